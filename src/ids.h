@@ -1,0 +1,28 @@
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <string>
+
+#include "uuid.h"
+
+namespace quorlith {
+
+// The style number callers pass to synthesize.
+struct StyleId {
+  std::uint32_t value = 0;
+  friend constexpr auto operator<=>(const StyleId&, const StyleId&) = default;
+};
+
+// A style's number inside its model's own inputs.
+struct InnerVoiceId {
+  std::uint32_t value = 0;
+  friend constexpr auto operator<=>(const InnerVoiceId&, const InnerVoiceId&) = default;
+};
+
+struct VoiceModelId {
+  Uuid value;
+  friend constexpr auto operator<=>(const VoiceModelId&, const VoiceModelId&) = default;
+};
+
+}  // namespace quorlith

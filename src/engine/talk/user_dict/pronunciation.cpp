@@ -1,0 +1,93 @@
+#include "engine/talk/user_dict/pronunciation.h"
+
+#include <optional>
+#include <string>
+
+namespace quorlith {
+namespace {
+
+constexpr char32_t kSmallTsu = U'ッ';
+constexpr char32_t kSmallWa = U'ヮ';
+
+// Katakana from U+30A1 to U+30F4 and the prolonged sound mark, as code points; nothing
+// when any character is outside that set. Every such character is three UTF-8 bytes.
+std::optional<std::u32string> katakana_code_points(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size() / 3);
+  for (std::size_t i = 0; i < text.size();) {
+    if (text.size() - i < 3) return std::nullopt;
+    auto b0 = static_cast<unsigned char>(text[i]);
+    auto b1 = static_cast<unsigned char>(text[i + 1]);
+    auto b2 = static_cast<unsigned char>(text[i + 2]);
+    if ((b0 & 0xF0) != 0xE0 || (b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) return std::nullopt;
+    char32_t c = (char32_t{b0 & 0x0Fu} << 12) | (char32_t{b1 & 0x3Fu} << 6) | (b2 & 0x3Fu);
+    if (!((c >= U'ァ' && c <= U'ヴ') || c == U'ー')) return std::nullopt;
+    out.push_back(c);
+    i += 3;
+  }
+  return out;
+}
+
+bool is_one_of(char32_t c, std::u32string_view set) {
+  return set.find(c) != std::u32string_view::npos;
+}
+
+// ァ ィ ゥ ェ ォ ャ ュ ョ ヮ: never after another small kana.
+constexpr std::u32string_view kSmallNine = U"ァィゥェォャュョヮ";
+// The nine and ッ.
+constexpr std::u32string_view kSmallTen = U"ァィゥェォャュョヮッ";
+
+// Whether c0 c1 is one of the two-character moras.
+bool is_two_character_mora(char32_t c0, char32_t c1) {
+  struct Pair {
+    std::u32string_view first, second;
+  };
+  static constexpr Pair kPairs[] = {
+      {U"イ", U"ェ"},
+      {U"ヴ", U"ャュョ"},
+      {U"トド", U"ゥ"},
+      {U"テデ", U"ィャュョ"},
+      {U"デ", U"ェ"},
+      {U"クグ", U"ヮ"},
+      {U"キシチニヒミリギジビピ", U"ェャュョ"},
+      {U"ツフヴ", U"ァ"},
+      {U"ウスツフヴズ", U"ィ"},
+      {U"ウツフヴ", U"ェォ"},
+  };
+  for (const Pair& pair : kPairs) {
+    if (is_one_of(c0, pair.first) && is_one_of(c1, pair.second)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+const char* pronunciation_fault(std::string_view pronunciation) {
+  std::optional<std::u32string> chars = katakana_code_points(pronunciation);
+  if (!chars || chars->empty()) return "カタカナ以外の文字";
+  const std::u32string& c = *chars;
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    if (i + 1 < c.size() && is_one_of(c[i], kSmallTen)) {
+      const bool small_next = is_one_of(c[i + 1], kSmallNine);
+      const bool tsu_before_small = c[i] == kSmallTsu && is_one_of(c[i + 1], kSmallTen);
+      if (small_next || tsu_before_small) return "捨て仮名の連続";
+    }
+    if (i > 0 && c[i] == kSmallWa && c[i - 1] != U'ク' && c[i - 1] != U'グ') {
+      return "「くゎ」「ぐゎ」以外の「ゎ」の使用";
+    }
+  }
+  return nullptr;
+}
+
+std::uint64_t count_moras(std::string_view pronunciation) {
+  std::optional<std::u32string> chars = katakana_code_points(pronunciation);
+  if (!chars) return 0;
+  const std::u32string& c = *chars;
+  std::uint64_t count = 0;
+  for (std::size_t i = 0; i < c.size(); ++count) {
+    i += (i + 1 < c.size() && is_two_character_mora(c[i], c[i + 1])) ? 2 : 1;
+  }
+  return count;
+}
+
+}  // namespace quorlith

@@ -76,9 +76,14 @@ inline constexpr int kErrorKindCount = 22;
 // ---- nested records -------------------------------------------------------
 
 struct DeviceAvailability {
-  enum class Kind : std::uint8_t { Ok, Err, NotSupportedByThisLib, NotSupportedByCurrentLoadedInferenceRuntime };
+  enum class Kind : std::uint8_t {
+    Ok,
+    Err,
+    NotSupportedByThisLib,
+    NotSupportedByCurrentLoadedInferenceRuntime
+  };
   Kind kind = Kind::Ok;
-  Cause err;                          // Err: the failure met when the device was tried
+  Cause err;                           // Err: the failure met when the device was tried
   const char* runtime_name = nullptr;  // NotSupportedByCurrentLoadedInferenceRuntime
 };
 // Iterated in key order: CUDA before DirectML.
@@ -169,14 +174,14 @@ struct InvalidFields {
 
 class InvalidQueryErrorSource final : public ErrorSource {
  public:
-  using Repr = std::variant<invalid_query::PartiallyPresent, invalid_query::IsNotConsonant,
-                            invalid_query::IsConsonant, invalid_query::MustContainSil,
-                            invalid_query::TooLargeAccent,
-                            invalid_query::IsNotMultipleOfBaseSamplingRate,
-                            invalid_query::UnnecessaryKeyForPau, invalid_query::MissingKeyForNonPau,
-                            invalid_query::OutOfRangeKeyValue, invalid_query::NotInteger,
-                            invalid_query::InitialNoteMustBePau, invalid_query::InvalidAsSuperset,
-                            invalid_query::InvalidFields>;
+  using Repr =
+      std::variant<invalid_query::PartiallyPresent, invalid_query::IsNotConsonant,
+                   invalid_query::IsConsonant, invalid_query::MustContainSil,
+                   invalid_query::TooLargeAccent, invalid_query::IsNotMultipleOfBaseSamplingRate,
+                   invalid_query::UnnecessaryKeyForPau, invalid_query::MissingKeyForNonPau,
+                   invalid_query::OutOfRangeKeyValue, invalid_query::NotInteger,
+                   invalid_query::InitialNoteMustBePau, invalid_query::InvalidAsSuperset,
+                   invalid_query::InvalidFields>;
   explicit InvalidQueryErrorSource(Repr repr) : repr_(std::move(repr)) {}
   const Repr& repr() const { return repr_; }
 
@@ -334,17 +339,17 @@ struct IncompatibleQueries {};
 
 class Error final : public ErrorSource {
  public:
-  using Repr = std::variant<errors::NotLoadedOpenjtalkDict, errors::GpuSupport,
-                            errors::InitInferenceRuntime, errors::LoadModel,
-                            errors::GetSupportedDevices, errors::StyleNotFound,
-                            errors::ModelNotFound, errors::RunModel, errors::AnalyzeText,
-                            errors::ParseKana, errors::LoadUserDict, errors::SaveUserDict,
-                            errors::WordNotFound, errors::UseUserDict, errors::InvalidWord,
-                            errors::InvalidQuery, errors::IncompatibleQueries>;
+  using Repr =
+      std::variant<errors::NotLoadedOpenjtalkDict, errors::GpuSupport, errors::InitInferenceRuntime,
+                   errors::LoadModel, errors::GetSupportedDevices, errors::StyleNotFound,
+                   errors::ModelNotFound, errors::RunModel, errors::AnalyzeText, errors::ParseKana,
+                   errors::LoadUserDict, errors::SaveUserDict, errors::WordNotFound,
+                   errors::UseUserDict, errors::InvalidWord, errors::InvalidQuery,
+                   errors::IncompatibleQueries>;
 
   template <class T>
-    requires std::is_constructible_v<Repr, T&&>
-  Error(T&& repr) : repr_(std::make_shared<const Repr>(std::forward<T>(repr))) {}  // NOLINT
+  requires std::is_constructible_v<Repr, T&&> Error(T&& repr)
+      : repr_(std::make_shared<const Repr>(std::forward<T>(repr))) {}  // NOLINT
 
   const Repr& repr() const { return *repr_; }
   template <class T>

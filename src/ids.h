@@ -26,3 +26,14 @@ struct VoiceModelId {
 };
 
 }  // namespace quorlith
+
+#include <map>
+#include <memory>
+
+namespace quorlith {
+
+// Which inner voice of a domain's models serves a style; shared read-only.
+using StyleIdToInnerVoiceId = std::map<StyleId, InnerVoiceId>;
+using SharedStyleIdToInnerVoiceId = std::shared_ptr<const StyleIdToInnerVoiceId>;
+
+}  // namespace quorlith

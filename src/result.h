@@ -23,13 +23,13 @@ class [[nodiscard]] Result {
  public:
   using value_type = T;
 
-  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT
+  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}      // NOLINT
   Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
   template <class U>
-    requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::remove_cvref_t<U>, T> &&
-             !std::is_same_v<std::remove_cvref_t<U>, Error> &&
-             !std::is_same_v<std::remove_cvref_t<U>, Result>)
-  Result(U&& value) : state_(std::in_place_index<0>, T(std::forward<U>(value))) {}  // NOLINT
+  requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::remove_cvref_t<U>, T> &&
+           !std::is_same_v<std::remove_cvref_t<U>, Error> &&
+           !std::is_same_v<std::remove_cvref_t<U>, Result>) Result(U&& value)
+      : state_(std::in_place_index<0>, T(std::forward<U>(value))) {}  // NOLINT
 
   bool ok() const noexcept { return state_.index() == 0; }
   explicit operator bool() const noexcept { return ok(); }
@@ -69,22 +69,24 @@ class [[nodiscard]] Result<void> {
   std::optional<Error> error_;
 };
 
-inline Result<void> ok() { return {}; }
+inline Result<void> ok() {
+  return {};
+}
 
 }  // namespace quorlith
 
 #define QL_CONCAT_INNER(a, b) a##b
 #define QL_CONCAT(a, b) QL_CONCAT_INNER(a, b)
 
-#define QL_TRY(expr)                                            \
-  do {                                                          \
-    auto&& ql_try_result_ = (expr);                             \
+#define QL_TRY(expr)                                               \
+  do {                                                             \
+    auto&& ql_try_result_ = (expr);                                \
     if (!ql_try_result_) return std::move(ql_try_result_).error(); \
   } while (0)
 
-#define QL_TRY_ASSIGN_IMPL(tmp, decl, expr)  \
-  auto&& tmp = (expr);                       \
-  if (!tmp) return std::move(tmp).error();   \
+#define QL_TRY_ASSIGN_IMPL(tmp, decl, expr) \
+  auto&& tmp = (expr);                      \
+  if (!tmp) return std::move(tmp).error();  \
   decl = std::move(tmp).value()
 
 #define QL_TRY_ASSIGN(decl, expr) QL_TRY_ASSIGN_IMPL(QL_CONCAT(ql_try_, __LINE__), decl, expr)

@@ -27,12 +27,17 @@ constexpr std::string_view display_gpu_spec(GpuSpec gpu) {
 // "CPU" or the GPU's text.
 constexpr std::string_view display_device(DeviceSpec device) {
   switch (device.kind) {
-    case DeviceSpec::Kind::GpuCuda: return display_gpu_spec(GpuSpec::Cuda);
-    case DeviceSpec::Kind::GpuDml: return display_gpu_spec(GpuSpec::Dml);
-    case DeviceSpec::Kind::Cpu: break;
+    case DeviceSpec::Kind::GpuCuda:
+      return display_gpu_spec(GpuSpec::Cuda);
+    case DeviceSpec::Kind::GpuDml:
+      return display_gpu_spec(GpuSpec::Dml);
+    case DeviceSpec::Kind::Cpu:
+      break;
   }
   return "CPU";
 }
-constexpr std::string_view debug_gpu_spec(GpuSpec gpu) { return gpu == GpuSpec::Cuda ? "Cuda" : "Dml"; }
+constexpr std::string_view debug_gpu_spec(GpuSpec gpu) {
+  return gpu == GpuSpec::Cuda ? "Cuda" : "Dml";
+}
 
 }  // namespace quorlith

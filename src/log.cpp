@@ -1,0 +1,48 @@
+#include "log.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace quorlith::log {
+namespace {
+
+struct State {
+  std::mutex mutex;
+  std::shared_ptr<const Sink> sink;
+  std::atomic<int> max_level{0};
+};
+
+State& state() {
+  static State* s = new State();  // never destroyed: records may come from exiting threads
+  return *s;
+}
+
+}  // namespace
+
+Sink set_sink(Sink sink, Level max_level) {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  std::shared_ptr<const Sink> previous = std::move(s.sink);
+  const bool has_sink = static_cast<bool>(sink);
+  s.sink = has_sink ? std::make_shared<const Sink>(std::move(sink)) : nullptr;
+  s.max_level.store(has_sink ? static_cast<int>(max_level) : 0, std::memory_order_release);
+  return previous ? *previous : Sink();
+}
+
+bool enabled(Level level) {
+  return static_cast<int>(level) <= state().max_level.load(std::memory_order_acquire);
+}
+
+void write(Level level, std::string_view target, std::string_view message) {
+  if (!enabled(level)) return;
+  State& s = state();
+  std::shared_ptr<const Sink> sink;
+  {
+    std::lock_guard lock(s.mutex);
+    sink = s.sink;
+  }
+  if (sink) (*sink)({level, target, message});
+}
+
+}  // namespace quorlith::log

@@ -1,0 +1,18 @@
+#pragma once
+
+// The analyser's dictionary source of a user dictionary: one CSV line per word
+// (word_to_mecab_csv_line), in order, joined by "\n" with none after the last.
+
+#include <string>
+
+#include "engine/talk/user_dict/word_map.h"
+#include "result.h"
+
+namespace quorlith {
+
+// Words with an empty surface are left out (the compiler cannot take them); a surface
+// holding CR, LF or NUL would split or cut its line and fails with UseUserDict naming
+// the word. The empty text when no line is left.
+Result<std::string> user_dict_to_mecab_csv(const UserDictWordMap& words);
+
+}  // namespace quorlith

@@ -192,3 +192,67 @@ std::string utf8_lossy(std::string_view text) {
 }
 
 }  // namespace quorlith
+
+namespace quorlith {
+
+DebugStruct& DebugStruct::field(std::string_view name, std::string_view value) {
+  out_ += has_fields_ ? ", " : " { ";
+  has_fields_ = true;
+  out_ += name;
+  out_ += ": ";
+  out_ += value;
+  return *this;
+}
+
+std::string DebugStruct::finish() {
+  if (has_fields_) out_ += " }";
+  return std::move(out_);
+}
+
+std::string DebugStruct::finish_non_exhaustive() {
+  out_ += has_fields_ ? ", .. }" : " { .. }";
+  return std::move(out_);
+}
+
+DebugTuple& DebugTuple::field(std::string_view value) {
+  out_ += has_fields_ ? ", " : "(";
+  has_fields_ = true;
+  out_ += value;
+  return *this;
+}
+
+std::string DebugTuple::finish() {
+  if (has_fields_) out_ += ')';
+  return std::move(out_);
+}
+
+std::string debug_wrap(std::string_view name, std::string_view value) {
+  std::string out(name);
+  out += '(';
+  out += value;
+  out += ')';
+  return out;
+}
+
+std::string debug_flavour_marker(std::string_view flavour_type_path) {
+  std::string out = "Marker<";
+  out += flavour_type_path;
+  out += '>';
+  return out;
+}
+
+namespace detail {
+
+std::string join_debug(std::string_view open, const std::vector<std::string>& items,
+                       std::string_view close) {
+  std::string out(open);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += items[i];
+  }
+  out += close;
+  return out;
+}
+
+}  // namespace detail
+}  // namespace quorlith

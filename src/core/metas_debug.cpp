@@ -1,38 +1,31 @@
 #include "core/metas_debug.h"
 
 #include "debug_text.h"
+#include "ids_debug.h"
 
 namespace quorlith {
-namespace {
 
-std::string order_debug(const std::optional<std::uint32_t>& order) {
-  return order ? "Some(" + std::to_string(*order) + ")" : "None";
+std::string debug_text(const CharacterVersion& version) {
+  return debug_wrap("CharacterVersion", debug_quote(version.value));
 }
 
-}  // namespace
-
-std::string character_version_debug(const CharacterVersion& version) {
-  return "CharacterVersion(" + debug_quote(version.value) + ")";
+std::string debug_text(const StyleMeta& style) {
+  return DebugStruct("StyleMeta")
+      .field("id", debug_text(style.id))
+      .field("name", debug_text(style.name))
+      .field("type", debug_text(style.type))
+      .field("order", debug_text(style.order))
+      .finish();
 }
 
-std::string style_meta_debug(const StyleMeta& style) {
-  return "StyleMeta { id: StyleId(" + std::to_string(style.id.value) +
-         "), name: " + debug_quote(style.name) +
-         ", type: " + std::string(style_type_debug(style.type)) +
-         ", order: " + order_debug(style.order) + " }";
-}
-
-std::string character_meta_debug(const CharacterMeta& character) {
-  std::string styles = "[";
-  for (std::size_t i = 0; i < character.styles.size(); ++i) {
-    if (i > 0) styles += ", ";
-    styles += style_meta_debug(character.styles[i]);
-  }
-  styles += "]";
-  return "CharacterMeta { name: " + debug_quote(character.name) + ", styles: " + styles +
-         ", version: " + character_version_debug(character.version) +
-         ", speaker_uuid: " + debug_quote(character.speaker_uuid) +
-         ", order: " + order_debug(character.order) + " }";
+std::string debug_text(const CharacterMeta& character) {
+  return DebugStruct("CharacterMeta")
+      .field("name", debug_text(character.name))
+      .field("styles", debug_text(character.styles))
+      .field("version", debug_text(character.version))
+      .field("speaker_uuid", debug_text(character.speaker_uuid))
+      .field("order", debug_text(character.order))
+      .finish();
 }
 
 }  // namespace quorlith

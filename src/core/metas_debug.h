@@ -1,9 +1,8 @@
 #pragma once
 
-// One-line debug texts of speaker and style metadata, as the Python representations
-// show them: CharacterMeta { name: "…", styles: [StyleMeta { id: StyleId(0), name: "…",
-// type: Talk, order: None }], version: CharacterVersion("…"), speaker_uuid: "…",
-// order: Some(1) }.
+// Debug texts of the speaker and style metadata:
+// CharacterMeta { name: "…", styles: [StyleMeta { id: StyleId(0), name: "…", type: Talk,
+// order: None }], version: CharacterVersion("0.1"), speaker_uuid: "…", order: Some(1) }.
 
 #include <string>
 
@@ -11,8 +10,8 @@
 
 namespace quorlith {
 
-std::string style_meta_debug(const StyleMeta& style);
-std::string character_meta_debug(const CharacterMeta& character);
-std::string character_version_debug(const CharacterVersion& version);
+std::string debug_text(const CharacterVersion& version);
+std::string debug_text(const StyleMeta& style);
+std::string debug_text(const CharacterMeta& character);
 
 }  // namespace quorlith

@@ -32,7 +32,7 @@ TEST(MetasJson, ReadsBothVersions) {
   for (auto version : {MetasSchemaVersion::V1, MetasSchemaVersion::V2}) {
     ASSERT_EQ(read_text(text, version, &metas), "ok");
     ASSERT_EQ(metas.size(), 2u);
-    EXPECT_EQ(character_meta_debug(metas[0]),
+    EXPECT_EQ(debug_text(metas[0]),
               "CharacterMeta { name: \"ずんだ\", styles: [StyleMeta { id: StyleId(3), name: "
               "\"ノーマル\", type: Talk, order: None }, StyleMeta { id: StyleId(4), name: \"歌\", "
               "type: Sing, order: None }, StyleMeta { id: StyleId(5), name: \"x\", type: "

@@ -1,0 +1,303 @@
+#include "njd.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "njd_node.h"
+#include "support/stderr_capture.h"
+
+namespace {
+
+using quorlith::testing::CaptureStderr;
+
+struct List {
+  NJD njd;
+  List() { NJD_initialize(&njd); }
+  ~List() { NJD_clear(&njd); }
+  List(const List&) = delete;
+  List& operator=(const List&) = delete;
+};
+
+// Loads one analyser feature text the way mecab2njd does; returns the warnings.
+std::string LoadFeature(List& list, const std::string& feature) {
+  std::vector<char> text(feature.begin(), feature.end());
+  text.push_back('\0');
+  char* features[] = {text.data()};
+  return CaptureStderr([&] { mecab2njd(&list.njd, features, 1); });
+}
+
+std::string Print(const NJD& njd) {
+  char* data = nullptr;
+  size_t size = 0;
+  FILE* fp = open_memstream(&data, &size);
+  NJD_fprint(&njd, fp);
+  std::fclose(fp);
+  std::string text(data, size);
+  std::free(data);
+  return text;
+}
+
+NJDNode* NewNode(const char* string, const char* pron) {
+  auto* node = static_cast<NJDNode*>(std::malloc(sizeof(NJDNode)));
+  NJDNode_initialize(node);
+  NJDNode_set_string(node, string);
+  NJDNode_set_pron(node, pron);
+  return node;
+}
+
+TEST(NJDNodeLoad, ReadsTheFeatureFields) {
+  struct Case {
+    const char* feature;
+    const char* printed;
+    const char* warnings;
+  };
+  const Case cases[] = {
+      // The dictionary's 12 fields: no chain flag.
+      {"東京,名詞,固有名詞,地域,一般,*,*,東京,トウキョウ,トーキョー,0/4,C2",
+       "東京,名詞,固有名詞,地域,一般,*,*,東京,トウキョウ,トーキョー,0/4,C2,-1\n", ""},
+      {"です,助動詞,*,*,*,特殊・デス,基本形,です,デス,デス’,1/2,名詞%F2@1/動詞%F1,1",
+       "です,助動詞,*,*,*,特殊・デス,基本形,です,デス,デス’,1/2,名詞%F2@1/動詞%F1,1\n", ""},
+      {"a,名詞,*,*,*,*,*,a,エー,エー,1/3,*,0", "a,名詞,*,*,*,*,*,a,エー,エー,1/3,*,0\n", ""},
+      {"a,名詞,*,*,*,*,*,a,エー,エー,1/3,*,2", "a,名詞,*,*,*,*,*,a,エー,エー,1/3,*,-1\n", ""},
+      // Accent "*": no accent and no moras.
+      {"。,記号,句点,*,*,*,*,。,。,。,*/*,*", "。,記号,句点,*,*,*,*,。,。,。,0/0,*,-1\n", ""},
+      {"x,記号,*,*,*,*,*,x,x,x,12,*", "x,記号,*,*,*,*,*,x,x,x,0/0,*,-1\n", ""},
+      // Unknown words come with fewer fields.
+      {"ａｂｃ,名詞,固有名詞,組織,*,*,*,*", "ａｂｃ,名詞,固有名詞,組織,*,*,*,*,*,*,0/0,*,-1\n", ""},
+      {"", "*,*,*,*,*,*,*,*,*,*,0/0,*,-1\n", ""},
+      {"a,名詞,*,*,*,*,*,a,エー,エー,/3,*", "a,名詞,*,*,*,*,*,a,エー,エー,0/3,*,-1\n",
+       "WARNING: NJDNode_load() in njd_node: Accent is empty.\n"},
+      {"a,名詞,*,*,*,*,*,a,エー,エー,1/,*", "a,名詞,*,*,*,*,*,a,エー,エー,1/0,*,-1\n",
+       "WARNING: NJDNode_load() in njd_node: Mora size is empty.\n"},
+      {"a,名詞,*,*,*,*,*,a,エー,エー,-1/2x,*", "a,名詞,*,*,*,*,*,a,エー,エー,0/2,*,-1\n",
+       "WARNING: NJDNode_set_acc() in njd_node: Accent must be positive value.\n"},
+      {"a,名詞,*,*,*,*,*,a,エー,エー,99999999999/2,*",
+       "a,名詞,*,*,*,*,*,a,エー,エー,2147483647/2,*,-1\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.feature);
+    List list;
+    EXPECT_EQ(LoadFeature(list, c.feature), c.warnings);
+    EXPECT_EQ(Print(list.njd), c.printed);
+  }
+}
+
+TEST(NJDNodeLoad, SplitsAMultiWordFeature) {
+  struct Case {
+    const char* feature;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"ABC,名詞,一般,*,*,*,*,AB:C,エービー:シー,エービー:シー,1/2:0/1,C1,1",
+       "AB,名詞,一般,*,*,*,*,AB,エービー,エービー,1/2,C1,1\n"
+       "C,名詞,一般,*,*,*,*,C,シー,シー,0/1,C1,0\n"},
+      {"ありがとうございます,感動詞,*,*,*,*,*,ありがとう:ございます,アリガトウ:ゴザイマス,"
+       "アリガトー:ゴザイマス’,2/5:4/5,-1",
+       "ありがとう,感動詞,*,*,*,*,*,ありがとう,アリガトウ,アリガトー,2/5,-1,-1\n"
+       "ございます,感動詞,*,*,*,*,*,ございます,ゴザイマス,ゴザイマス’,4/5,-1,0\n"},
+      // Orig pieces as long as the surface leave the last word without one.
+      {"AB,名詞,*,*,*,*,*,AB:C:D,a:b:c,a:b:c,1/1:1/1:1/1,*",
+       "AB,名詞,*,*,*,*,*,AB,a,a,1/1,*,-1\n"
+       "C,名詞,*,*,*,*,*,C,b,b,1/1,*,0\n"
+       "*,名詞,*,*,*,*,*,D,c,c,1/1,*,0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.feature);
+    List list;
+    EXPECT_EQ(LoadFeature(list, c.feature), "");
+    EXPECT_EQ(Print(list.njd), c.printed);
+    for (NJDNode* n = list.njd.head; n != nullptr; n = n->next) {
+      EXPECT_EQ(n->next == nullptr ? list.njd.tail : n->next->prev, n);
+    }
+  }
+}
+
+TEST(NJDNodeLoad, CutsOverlongFieldsAtACharacterBoundary) {
+  std::string surface = "a";
+  for (int i = 0; i < 400; ++i) surface += "あ";  // 1201 bytes
+  List list;
+  LoadFeature(list, surface + ",名詞," + std::string(2000, 'p'));
+  ASSERT_EQ(NJD_get_size(&list.njd), 1);
+  EXPECT_EQ(std::string(NJDNode_get_string(list.njd.head)), surface.substr(0, 1021));
+  EXPECT_EQ(std::string(NJDNode_get_pos(list.njd.head)), "名詞");
+  EXPECT_EQ(std::string(NJDNode_get_pos_group1(list.njd.head)), std::string(1023, 'p'));
+}
+
+TEST(NJDNode, TextsReadAsStarWhenMissing) {
+  NJDNode node;
+  NJDNode_initialize(&node);
+  EXPECT_STREQ(NJDNode_get_string(&node), "*");
+  EXPECT_EQ(NJDNode_get_chain_flag(&node), -1);
+  NJDNode_set_pron(&node, "");
+  EXPECT_EQ(node.pron, nullptr);
+  NJDNode_set_pron(&node, "ア");
+  NJDNode_add_pron(&node, nullptr);
+  NJDNode_add_pron(&node, "イ");
+  NJDNode_add_pron(&node, node.pron);  // appending a field to itself
+  EXPECT_STREQ(NJDNode_get_pron(&node), "アイアイ");
+  NJDNode_set_pron(&node, node.pron + 3);
+  EXPECT_STREQ(NJDNode_get_pron(&node), "イアイ");
+  NJDNode_add_string(&node, "x");
+  EXPECT_STREQ(NJDNode_get_string(&node), "x");
+  NJDNode_set_pron(&node, nullptr);
+  EXPECT_STREQ(NJDNode_get_pron(&node), "*");
+  NJDNode_clear(&node);
+  EXPECT_EQ(node.string, nullptr);
+}
+
+TEST(NJDNode, NegativeNumbersWarnAndBecomeZero) {
+  NJDNode node;
+  NJDNode_initialize(&node);
+  struct Case {
+    void (*apply)(NJDNode*);
+    const char* warning;
+  };
+  const Case cases[] = {
+      {[](NJDNode* n) { NJDNode_set_acc(n, -1); },
+       "WARNING: NJDNode_set_acc() in njd_node: Accent must be positive value.\n"},
+      {[](NJDNode* n) { NJDNode_set_mora_size(n, -1); },
+       "WARNING: NJDNode_set_mora_size() in njd_node: Mora size must be positive value.\n"},
+      {[](NJDNode* n) {
+         NJDNode_set_acc(n, 2);
+         NJDNode_add_acc(n, -3);
+       },
+       "WARNING: NJDNode_add_acc() in njd_node: Accent must be positive value.\n"},
+      {[](NJDNode* n) {
+         NJDNode_set_mora_size(n, 2);
+         NJDNode_add_mora_size(n, -3);
+       },
+       "WARNING: NJDNode_add_mora_size() in njd_node: Mora size must be positive value.\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CaptureStderr([&] { c.apply(&node); }), c.warning);
+    EXPECT_EQ(node.acc, 0);
+    EXPECT_EQ(node.mora_size, 0);
+  }
+  NJDNode_set_acc(&node, 2);
+  NJDNode_add_acc(&node, 3);
+  NJDNode_add_mora_size(&node, 4);
+  EXPECT_EQ(node.acc, 5);
+  EXPECT_EQ(node.mora_size, 4);
+  NJDNode_set_chain_flag(&node, -7);
+  EXPECT_EQ(node.chain_flag, -7);
+  NJDNode_clear(&node);
+}
+
+TEST(NJDNode, InsertLinksAChainBetweenTwoNodes) {
+  List list;
+  NJD_push_node(&list.njd, NewNode("a", "ア"));
+  NJD_push_node(&list.njd, NewNode("d", "ド"));
+  NJDNode* chain = NewNode("b", "ブ");
+  chain->next = NewNode("c", "ク");
+  chain->next->prev = chain;
+  NJDNode* last = NJDNode_insert(list.njd.head, list.njd.tail, chain);
+  EXPECT_EQ(last, chain->next);
+  std::string order;
+  for (NJDNode* n = list.njd.head; n != nullptr; n = n->next) order += n->string;
+  std::string reverse;
+  for (NJDNode* n = list.njd.tail; n != nullptr; n = n->prev) reverse += n->string;
+  EXPECT_EQ(order, "abcd");
+  EXPECT_EQ(reverse, "dcba");
+
+  NJDNode* lone = NewNode("e", "エ");
+  NJDNode* result = list.njd.tail;
+  EXPECT_EQ(CaptureStderr([&] { result = NJDNode_insert(list.njd.tail, nullptr, lone); }),
+            "ERROR: NJDNode_insert() in njd_node: NJDNodes are not specified.\n");
+  EXPECT_EQ(result, nullptr);
+  EXPECT_EQ(NJD_get_size(&list.njd), 4);
+  NJDNode_clear(lone);
+  std::free(lone);
+}
+
+TEST(NJDNode, SprintAppendsWithinTheBuffer) {
+  NJDNode node;
+  NJDNode_initialize(&node);
+  NJDNode_set_string(&node, "a");
+  char buffer[64] = "x|";
+  EXPECT_EQ(NJDNode_sprint(&node, buffer, sizeof buffer, "|"), 1);
+  EXPECT_STREQ(buffer, "x|a,*,*,*,*,*,*,*,*,*,0/0,*,-1|");
+  char small[16] = "x";
+  EXPECT_EQ(NJDNode_sprint(&node, small, sizeof small, "|"), 0);
+  EXPECT_STREQ(small, "x");
+  NJDNode_clear(&node);
+}
+
+TEST(NJD, RemovesNodesAndSilentNodes) {
+  List list;
+  NJD_push_node(&list.njd, NewNode("a", nullptr));
+  NJD_push_node(&list.njd, NewNode("b", "ブ"));
+  NJD_push_node(&list.njd, NewNode("c", "*"));
+  NJD_push_node(&list.njd, NewNode("d", "ド"));
+  NJD_push_node(&list.njd, NewNode("e", nullptr));
+  NJD_remove_silent_node(&list.njd);
+  ASSERT_EQ(NJD_get_size(&list.njd), 2);
+  EXPECT_STREQ(list.njd.head->string, "b");
+  EXPECT_STREQ(list.njd.tail->string, "d");
+  EXPECT_EQ(list.njd.head->prev, nullptr);
+  EXPECT_EQ(list.njd.tail->next, nullptr);
+  NJD_remove_silent_node(&list.njd);  // every node has a pron: nothing goes
+  EXPECT_EQ(NJD_get_size(&list.njd), 2);
+
+  EXPECT_EQ(NJD_remove_node(&list.njd, list.njd.head), list.njd.tail);
+  EXPECT_EQ(NJD_remove_node(&list.njd, list.njd.head), nullptr);
+  EXPECT_EQ(list.njd.head, nullptr);
+  EXPECT_EQ(list.njd.tail, nullptr);
+  EXPECT_EQ(NJD_get_size(&list.njd), 0);
+}
+
+TEST(NJD, LoadsWhatItPrints) {
+  const std::string text =
+      "東京,名詞,固有名詞,地域,一般,*,*,東京,トウキョウ,トーキョー,0/4,C2,-1\n"
+      "都,名詞,接尾,地域,*,*,*,都,ト,ト,1/1,C3,0\r\n"
+      "\t。,記号,句点,*,*,*,*,。,、,、,0/0,*,1\n";
+  List list;
+  NJD_load(&list.njd, text.c_str());
+  EXPECT_EQ(NJD_get_size(&list.njd), 3);
+  EXPECT_EQ(Print(list.njd),
+            "東京,名詞,固有名詞,地域,一般,*,*,東京,トウキョウ,トーキョー,0/4,C2,-1\n"
+            "都,名詞,接尾,地域,*,*,*,都,ト,ト,1/1,C3,0\n"
+            "。,記号,句点,*,*,*,*,。,、,、,0/0,*,1\n");
+
+  List again;
+  FILE* fp = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+  NJD_load_from_fp(&again.njd, fp);
+  std::fclose(fp);
+  EXPECT_EQ(Print(again.njd), Print(list.njd));
+
+  char buffer[512];
+  EXPECT_EQ(NJD_sprint(&list.njd, buffer, sizeof buffer, "\n"), 1);
+  EXPECT_EQ(buffer, Print(list.njd));
+  EXPECT_EQ(NJD_sprint(&list.njd, buffer, 100, "\n"), 0);
+
+  // Loading stops at the first node with an empty required token.
+  List cut;
+  NJD_load(&cut.njd, "a,名詞,*,*,*,*,*,a,エー,エー,1/2,*,0\nb,,*,*,*,*,*,b,ビー,ビー,1/2,*,0\n");
+  EXPECT_EQ(NJD_get_size(&cut.njd), 1);
+}
+
+TEST(NJD, LoadersWarnAboutMissingInput) {
+  List list;
+  EXPECT_EQ(CaptureStderr([&] { NJD_load(&list.njd, ""); }),
+            "WARNING: NJD_load() in njd: Input string should not be empty.\n");
+  EXPECT_EQ(CaptureStderr([&] { NJD_load_from_fp(&list.njd, nullptr); }),
+            "WARNING: NJD_load_from_fp() in njd: File pointer should not be null.\n");
+  EXPECT_EQ(NJD_get_size(&list.njd), 0);
+}
+
+TEST(NJD, RefreshEmptiesTheList) {
+  List list;
+  LoadFeature(list, "a,名詞,*,*,*,*,*,a,エー,エー,1/2,*");
+  char* features[] = {nullptr};
+  mecab2njd(&list.njd, nullptr, 3);  // no array: nothing happens
+  mecab2njd(&list.njd, features, 0);
+  EXPECT_EQ(NJD_get_size(&list.njd), 1);
+  NJD_refresh(&list.njd);
+  EXPECT_EQ(NJD_get_size(&list.njd), 0);
+  EXPECT_EQ(list.njd.head, nullptr);
+}
+
+}  // namespace

@@ -18,11 +18,12 @@
 #include <utility>
 
 #include "asyncs/worker_pool.h"
+#include "debug_text.h"
 
 namespace quorlith::asyncs {
 
 struct SingleTasked {
-  static constexpr std::string_view kTypePath = "quorlith_core::asyncs::SingleTasked";
+  static constexpr std::string_view kTypePath = kSingleTaskedTypePath;
 
   template <class F>
   static std::invoke_result_t<F&> run(F&& job) {
@@ -31,7 +32,7 @@ struct SingleTasked {
 };
 
 struct BlockingThreadPool {
-  static constexpr std::string_view kTypePath = "quorlith_core::asyncs::BlockingThreadPool";
+  static constexpr std::string_view kTypePath = kBlockingThreadPoolTypePath;
 
   // Runs `job` (which owns everything it needs) on the shared pool; its result or
   // exception arrives through the future.
@@ -41,10 +42,10 @@ struct BlockingThreadPool {
   }
 };
 
-// "PhantomData<quorlith_core::asyncs::SingleTasked>" and likewise for the pool.
+// "Marker<quorlith_core::asyncs::SingleTasked>" and likewise for the pool.
 template <class Flavour>
 std::string flavour_marker_debug() {
-  return "PhantomData<" + std::string(Flavour::kTypePath) + ">";
+  return debug_flavour_marker(Flavour::kTypePath);
 }
 
 }  // namespace quorlith::asyncs

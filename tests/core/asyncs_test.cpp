@@ -95,10 +95,9 @@ TEST(Flavours, RunTheSameOperationInlineOrOnThePool) {
   std::future<IoResult<std::string>> later = BlockingThreadPool::run(op);
   EXPECT_EQ(*later.get(), "bytes");
   EXPECT_NE(where, caller);
-  EXPECT_EQ(flavour_marker_debug<SingleTasked>(),
-            "PhantomData<quorlith_core::asyncs::SingleTasked>");
+  EXPECT_EQ(flavour_marker_debug<SingleTasked>(), "Marker<quorlith_core::asyncs::SingleTasked>");
   EXPECT_EQ(flavour_marker_debug<BlockingThreadPool>(),
-            "PhantomData<quorlith_core::asyncs::BlockingThreadPool>");
+            "Marker<quorlith_core::asyncs::BlockingThreadPool>");
 }
 
 TEST(WorkerPool, ResultsExceptionsAndCallbacks) {

@@ -309,6 +309,18 @@ TEST(UserDict, MutualImportsDoNotDeadlock) {
   EXPECT_EQ(second.to_dict().size(), 2u);
 }
 
+TEST(UserDict, DebugText) {
+  UserDict dict;
+  UserDictWordMap words;
+  words.insert_or_assign(uuid("6ba7b810-9dad-11d1-80b4-00c04fd430c8"), make_word("t", "ア", 1));
+  dict.merge(words);
+  EXPECT_EQ(dict.debug("M"),
+            "UserDict(Inner { words: Mutex { data: {6ba7b810-9dad-11d1-80b4-00c04fd430c8: "
+            "UserDictWord { surface: \"ｔ\", pronunciation: \"ア\", accent_type: 1, word_type: "
+            "CommonNoun, priority: UserDictWordPriority(5), mora_count: 1 }}, poisoned: false, .. "
+            "}, _marker: M })");
+}
+
 TEST(UserDict, FailedSaveKeepsThePreviousFile) {
   TempDir dir;
   const fs::path path = dir.path / "dict.json";

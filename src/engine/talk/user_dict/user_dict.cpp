@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "core/zip/io_error.h"
+#include "debug_text.h"
 #include "engine/talk/user_dict/dict_json.h"
 #include "engine/talk/user_dict/user_dict_csv.h"
+#include "ids_debug.h"
 
 namespace quorlith {
 namespace {
@@ -130,6 +132,12 @@ Result<void> UserDict::load(const std::string& path) {
   QL_TRY_ASSIGN(UserDictWordMap words, read_user_dict_file(path));
   merge(words);
   return ok();
+}
+
+std::string UserDict::debug(std::string_view marker) const {
+  const std::string words = debug_mutex(mutex_, false, [&] { return debug_map(words_); });
+  return debug_wrap("UserDict",
+                    DebugStruct("Inner").field("words", words).field("_marker", marker).finish());
 }
 
 Result<void> write_user_dict_file(const std::string& path, std::string_view text) {

@@ -13,6 +13,7 @@
 
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "engine/talk/user_dict/word_map.h"
 #include "result.h"
@@ -49,6 +50,10 @@ class UserDict {
   Result<void> save(const std::string& path) const;
   // Reads the JSON file and merges its words: LoadUserDict on failure.
   Result<void> load(const std::string& path);
+
+  // "UserDict(Inner { words: Mutex { data: {<uuid>: UserDictWord { ... }}, poisoned: false,
+  // .. }, _marker: <marker> })", with the flavour's marker text; never waits for the lock.
+  std::string debug(std::string_view marker) const;
 
  private:
   mutable std::mutex mutex_;

@@ -52,12 +52,14 @@ std::string word_to_mecab_csv_line(const UserDictWord& word) {
 }
 
 std::string debug_text(const UserDictWord& word) {
-  return "UserDictWord { surface: " + debug_quote(word.surface) +
-         ", pronunciation: " + debug_quote(word.pronunciation) +
-         ", accent_type: " + std::to_string(word.accent_type) +
-         ", word_type: " + word_type_debug(word.word_type) + ", priority: UserDictWordPriority(" +
-         std::to_string(word.priority.value()) +
-         "), mora_count: " + std::to_string(word.mora_count) + " }";
+  return DebugStruct("UserDictWord")
+      .field("surface", debug_quote(word.surface))
+      .field("pronunciation", debug_quote(word.pronunciation))
+      .field("accent_type", std::to_string(word.accent_type))
+      .field("word_type", word_type_debug(word.word_type))
+      .field("priority", debug_wrap("UserDictWordPriority", std::to_string(word.priority.value())))
+      .field("mora_count", std::to_string(word.mora_count))
+      .finish();
 }
 
 }  // namespace quorlith

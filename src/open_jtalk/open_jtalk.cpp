@@ -27,7 +27,8 @@ Cause function_error(const char* function, std::optional<int> text2mecab_code = 
 std::vector<std::string> label_lines(char** feature, int size) {
   std::vector<std::string> lines;
   if (size > 0) lines.reserve(static_cast<std::size_t>(size));
-  for (int i = 0; i < size; ++i) lines.emplace_back(feature[i]);
+  // A missing line reads as empty, which the label parser refuses.
+  for (int i = 0; i < size; ++i) lines.emplace_back(feature[i] ? feature[i] : "");
   return lines;
 }
 

@@ -146,6 +146,19 @@ TEST(OpenJtalk, ConcurrentRunsTakeTurns) {
   EXPECT_EQ(mismatches.load(), 0);
 }
 
+TEST(OpenJtalk, AnalysisWithoutADictionaryFailsUntilItIsLoadedAgain) {
+  OpenJtalk own = *OpenJtalk::create(testing::dict_dir());
+  own.with_resources([](Resources& r) { Mecab_clear(r.mecab()); });
+  auto result = own.text_to_full_context_labels("こんにちは");
+  ASSERT_TRUE(std::holds_alternative<Cause>(result));
+  EXPECT_EQ(std::get<Cause>(result)->message(), "`Mecab_analysis`の実行が失敗しました");
+  EXPECT_EQ(own.with_resources(
+                [&](Resources& r) { return Mecab_load(r.mecab(), own.dict_dir().c_str()); }),
+            1);
+  EXPECT_TRUE(std::holds_alternative<std::vector<std::string>>(
+      own.text_to_full_context_labels("こんにちは")));
+}
+
 TEST(OpenJtalk, DebugText) {
   auto copy = analyzer();
   EXPECT_EQ(copy.debug(),

@@ -1,10 +1,10 @@
 // Parses arbitrary bytes as one full-context label line.
 
+#include "engine/talk/full_context_label.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-
-#include "engine/talk/full_context_label.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view line(reinterpret_cast<const char*>(data), size);

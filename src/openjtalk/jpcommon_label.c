@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "frontend_text.h"
 #include "jpcommon_label_rule.h"
 
 #define JPCOMMON_LABEL_BUFFER_SIZE 1024
@@ -17,13 +18,6 @@ static const char kSilence[] = "sil";
 static const char kAbsent[] = "xx";
 static const char kQuestionFlag[] = "1";
 static const char kNoQuestionFlag[] = "0";
-
-static char* copy_text(const char* text) {
-  size_t size = strlen(text) + 1;
-  char* copy = malloc(size);
-  if (copy != NULL) memcpy(copy, text, size);
-  return copy;
-}
 
 static int starts_with(const char* text, const char* prefix) {
   return strncmp(text, prefix, strlen(prefix)) == 0;
@@ -40,7 +34,7 @@ static int clamp(int value, int lo, int hi) {
 static JPCommonLabelPhoneme* new_phoneme(const char* text) {
   JPCommonLabelPhoneme* p = calloc(1, sizeof(*p));
   if (p == NULL) return NULL;
-  p->phoneme = copy_text(text);
+  p->phoneme = frontend_copy_text(text);
   if (p->phoneme == NULL) {
     free(p);
     return NULL;
@@ -57,7 +51,7 @@ static void free_phoneme(JPCommonLabelPhoneme* p) {
 static JPCommonLabelMora* new_mora(const char* text) {
   JPCommonLabelMora* m = calloc(1, sizeof(*m));
   if (m == NULL) return NULL;
-  m->mora = copy_text(text);
+  m->mora = frontend_copy_text(text);
   if (m->mora == NULL) {
     free(m);
     return NULL;
@@ -115,10 +109,10 @@ static JPCommonLabelWord* JPCommonLabelWord_initialize(const char* pron, const c
   }
   w = calloc(1, sizeof(*w));
   if (w == NULL) return NULL;
-  w->pron = copy_text(pron);
-  w->pos = copy_text(pos_code);
-  w->ctype = copy_text(ctype_code);
-  w->cform = copy_text(cform_code);
+  w->pron = frontend_copy_text(pron);
+  w->pos = frontend_copy_text(pos_code);
+  w->ctype = frontend_copy_text(ctype_code);
+  w->cform = frontend_copy_text(cform_code);
   if (w->pron == NULL || w->pos == NULL || w->ctype == NULL || w->cform == NULL) {
     free_word(w);
     return NULL;
@@ -223,7 +217,7 @@ static void mark_question(JPCommonLabel* label) {
   }
   if (p == NULL || p->up == NULL || p->up->up == NULL) return;
   a = p->up->up->up;
-  if (a != NULL && a->emotion == NULL) a->emotion = copy_text(kQuestionFlag);
+  if (a != NULL && a->emotion == NULL) a->emotion = frontend_copy_text(kQuestionFlag);
 }
 
 /* Appends a mora "ー" that repeats the last phoneme, as part of the previous
@@ -684,7 +678,7 @@ void JPCommonLabel_make(JPCommonLabel* label) {
     b.size = 0;
     b.text[0] = '\0';
     make_line(label, &b, k, n, window, own);
-    label->feature[k] = copy_text(b.text);
+    label->feature[k] = frontend_copy_text(b.text);
     if (label->feature[k] == NULL) {
       free_lines(label);
       break;

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "frontend_text.h"
 #include "njd_parse_int.h"
 
 #define NJD_NODE_FIELD_SIZE 1024
@@ -13,12 +14,7 @@
 /* Replaces *field with a copy of str; null or the empty text stores null.
    str may point into *field. */
 static void set_text(char** field, const char* str) {
-  char* copy = NULL;
-  if (str != NULL && str[0] != '\0') {
-    size_t length = strlen(str);
-    copy = (char*)malloc(length + 1);
-    if (copy != NULL) memcpy(copy, str, length + 1);
-  }
+  char* copy = str != NULL && str[0] != '\0' ? frontend_copy_text(str) : NULL;
   free(*field);
   *field = copy;
 }

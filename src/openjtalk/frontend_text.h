@@ -1,0 +1,16 @@
+/* Text helpers shared by the front end's files. */
+#ifndef QUORLITH_OPENJTALK_FRONTEND_TEXT_H
+#define QUORLITH_OPENJTALK_FRONTEND_TEXT_H
+
+#include <stdlib.h>
+#include <string.h>
+
+/* A malloc'ed copy of text, or NULL when memory runs out. */
+static inline char* frontend_copy_text(const char* text) {
+  size_t size = strlen(text) + 1;
+  char* copy = (char*)malloc(size);
+  if (copy != NULL) memcpy(copy, text, size);
+  return copy;
+}
+
+#endif /* QUORLITH_OPENJTALK_FRONTEND_TEXT_H */

@@ -13,4 +13,13 @@ static inline char* frontend_copy_text(const char* text) {
   return copy;
 }
 
+/* Whether text begins with prefix. Compares in one pass and stops at the
+   first difference, so it suits searching long tables at every position. */
+static inline int frontend_starts_with(const char* text, const char* prefix) {
+  for (; *prefix != '\0'; text++, prefix++) {
+    if (*text != *prefix) return 0;
+  }
+  return 1;
+}
+
 #endif /* QUORLITH_OPENJTALK_FRONTEND_TEXT_H */

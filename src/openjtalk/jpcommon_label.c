@@ -19,10 +19,6 @@ static const char kAbsent[] = "xx";
 static const char kQuestionFlag[] = "1";
 static const char kNoQuestionFlag[] = "0";
 
-static int starts_with(const char* text, const char* prefix) {
-  return strncmp(text, prefix, strlen(prefix)) == 0;
-}
-
 static int clamp(int value, int lo, int hi) {
   if (value < lo) return lo;
   if (value > hi) return hi;
@@ -195,7 +191,7 @@ static int JPCommonLabel_insert_pause(JPCommonLabel* label) {
 static const JPCommonLabelMoraRule* find_mora_rule(const char* text) {
   size_t i;
   for (i = 0; i < jpcommon_mora_list_size; i++)
-    if (starts_with(text, jpcommon_mora_list[i].kana)) return &jpcommon_mora_list[i];
+    if (frontend_starts_with(text, jpcommon_mora_list[i].kana)) return &jpcommon_mora_list[i];
   return NULL;
 }
 
@@ -267,7 +263,7 @@ void JPCommonLabel_push_word(JPCommonLabel* label, const char* pron, const char*
   }
 
   while (*rest != '\0') {
-    if (starts_with(rest, kLongVowel)) {
+    if (frontend_starts_with(rest, kLongVowel)) {
       if (label->phoneme_tail == NULL || label->short_pause_flag == 1)
         fprintf(stderr,
                 "WARNING: JPCommonLabel_push_word() in jpcommon_label: First mora should not be "
@@ -275,7 +271,7 @@ void JPCommonLabel_push_word(JPCommonLabel* label, const char* pron, const char*
       else
         push_long_vowel(label);
       rest += strlen(kLongVowel);
-    } else if (starts_with(rest, kUnvoiceMark)) {
+    } else if (frontend_starts_with(rest, kUnvoiceMark)) {
       if (label->phoneme_tail == NULL || word == NULL)
         fprintf(stderr,
                 "WARNING: JPCommonLabel_push_word() in jpcommon_label: First mora should not be "

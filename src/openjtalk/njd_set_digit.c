@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "frontend_text.h"
 #include "njd_set_digit_rule.h"
 
 #define NJD_SET_DIGIT_BUFFER_SIZE 1024
@@ -85,8 +86,8 @@ static void voice_pron(NJDNode* node, int kind) {
   size_t i;
   if (kind != 1 && kind != 2) return;
   for (i = 0; i < size; i++) {
-    size_t key = strlen(table[i].key);
-    if (strncmp(pron, table[i].key, key) == 0) {
+    if (frontend_starts_with(pron, table[i].key)) {
+      size_t key = strlen(table[i].key);
       char buff[NJD_SET_DIGIT_BUFFER_SIZE];
       size_t value = strlen(table[i].value);
       size_t rest = strlen(pron + key);

@@ -480,7 +480,14 @@ static void put_word_codes(LineBuffer* b, const char* format, const JPCommonLabe
     put(b, format, kAbsent, kAbsent, kAbsent);
 }
 
-static void make_line(JPCommonLabel* label, LineBuffer* b, int k, int n,
+/* Counts over the whole utterance, the same on every line. */
+typedef struct {
+  int groups;
+  int phrases;
+  int moras;
+} UtteranceSize;
+
+static void make_line(JPCommonLabel* label, const UtteranceSize* total, LineBuffer* b, int k, int n,
                       const JPCommonLabelPhoneme* const* window, const JPCommonLabelPhoneme* p) {
   const int first_line = k == 0;
   const int last_line = k == n + 1;
@@ -600,16 +607,14 @@ static void make_line(JPCommonLabel* label, LineBuffer* b, int k, int n,
 
   /* I: this breath group */
   if (inner && group != NULL) {
-    int groups = count_groups(label->breath_head, label->breath_tail);
-    int phrases = count_phrases(label->accent_head, label->accent_tail);
-    int moras = count_moras(label->mora_head, label->mora_tail);
     int gfront = count_groups(label->breath_head, group);
     int afront = count_phrases(label->accent_head, group->head);
     int mfront = count_moras(label->mora_head, phrase_first_mora(group->head));
     put(b, "/I:%d-%d@%d+%d&%d-%d|%d+%d", clamp(group_phrases(group), 1, 49),
-        clamp(group_moras(group), 1, 99), clamp(gfront, 1, 19), clamp(groups - gfront + 1, 1, 19),
-        clamp(afront, 1, 49), clamp(phrases - afront + 1, 1, 49), clamp(mfront, 1, 199),
-        clamp(moras - mfront + 1, 1, 199));
+        clamp(group_moras(group), 1, 99), clamp(gfront, 1, 19),
+        clamp(total->groups - gfront + 1, 1, 19), clamp(afront, 1, 49),
+        clamp(total->phrases - afront + 1, 1, 49), clamp(mfront, 1, 199),
+        clamp(total->moras - mfront + 1, 1, 199));
   } else {
     put(b, "/I:xx-xx@xx+xx&xx-xx|xx+xx");
   }
@@ -627,9 +632,8 @@ static void make_line(JPCommonLabel* label, LineBuffer* b, int k, int n,
     put(b, "/J:xx_xx");
 
   /* K: the utterance */
-  put(b, "/K:%d+%d-%d", clamp(count_groups(label->breath_head, label->breath_tail), 1, 19),
-      clamp(count_phrases(label->accent_head, label->accent_tail), 1, 49),
-      clamp(count_moras(label->mora_head, label->mora_tail), 1, 199));
+  put(b, "/K:%d+%d-%d", clamp(total->groups, 1, 19), clamp(total->phrases, 1, 49),
+      clamp(total->moras, 1, 199));
 }
 
 static void free_lines(JPCommonLabel* label) {
@@ -645,6 +649,7 @@ static void free_lines(JPCommonLabel* label) {
 void JPCommonLabel_make(JPCommonLabel* label) {
   const JPCommonLabelPhoneme** window;
   const JPCommonLabelPhoneme* p;
+  UtteranceSize total;
   int n = 0;
   int k;
 
@@ -665,6 +670,9 @@ void JPCommonLabel_make(JPCommonLabel* label) {
   }
   label->size = n + 2;
   for (k = 3, p = label->phoneme_head; p != NULL; p = p->next, k++) window[k] = p;
+  total.groups = count_groups(label->breath_head, label->breath_tail);
+  total.phrases = count_phrases(label->accent_head, label->accent_tail);
+  total.moras = count_moras(label->mora_head, label->mora_tail);
 
   for (k = 0; k < n + 2; k++) {
     LineBuffer b;
@@ -673,7 +681,7 @@ void JPCommonLabel_make(JPCommonLabel* label) {
                                                    : window[k + 2];
     b.size = 0;
     b.text[0] = '\0';
-    make_line(label, &b, k, n, window, own);
+    make_line(label, &total, &b, k, n, window, own);
     label->feature[k] = frontend_copy_text(b.text);
     if (label->feature[k] == NULL) {
       free_lines(label);

@@ -299,21 +299,18 @@ void NJDNode_load(NJDNode* node, const char* str) {
   for (p = acc; *p != '\0'; p++) {
     if (*p == '/') count++;
   }
-  if (strchr(acc, '*') != NULL || count == 0) {
+  if (strchr(acc, '*') != NULL) count = 0; /* no accent: one word without moras */
+  if (count <= 1) {
     NJDNode_set_string(node, string);
     NJDNode_set_orig(node, orig);
     NJDNode_set_read(node, read);
     NJDNode_set_pron(node, pron);
-    NJDNode_set_acc(node, 0);
-    NJDNode_set_mora_size(node, 0);
-    return;
-  }
-  if (count == 1) {
-    NJDNode_set_string(node, string);
-    NJDNode_set_orig(node, orig);
-    NJDNode_set_read(node, read);
-    NJDNode_set_pron(node, pron);
-    load_accent_pair(node, acc);
+    if (count == 1) {
+      load_accent_pair(node, acc);
+    } else {
+      NJDNode_set_acc(node, 0);
+      NJDNode_set_mora_size(node, 0);
+    }
     return;
   }
 

@@ -1,8 +1,8 @@
 #include "support/njd_words.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <sstream>
+
+#include "support/printed_text.h"
 
 namespace quorlith::testing {
 
@@ -30,14 +30,8 @@ NJDNode* WordList::at(int index) {
 }
 
 std::vector<std::string> WordList::Lines() const {
-  char* data = nullptr;
-  size_t size = 0;
-  FILE* fp = open_memstream(&data, &size);
-  NJD_fprint(&njd_, fp);
-  std::fclose(fp);
   std::vector<std::string> lines;
-  std::istringstream in(std::string(data, size));
-  std::free(data);
+  std::istringstream in(PrintedText([&](FILE* fp) { NJD_fprint(&njd_, fp); }));
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "njd_node.h"
+#include "support/printed_text.h"
 #include "support/stderr_capture.h"
 
 namespace {
 
 using quorlith::testing::CaptureStderr;
+using quorlith::testing::PrintedText;
 
 struct List {
   NJD njd;
@@ -31,14 +33,7 @@ std::string LoadFeature(List& list, const std::string& feature) {
 }
 
 std::string Print(const NJD& njd) {
-  char* data = nullptr;
-  size_t size = 0;
-  FILE* fp = open_memstream(&data, &size);
-  NJD_fprint(&njd, fp);
-  std::fclose(fp);
-  std::string text(data, size);
-  std::free(data);
-  return text;
+  return PrintedText([&](FILE* fp) { NJD_fprint(&njd, fp); });
 }
 
 NJDNode* NewNode(const char* string, const char* pron) {

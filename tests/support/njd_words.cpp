@@ -6,6 +6,12 @@
 
 namespace quorlith::testing {
 
+std::string WordSummary(const NJDNode* node) {
+  return std::string(NJDNode_get_string(node)) + " " + NJDNode_get_pron(node) + " " +
+         std::to_string(NJDNode_get_acc(node)) + "/" + std::to_string(NJDNode_get_mora_size(node)) +
+         " " + std::to_string(NJDNode_get_chain_flag(node));
+}
+
 WordList::WordList(std::initializer_list<std::string> features) {
   NJD_initialize(&njd_);
   for (const std::string& feature : features) Add(feature);
@@ -40,10 +46,7 @@ std::string WordList::Summary() const {
   std::string text;
   for (const NJDNode* node = njd_.head; node != nullptr; node = node->next) {
     if (!text.empty()) text += " | ";
-    text += std::string(NJDNode_get_string(node)) + " " + NJDNode_get_pron(node) + " " +
-            std::to_string(NJDNode_get_acc(node)) + "/" +
-            std::to_string(NJDNode_get_mora_size(node)) + " " +
-            std::to_string(NJDNode_get_chain_flag(node));
+    text += WordSummary(node);
   }
   return text;
 }

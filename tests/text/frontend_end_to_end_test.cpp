@@ -15,6 +15,7 @@
 #include "njd_set_long_vowel.h"
 #include "njd_set_pronunciation.h"
 #include "njd_set_unvoiced_vowel.h"
+#include "support/njd_words.h"
 #include "support/paths.h"
 #include "support/stderr_capture.h"
 #include "text2mecab.h"
@@ -22,9 +23,10 @@
 namespace {
 
 using quorlith::testing::CaptureStderr;
+using quorlith::testing::WordSummary;
 
 struct Analysis {
-  std::vector<std::string> words;   // per word "string pron acc/mora chain_flag"
+  std::vector<std::string> words;   // the WordSummary of every word
   std::vector<std::string> labels;  // label lines
   std::string phrases;              // accent phrases as "kana/accent", "?" when interrogative
   std::string warnings;
@@ -73,10 +75,7 @@ class FrontEnd : public ::testing::Test {
       JPCommon_make_label(&jpcommon_);
     });
     for (const NJDNode* node = njd_.head; node != nullptr; node = node->next)
-      result.words.push_back(std::string(NJDNode_get_string(node)) + " " + NJDNode_get_pron(node) +
-                             " " + std::to_string(NJDNode_get_acc(node)) + "/" +
-                             std::to_string(NJDNode_get_mora_size(node)) + " " +
-                             std::to_string(NJDNode_get_chain_flag(node)));
+      result.words.push_back(WordSummary(node));
     char** lines = JPCommon_get_label_feature(&jpcommon_);
     for (int i = 0; lines != nullptr && i < JPCommon_get_label_size(&jpcommon_); i++)
       result.labels.emplace_back(lines[i]);

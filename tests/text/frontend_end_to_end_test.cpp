@@ -15,6 +15,7 @@
 #include "njd_set_long_vowel.h"
 #include "njd_set_pronunciation.h"
 #include "njd_set_unvoiced_vowel.h"
+#include "support/label_lines.h"
 #include "support/njd_words.h"
 #include "support/paths.h"
 #include "support/stderr_capture.h"
@@ -23,6 +24,7 @@
 namespace {
 
 using quorlith::testing::CaptureStderr;
+using quorlith::testing::LabelPhonemes;
 using quorlith::testing::WordSummary;
 
 struct Analysis {
@@ -96,16 +98,7 @@ class FrontEnd : public ::testing::Test {
     return result;
   }
 
-  // The phoneme of every label line, joined by " ".
-  static std::string Phonemes(const Analysis& analysis) {
-    std::string text;
-    for (const std::string& line : analysis.labels) {
-      size_t begin = line.find('-') + 1;
-      if (!text.empty()) text += " ";
-      text += line.substr(begin, line.find('+') - begin);
-    }
-    return text;
-  }
+  static std::string Phonemes(const Analysis& analysis) { return LabelPhonemes(analysis.labels); }
 
   static Mecab* mecab_;
   static bool loaded_;

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "jpcommon_label_rule.h"
+#include "support/label_lines.h"
 #include "support/printed_text.h"
 #include "support/stderr_capture.h"
 
 namespace {
 
 using quorlith::testing::CaptureStderr;
+using quorlith::testing::LabelPhonemes;
 using quorlith::testing::PrintedText;
 
 struct Word {
@@ -48,16 +50,7 @@ class Label {
     return lines;
   }
 
-  // The third phoneme of every line, joined by " ".
-  std::string Phonemes() {
-    std::string text;
-    for (const std::string& line : Lines()) {
-      size_t begin = line.find('-') + 1;
-      if (!text.empty()) text += " ";
-      text += line.substr(begin, line.find('+') - begin);
-    }
-    return text;
-  }
+  std::string Phonemes() { return LabelPhonemes(Lines()); }
 
   JPCommonLabel* get() { return &label_; }
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "engine/talk/user_dict/dict_json.h"
+#include "engine/talk/user_dict/user_dict_flavours.h"
 
 namespace quorlith {
 namespace {
@@ -307,6 +308,25 @@ TEST(UserDict, MutualImportsDoNotDeadlock) {
   t2.join();
   EXPECT_EQ(first.to_dict().size(), 2u);
   EXPECT_EQ(second.to_dict().size(), 2u);
+}
+
+TEST(UserDict, SaveAndLoadInBothFlavours) {
+  TempDir dir;
+  const std::string path = (dir.path / "dict.json").string();
+  UserDict dict;
+  dict.add_word(make_word("a", "ア", 0));
+  ASSERT_TRUE(save_user_dict<asyncs::BlockingThreadPool>(dict, path).get());
+  auto loaded = std::make_shared<UserDict>();
+  ASSERT_TRUE(load_user_dict<asyncs::BlockingThreadPool>(loaded, path).get());
+  EXPECT_EQ(loaded->to_dict(), dict.to_dict());
+
+  ASSERT_TRUE(save_user_dict<asyncs::SingleTasked>(UserDict(), path));
+  EXPECT_EQ(read_file(path), "{}");
+  Result<void> missing =
+      load_user_dict<asyncs::BlockingThreadPool>(loaded, path + ".missing").get();
+  EXPECT_EQ(missing.error().kind(), ErrorKind::LoadUserDict);
+  EXPECT_TRUE(load_user_dict<asyncs::SingleTasked>(loaded, path));
+  EXPECT_EQ(loaded->to_dict(), dict.to_dict());
 }
 
 TEST(UserDict, DebugText) {

@@ -4,38 +4,30 @@
 // Replacing the word of a present UUID keeps its place, a new UUID goes to the end,
 // and erasing closes the gap without reordering the rest.
 
-#include <cstddef>
-#include <map>
-#include <optional>
-#include <utility>
-#include <vector>
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/talk/user_dict/word.h"
+#include "ordered_map.h"
 #include "uuid.h"
 
 namespace quorlith {
 
-class UserDictWordMap {
- public:
-  using Entry = std::pair<Uuid, UserDictWord>;
-
-  std::size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
-  auto begin() const { return entries_.cbegin(); }
-  auto end() const { return entries_.cend(); }
-
-  const UserDictWord* find(const Uuid& id) const;
-  UserDictWord* find(const Uuid& id);
-  void insert_or_assign(const Uuid& id, UserDictWord word);
-  std::optional<UserDictWord> erase(const Uuid& id);
-
-  friend bool operator==(const UserDictWordMap& a, const UserDictWordMap& b) {
-    return a.entries_ == b.entries_;
+// The UUID's bytes folded into one word; the map seeds and mixes it further.
+struct UuidHash {
+  std::size_t operator()(const Uuid& id) const {
+    std::uint64_t halves[2];
+    std::memcpy(halves, id.bytes().data(), sizeof halves);
+    return static_cast<std::size_t>(halves[0] ^ (halves[1] * 0x9e3779b97f4a7c15ULL));
   }
-
- private:
-  std::vector<Entry> entries_;
-  std::map<Uuid, std::size_t> index_;  // position in entries_
 };
+
+using UserDictWordMap = OrderedMap<Uuid, UserDictWord, UuidHash>;
+
+// Same words under the same UUIDs in the same order.
+inline bool operator==(const UserDictWordMap& a, const UserDictWordMap& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
 
 }  // namespace quorlith

@@ -6,12 +6,24 @@
 // Exits with the compiler's result (0 on success).
 
 #include <mecab_library.h>
+#include <sys/resource.h>
+
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
 int main(int argc, char** argv) {
+  // A crash of the compiler on bad input must not leave a core file behind.
+  const struct rlimit no_core = {0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+#ifdef __linux__
+  prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#endif
+
   const int result = mecab_dict_index(argc, argv);
   std::cout.flush();
   std::fflush(nullptr);

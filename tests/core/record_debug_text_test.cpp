@@ -67,13 +67,13 @@ TEST(RecordDebugText, SongRecords) {
       R"(Score { notes: [Note { id: None, key: None, lyric: "", frame_length: 30 }, Note { id: Some(NoteId("n\"1")), key: Some(60), lyric: "カ", frame_length: 40 }] })");
 
   FrameAudioQuery query;
-  query.f0 = {0.0f, 440.5f};
+  query.f0 = {PositiveFinite::constant(0.0f), PositiveFinite::constant(440.5f)};
   query.volume = {0.00005f};
   query.phonemes = {{*parse_phoneme("sil"), *U53::make(24), NoteId("a")},
                     {*parse_phoneme("k"), *U53::make(6), std::nullopt}};
   EXPECT_EQ(
       debug_text(query),
-      R"(FrameAudioQuery { f0: [0.0, 440.5], volume: [5e-5], phonemes: [FramePhoneme { phoneme: Sil("sil"), frame_length: 24, note_id: Some(NoteId("a")) }, FramePhoneme { phoneme: k, frame_length: 6, note_id: None }], volume_scale: PositiveFinite(1.0), output_sampling_rate: SamplingRate(24000), output_stereo: false })");
+      R"(FrameAudioQuery { f0: [PositiveFinite(0.0), PositiveFinite(440.5)], volume: [5e-5], phonemes: [FramePhoneme { phoneme: Sil("sil"), frame_length: 24, note_id: Some(NoteId("a")) }, FramePhoneme { phoneme: k, frame_length: 6, note_id: None }], volume_scale: PositiveFinite(1.0), output_sampling_rate: SamplingRate(24000), output_stereo: false })");
 }
 
 }  // namespace

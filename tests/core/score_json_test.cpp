@@ -80,7 +80,7 @@ TEST(ScoreJson, Faults) {
 }
 
 TEST(FrameAudioQueryJson, RoundTrip) {
-  const std::string text = R"({"f0":[0.0,440.5,-0.0],"volume":[0.1,1e-7],"phonemes":[)"
+  const std::string text = R"({"f0":[0.0,440.5],"volume":[0.1,1e-7,-0.0,-2.5],"phonemes":[)"
                            R"({"phoneme":"pau","frame_length":1,"note_id":null},)"
                            R"({"phoneme":"silB","frame_length":0,"note_id":"a"},)"
                            R"({"phoneme":"ky","frame_length":2,"note_id":"b"}],)"
@@ -116,6 +116,10 @@ TEST(FrameAudioQueryJson, Faults) {
        "invalid length 2, expected struct FramePhoneme with 3 elements"},
       {R"({"f0":["a"],"volume":[],"phonemes":[])" + tail,
        "invalid type: string \"a\", expected f32"},
+      // Pitch is positive and finite, volume finite.
+      {R"({"f0":[1,-0.0],"volume":[],"phonemes":[])" + tail, "Number is negative"},
+      {R"({"f0":[1e39],"volume":[],"phonemes":[])" + tail, "Number is infinite"},
+      {R"({"f0":[],"volume":[-1e39],"phonemes":[])" + tail, "Number is infinite"},
       {R"({"f0":[],"volume":[],"phonemes":[],"volumeScale":-1,"outputSamplingRate":24000,"outputStereo":false})",
        "Number is negative"},
       {R"({"f0":[],"volume":[],"phonemes":[],"volumeScale":1,"outputSamplingRate":48001,"outputStereo":false})",

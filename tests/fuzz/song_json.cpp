@@ -2,7 +2,6 @@
 // write back to a text that reads to the same record; validation, interpretation and
 // pairing must return, never crash, and keep their invariants.
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -44,13 +43,6 @@ void interpret(const ValidatedScore& score) {
   }
 }
 
-bool all_finite(const std::vector<float>& values) {
-  for (float v : values) {
-    if (!std::isfinite(v)) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -70,13 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   FrameAudioQuery query;
   if (frame_audio_query_from_json(text, &query, &fault)) {
-    // Numbers beyond the 32-bit range read as infinities, which JSON cannot carry back.
-    if (all_finite(query.f0) && all_finite(query.volume)) {
-      FrameAudioQuery back;
-      if (!frame_audio_query_from_json(frame_audio_query_to_json(query), &back, &fault) ||
-          !(back == query)) {
-        internal_error("a written frame query does not read back");
-      }
+    FrameAudioQuery back;
+    if (!frame_audio_query_from_json(frame_audio_query_to_json(query), &back, &fault) ||
+        !(back == query)) {
+      internal_error("a written frame query does not read back");
     }
   }
   return 0;

@@ -98,8 +98,8 @@ struct FramePhoneme {
 };
 
 struct FrameAudioQuery {
-  std::vector<float> f0;      // pitch per frame
-  std::vector<float> volume;  // volume per frame
+  std::vector<PositiveFinite> f0;  // pitch per frame
+  std::vector<float> volume;       // volume per frame; finite
   std::vector<FramePhoneme> phonemes;
   PositiveFinite volume_scale = PositiveFinite::constant(1.0f);
   SamplingRate output_sampling_rate;  // 24000

@@ -100,9 +100,14 @@ bool read_phoneme_text(json::Reader& r, Phoneme* out) {
   return true;
 }
 
-bool read_f32_list(json::Reader& r, std::vector<float>* out) {
+bool read_positive_finite_list(json::Reader& r, std::vector<PositiveFinite>* out) {
   out->clear();
-  return json::read_sequence(r, [&] { return json::read_f32(r, &out->emplace_back()); });
+  return json::read_sequence(r, [&] { return read_positive_finite(r, &out->emplace_back()); });
+}
+
+bool read_finite_list(json::Reader& r, std::vector<float>* out) {
+  out->clear();
+  return json::read_sequence(r, [&] { return read_finite_f32(r, &out->emplace_back()); });
 }
 
 void write_optional_note_id(json::Writer& w, const std::optional<NoteId>& id) {
@@ -159,9 +164,9 @@ bool read_frame_audio_query(json::Reader& r, FrameAudioQuery* out) {
   return json::read_record(r, kFrameAudioQueryShape, [&](std::size_t field) {
     switch (field) {
       case 0:
-        return read_f32_list(r, &out->f0);
+        return read_positive_finite_list(r, &out->f0);
       case 1:
-        return read_f32_list(r, &out->volume);
+        return read_finite_list(r, &out->volume);
       case 2:
         out->phonemes.clear();
         return json::read_sequence(r, [&] {
@@ -244,7 +249,7 @@ void write_frame_audio_query(json::Writer& w, const FrameAudioQuery& query) {
   w.begin_object();
   w.key("f0");
   w.begin_array();
-  for (float v : query.f0) w.f32(v);
+  for (PositiveFinite v : query.f0) w.f32(v.get());
   w.end_array();
   w.key("volume");
   w.begin_array();

@@ -249,6 +249,19 @@ TEST(UseUserDict, FailedCompileLeavesNoDictionaryUntilAReloadSucceeds) {
                                       "No such file or directory (os error 2)"}));
   EXPECT_EQ(read(*analyzer, kText).phonemes, kUserReading);
 
+  // No temporary file can be made: nothing is reloaded either.
+  const std::string nowhere = (sandbox.dir() / "missing").string();
+  ::setenv("TMPDIR", nowhere.c_str(), 1);
+  Result<void> no_tmp = use_user_dict(*analyzer, dict, compiler());
+  ::setenv("TMPDIR", sandbox.dir().c_str(), 1);
+  ASSERT_FALSE(no_tmp);
+  EXPECT_EQ(no_tmp.error().kind(), ErrorKind::UseUserDict);
+  EXPECT_EQ(cause_messages(no_tmp.error()),
+            (std::vector<std::string>{
+                "failed to create a temporary file `" + nowhere + "/ql_user_dict_XXXXXX.csv`",
+                "No such file or directory (os error 2)"}));
+  EXPECT_EQ(read(*analyzer, kText).phonemes, kUserReading);
+
   analyzer = NotLoaded();
   EXPECT_EQ(sandbox.stdout_text(), "");
   EXPECT_EQ(sandbox.leftovers(), std::vector<std::string>{});

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "utf8.h"
+
 namespace quorlith {
 namespace {
 
@@ -10,20 +12,16 @@ constexpr char32_t kSmallTsu = U'ッ';
 constexpr char32_t kSmallWa = U'ヮ';
 
 // Katakana from U+30A1 to U+30F4 and the prolonged sound mark, as code points; nothing
-// when any character is outside that set. Every such character is three UTF-8 bytes.
+// when any character is outside that set.
 std::optional<std::u32string> katakana_code_points(std::string_view text) {
   std::u32string out;
   out.reserve(text.size() / 3);
   for (std::size_t i = 0; i < text.size();) {
-    if (text.size() - i < 3) return std::nullopt;
-    auto b0 = static_cast<unsigned char>(text[i]);
-    auto b1 = static_cast<unsigned char>(text[i + 1]);
-    auto b2 = static_cast<unsigned char>(text[i + 2]);
-    if ((b0 & 0xF0) != 0xE0 || (b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) return std::nullopt;
-    char32_t c = (char32_t{b0 & 0x0Fu} << 12) | (char32_t{b1 & 0x3Fu} << 6) | (b2 & 0x3Fu);
-    if (!((c >= U'ァ' && c <= U'ヴ') || c == U'ー')) return std::nullopt;
+    char32_t c;
+    const std::size_t len = utf8_decode(text, i, &c);
+    if (len == 0 || !((c >= U'ァ' && c <= U'ヴ') || c == U'ー')) return std::nullopt;
     out.push_back(c);
-    i += 3;
+    i += len;
   }
   return out;
 }

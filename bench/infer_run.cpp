@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "core/adjust/decoder_padding.h"
@@ -16,9 +18,6 @@
 #include "core/infer/session_run.h"
 #include "core/status/status.h"
 #include "support/paths.h"
-
-#include <fstream>
-#include <iterator>
 
 namespace quorlith {
 namespace {
@@ -97,13 +96,12 @@ void BM_Decode(benchmark::State& state) {
   for (std::size_t i = 0; i < frames; ++i) phoneme[i * 45 + i % 45] = 1.0f;
   const auto padded = pad_decoder_feature(ArrayF32::vector(std::vector<float>(frames, 200.0f)),
                                           ArrayF32({frames, 45}, std::move(phoneme)));
-  auto bare = make_decode_inputs({add_batch_axis(ArrayF32(padded.f0)), ArrayF32(padded.phoneme),
-                                  make_speaker_id(0)});
+  auto bare = make_decode_inputs(
+      {add_batch_axis(ArrayF32(padded.f0)), ArrayF32(padded.phoneme), make_speaker_id(0)});
   if (!bare) return state.SkipWithError("inputs");
   compare(state, TalkOperation::Decode, *bare, [&] {
     auto serving = status().session_for<TalkDomain>(StyleId{1}, TalkOperation::Decode);
-    auto inputs = make_decode_inputs({add_batch_axis(ArrayF32(padded.f0)),
-                                      ArrayF32(padded.phoneme),
+    auto inputs = make_decode_inputs({add_batch_axis(ArrayF32(padded.f0)), ArrayF32(padded.phoneme),
                                       make_speaker_id(serving->inner_voice_id.value)});
     auto outputs = run_blocking({std::move(serving->cell), std::move(*inputs)});
     auto wave = convert_decode_output(std::move(*outputs));
@@ -126,8 +124,8 @@ void BM_PredictDuration(benchmark::State& state) {
         {ArrayI64::vector(phonemes), make_speaker_id(serving->inner_voice_id.value)});
     auto outputs = run_blocking({std::move(serving->cell), std::move(*inputs)});
     auto lengths = convert_predict_duration_output(std::move(*outputs));
-    auto finite = ensure_finite_output(array_into_vec(std::move(*lengths)),
-                                       describe_predict_duration);
+    auto finite =
+        ensure_finite_output(array_into_vec(std::move(*lengths)), describe_predict_duration);
     auto floored = ensure_minimum_phoneme_length(std::move(*finite));
     benchmark::DoNotOptimize(floored.data());
   });

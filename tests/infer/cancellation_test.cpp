@@ -28,8 +28,8 @@ NamedInputs slow_inputs(std::size_t frames) {
 class CancellationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    status_ = std::make_unique<Status>(testing::runtime(),
-                                       make_session_options(2, DeviceSpec::cpu()));
+    status_ =
+        std::make_unique<Status>(testing::runtime(), make_session_options(2, DeviceSpec::cpu()));
     VoiceModelBytes bytes;
     bytes.talk = testing::talk_bytes(nullptr, "decode_slow");
     ASSERT_TRUE(status_->insert_loaded_model(
@@ -39,7 +39,8 @@ class CancellationTest : public ::testing::Test {
   }
 
   template <class Predicate>
-  static bool eventually(Predicate predicate, std::chrono::seconds limit = std::chrono::seconds(120)) {
+  static bool eventually(Predicate predicate,
+                         std::chrono::seconds limit = std::chrono::seconds(120)) {
     const auto deadline = Clock::now() + limit;
     while (!predicate()) {
       if (Clock::now() > deadline) return false;

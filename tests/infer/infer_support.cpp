@@ -78,10 +78,9 @@ DomainModelBytes<TalkDomain> talk_bytes(SharedStyleIdToInnerVoiceId map,
                                   std::move(map));
 }
 DomainModelBytes<StreamingTalkDomain> streaming_talk_bytes(SharedStyleIdToInnerVoiceId map) {
-  return domain_bytes<StreamingTalkDomain>(
-      {"predict_duration", "predict_intonation", "generate_full_intermediate",
-       "render_audio_segment"},
-      std::move(map));
+  return domain_bytes<StreamingTalkDomain>({"predict_duration", "predict_intonation",
+                                            "generate_full_intermediate", "render_audio_segment"},
+                                           std::move(map));
 }
 DomainModelBytes<SingingTeacherDomain> singing_teacher_bytes(SharedStyleIdToInnerVoiceId map) {
   return domain_bytes<SingingTeacherDomain>(

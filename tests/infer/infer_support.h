@@ -26,7 +26,8 @@ SharedSessionCell raw_session_cell(const std::string& name, std::uint16_t thread
 
 DomainModelBytes<TalkDomain> talk_bytes(SharedStyleIdToInnerVoiceId map = nullptr,
                                         const std::string& decode = "decode");
-DomainModelBytes<StreamingTalkDomain> streaming_talk_bytes(SharedStyleIdToInnerVoiceId map = nullptr);
+DomainModelBytes<StreamingTalkDomain> streaming_talk_bytes(
+    SharedStyleIdToInnerVoiceId map = nullptr);
 DomainModelBytes<SingingTeacherDomain> singing_teacher_bytes(
     SharedStyleIdToInnerVoiceId map = nullptr);
 DomainModelBytes<FrameDecodeDomain> frame_decode_bytes(SharedStyleIdToInnerVoiceId map = nullptr);

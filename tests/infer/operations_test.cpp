@@ -31,10 +31,10 @@ class OperationsTest : public ::testing::TestWithParam<Flavour> {
     bytes.frame_decode = testing::frame_decode_bytes();
     auto inserted = status_->insert_loaded_model(
         testing::header(testing::model_id(1),
-                        {testing::character("uuid-a", {testing::style(kTalkStyle),
-                                                       testing::style(kStreamingStyle,
-                                                                      StyleType::StreamingTalk),
-                                                       testing::style(kSingStyle, StyleType::Sing)})}),
+                        {testing::character(
+                            "uuid-a", {testing::style(kTalkStyle),
+                                       testing::style(kStreamingStyle, StyleType::StreamingTalk),
+                                       testing::style(kSingStyle, StyleType::Sing)})}),
         bytes, OnExistingVoiceModelId::Error);
     ASSERT_TRUE(inserted) << inserted.error().message();
   }
@@ -57,7 +57,9 @@ class OperationsTest : public ::testing::TestWithParam<Flavour> {
     return std::move(*result);
   }
 
-  static ArrayI64 speaker(const ServingSession& s) { return make_speaker_id(s.inner_voice_id.value); }
+  static ArrayI64 speaker(const ServingSession& s) {
+    return make_speaker_id(s.inner_voice_id.value);
+  }
 
   static Status* status_;
 };
@@ -78,8 +80,8 @@ std::vector<float> frames_of(const std::vector<float>& values) {
 TEST_P(OperationsTest, PredictDurationScalesAndFloors) {
   auto s = serving<TalkDomain>(kTalkStyle, TalkOperation::PredictDuration);
   EXPECT_EQ(s.inner_voice_id.value, kTalkInner);
-  auto outputs = run(s, make_predict_duration_inputs(
-                            {ArrayI64::vector({0, 3, 10, 25}), speaker(s)}));
+  auto outputs =
+      run(s, make_predict_duration_inputs({ArrayI64::vector({0, 3, 10, 25}), speaker(s)}));
   auto array = convert_predict_duration_output(std::move(outputs));
   ASSERT_TRUE(array);
   auto finite = ensure_finite_output(array_into_vec(std::move(*array)), describe_predict_duration);
@@ -96,18 +98,17 @@ TEST_P(OperationsTest, PredictIntonationTakesAScalarLength) {
     ArrayI64 length = make_length_scalar(3);
     EXPECT_EQ(length.ndim(), 0u);
     EXPECT_EQ(length.size(), 1u);
-    auto outputs = run(s, make_predict_intonation_inputs(
-                              {std::move(length), ArrayI64::vector({1, 2, 3}),
-                               ArrayI64::vector({0, 10, 0}), ArrayI64::vector({0, 1, 0}),
-                               ArrayI64::vector({0, 0, 1}), ArrayI64::vector({1, 0, 0}),
-                               ArrayI64::vector({0, 0, 100}), speaker(s)}));
+    auto outputs =
+        run(s, make_predict_intonation_inputs(
+                   {std::move(length), ArrayI64::vector({1, 2, 3}), ArrayI64::vector({0, 10, 0}),
+                    ArrayI64::vector({0, 1, 0}), ArrayI64::vector({0, 0, 1}),
+                    ArrayI64::vector({1, 0, 0}), ArrayI64::vector({0, 0, 100}), speaker(s)}));
     auto array = convert_predict_intonation_output(std::move(outputs));
     ASSERT_TRUE(array);
     auto f0 = ensure_finite_output(array_into_vec(std::move(*array)), describe_predict_intonation);
     ASSERT_TRUE(f0);
     const float inner = static_cast<float>(s.inner_voice_id.value);
-    EXPECT_EQ(*f0, (std::vector<float>{5 + inner, 16 + inner, 107 + inner}))
-        << "style " << style;
+    EXPECT_EQ(*f0, (std::vector<float>{5 + inner, 16 + inner, 107 + inner})) << "style " << style;
   }
 }
 
@@ -133,8 +134,8 @@ TEST_P(OperationsTest, StreamingIntermediateThenRenderedSegment) {
                                           StreamingTalkOperation::GenerateFullIntermediate);
   auto padded = pad_decoder_feature(ArrayF32::vector({5, 6, 7}), one_hot({1, 2, 3}));
   auto spec = convert_generate_full_intermediate_output(
-      run(gen, make_decode_inputs({add_batch_axis(std::move(padded.f0)),
-                                   std::move(padded.phoneme), speaker(gen)})));
+      run(gen, make_decode_inputs({add_batch_axis(std::move(padded.f0)), std::move(padded.phoneme),
+                                   speaker(gen)})));
   ASSERT_TRUE(spec);
   ASSERT_EQ(spec->shape(), (Shape{79, 4}));
   // Keep 14 of the 38 pad rows at each end, as the render's margins.
@@ -143,8 +144,8 @@ TEST_P(OperationsTest, StreamingIntermediateThenRenderedSegment) {
   const std::size_t segment_rows = rows.size() / columns;
   ArrayF32 segment({segment_rows, columns}, std::move(rows));
 
-  auto render = serving<StreamingTalkDomain>(kStreamingStyle,
-                                             StreamingTalkOperation::RenderAudioSegment);
+  auto render =
+      serving<StreamingTalkDomain>(kStreamingStyle, StreamingTalkOperation::RenderAudioSegment);
   auto wave = convert_render_audio_segment_output(
       run(render, make_render_audio_segment_inputs({std::move(segment)})));
   ASSERT_TRUE(wave);
@@ -159,10 +160,10 @@ TEST_P(OperationsTest, SingingTeacherOperations) {
   auto consonant = serving<SingingTeacherDomain>(
       kSingStyle, SingingTeacherOperation::PredictSingConsonantLength);
   auto lengths = convert_predict_sing_consonant_length_output(
-      run(consonant, make_predict_sing_consonant_length_inputs(
-                         {add_batch_axis(ArrayI64::vector({1, 2})),
-                          add_batch_axis(ArrayI64::vector({10, 20})),
-                          add_batch_axis(ArrayI64::vector({100, 200})), speaker(consonant)})));
+      run(consonant,
+          make_predict_sing_consonant_length_inputs(
+              {add_batch_axis(ArrayI64::vector({1, 2})), add_batch_axis(ArrayI64::vector({10, 20})),
+               add_batch_axis(ArrayI64::vector({100, 200})), speaker(consonant)})));
   ASSERT_TRUE(lengths);
   auto squeezed = squeeze_trailing_axis(std::move(*lengths));
   ASSERT_TRUE(squeezed);
@@ -170,10 +171,9 @@ TEST_P(OperationsTest, SingingTeacherOperations) {
             (std::vector<std::int64_t>{111 + kSingStyle, 222 + kSingStyle}));
 
   auto f0 = serving<SingingTeacherDomain>(kSingStyle, SingingTeacherOperation::PredictSingF0);
-  auto f0s = convert_predict_sing_f0_output(
-      run(f0, make_predict_sing_f0_inputs({add_batch_axis(ArrayI64::vector({0, 1})),
-                                           add_batch_axis(ArrayI64::vector({60, 62})),
-                                           speaker(f0)})));
+  auto f0s = convert_predict_sing_f0_output(run(
+      f0, make_predict_sing_f0_inputs({add_batch_axis(ArrayI64::vector({0, 1})),
+                                       add_batch_axis(ArrayI64::vector({60, 62})), speaker(f0)})));
   ASSERT_TRUE(f0s);
   auto f0_list = squeeze_trailing_axis(std::move(*f0s));
   ASSERT_TRUE(f0_list);
@@ -184,15 +184,16 @@ TEST_P(OperationsTest, SingingTeacherOperations) {
 
   auto volume =
       serving<SingingTeacherDomain>(kSingStyle, SingingTeacherOperation::PredictSingVolume);
-  auto volumes = convert_predict_sing_volume_output(run(
-      volume, make_predict_sing_volume_inputs(
-                  {add_batch_axis(ArrayI64::vector({0, 0})), add_batch_axis(ArrayI64::vector({0, 0})),
-                   add_batch_axis(ArrayF32::vector({-3.5f, 0.25f})), speaker(volume)})));
+  auto volumes = convert_predict_sing_volume_output(
+      run(volume,
+          make_predict_sing_volume_inputs(
+              {add_batch_axis(ArrayI64::vector({0, 0})), add_batch_axis(ArrayI64::vector({0, 0})),
+               add_batch_axis(ArrayF32::vector({-3.5f, 0.25f})), speaker(volume)})));
   ASSERT_TRUE(volumes);
   auto volume_list = squeeze_trailing_axis(std::move(*volumes));
   ASSERT_TRUE(volume_list);
-  auto finite = ensure_finite_output(array_into_vec(std::move(*volume_list)),
-                                     describe_predict_sing_volume);
+  auto finite =
+      ensure_finite_output(array_into_vec(std::move(*volume_list)), describe_predict_sing_volume);
   ASSERT_TRUE(finite);  // negative volumes pass
   EXPECT_EQ(*finite, (std::vector<float>{-0.5f, 3.25f}));
 }
@@ -215,9 +216,9 @@ TEST_P(OperationsTest, EmptyBatchRuns) {
   auto s = serving<SingingTeacherDomain>(kSingStyle, SingingTeacherOperation::PredictSingF0);
   ArrayI64 empty = add_batch_axis(ArrayI64::vector({}));
   EXPECT_EQ(empty.shape(), (Shape{1, 0}));
-  auto f0s = convert_predict_sing_f0_output(run(
-      s, make_predict_sing_f0_inputs({std::move(empty), add_batch_axis(ArrayI64::vector({})),
-                                      speaker(s)})));
+  auto f0s = convert_predict_sing_f0_output(
+      run(s, make_predict_sing_f0_inputs(
+                 {std::move(empty), add_batch_axis(ArrayI64::vector({})), speaker(s)})));
   ASSERT_TRUE(f0s);
   EXPECT_EQ(f0s->shape(), (Shape{1, 0}));
 }

@@ -1,12 +1,13 @@
 // Decoder padding and the checks of model outputs.
 
+#include "core/adjust/output_checks.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 #include "core/adjust/decoder_padding.h"
-#include "core/adjust/output_checks.h"
 #include "infer_support.h"
 
 namespace quorlith {
@@ -61,10 +62,9 @@ TEST(OutputChecksTest, Squeeze) {
     } else {
       EXPECT_EQ(squeezed.error().kind(), ErrorKind::RunModel);
       EXPECT_EQ(testing::messages(squeezed.error()),
-                (std::vector<std::string>{"正常に推論することができませんでした",
-                                          "unexpected output shape",
-                                          "could not squeeze a " + shape_text(c.shape) +
-                                              " array into a 1D one"}));
+                (std::vector<std::string>{
+                    "正常に推論することができませんでした", "unexpected output shape",
+                    "could not squeeze a " + shape_text(c.shape) + " array into a 1D one"}));
     }
   }
   EXPECT_EQ(squeeze_trailing_axis(ArrayI64({2, 3}, std::vector<std::int64_t>(6)))

@@ -30,7 +30,8 @@ namespace {
 const std::string kFake = QL_FAKE_ORT;
 constexpr const char* kTooOld = "。ONNX Runtimeはバージョン1.17以降でなくてはなりません";
 constexpr const char* kTooNew =
-    "。サポートされているONNX Runtimeのバージョンは1.29までなので、互換性の問題があるかもしれません";
+    "。サポートされているONNX "
+    "Runtimeのバージョンは1.29までなので、互換性の問題があるかもしれません";
 
 // Runs one child case; returns the lines it reported ("@@ " stripped).
 std::vector<std::string> run_child(const std::string& name,
@@ -122,8 +123,8 @@ TEST(RuntimeLoadingChild, Run) {
   } else if (name == "ql_bin") {
     report_load(load_runtime_once(kFake));
     for (ModelFormat format : {ModelFormat::QlBin, ModelFormat::Onnx}) {
-      auto built = build_session(testing::model_bytes("predict_duration", format), 0,
-                                 DeviceSpec::cpu());
+      auto built =
+          build_session(testing::model_bytes("predict_duration", format), 0, DeviceSpec::cpu());
       report(built ? "BUILT" : "BUILD " + built.error()->message());
     }
   } else if (name == "providers") {
@@ -224,10 +225,12 @@ TEST(RuntimeLoadingTest, QlBinNeedsTheBuildPrefix) {
     std::string ql_bin;
   };
   const std::vector<Case> cases = {
-      {"QUORLITH ORT Build Info: ", "BUILD fake runtime cannot create sessions (config: "
-                                    "session.use_ql_bin=1)"},
-      {"QUORLITH ORT Build Info: git-branch=main", "BUILD fake runtime cannot create sessions "
-                                                   "(config: session.use_ql_bin=1)"},
+      {"QUORLITH ORT Build Info: ",
+       "BUILD fake runtime cannot create sessions (config: "
+       "session.use_ql_bin=1)"},
+      {"QUORLITH ORT Build Info: git-branch=main",
+       "BUILD fake runtime cannot create sessions "
+       "(config: session.use_ql_bin=1)"},
       {" QUORLITH ORT Build Info: ", refused},
       {"quorlith ort build info: ", refused},
       {"ORT Build Info: git-branch=main", refused},
@@ -272,18 +275,18 @@ TEST(RuntimeTest, RealRuntimeDevices) {
   EXPECT_FALSE(cuda.error()->message().empty());
   EXPECT_FALSE(test_gpu(GpuSpec::Dml));
 
-  auto built = build_session(testing::model_bytes("predict_duration"), 0,
-                             DeviceSpec::gpu(GpuSpec::Cuda));
+  auto built =
+      build_session(testing::model_bytes("predict_duration"), 0, DeviceSpec::gpu(GpuSpec::Cuda));
   EXPECT_FALSE(built);
-  EXPECT_FALSE(build_session(testing::model_bytes("predict_duration"), 0,
-                             DeviceSpec::gpu(GpuSpec::Dml)));
+  EXPECT_FALSE(
+      build_session(testing::model_bytes("predict_duration"), 0, DeviceSpec::gpu(GpuSpec::Dml)));
 }
 
 TEST(RuntimeTest, RealRuntimeRefusesQlBin) {
   testing::runtime();
   EXPECT_FALSE(runtime_supports_ql_bin());
-  auto refused =
-      build_session(testing::model_bytes("predict_duration", ModelFormat::QlBin), 0, DeviceSpec::cpu());
+  auto refused = build_session(testing::model_bytes("predict_duration", ModelFormat::QlBin), 0,
+                               DeviceSpec::cpu());
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error()->message(), kQlBinNotSupportedMessage);
   auto built = build_session(testing::model_bytes("predict_duration"), 0, DeviceSpec::cpu());

@@ -127,6 +127,7 @@ TEST(SignatureTest, RegistryRefusesAModelWhoseLastSessionMismatches) {
 }
 
 TEST(OutputConversionTest, ReportsWhatTheRunYields) {
+  testing::runtime();
   auto run_raw = [](const std::string& model) {
     NamedInputs inputs;
     EXPECT_TRUE(inputs.push("phoneme_list", ArrayI64::vector({1, 2})));

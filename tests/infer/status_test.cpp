@@ -1,6 +1,8 @@
 // The loaded-model registry: the on-existing policies, lookups, metadata
 // merging, removal while runs hold their sessions, and the registry lock.
 
+#include "core/status/status.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,7 +11,6 @@
 
 #include "core/infer/operation_io.h"
 #include "core/status/ensure_acceptable.h"
-#include "core/status/status.h"
 #include "infer_support.h"
 #include "log.h"
 
@@ -62,12 +63,13 @@ TEST_F(StatusTest, OnExistingPolicies) {
                                              broken(), OnExistingVoiceModelId::Error);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind(), ErrorKind::ModelAlreadyLoaded);
-  EXPECT_EQ(refused.error().message(),
-            "`model.qlm`の読み込みに失敗しました: モデル`" + model_id(1).value.to_string() +
-                "`は既に読み込まれています");
+  EXPECT_EQ(refused.error().message(), "`model.qlm`の読み込みに失敗しました: モデル`" +
+                                           model_id(1).value.to_string() +
+                                           "`は既に読み込まれています");
 
   // SKIP: the loaded model stays.
-  ASSERT_TRUE(insert(model_id(1), {character("a", {style(1)}, "A2")}, OnExistingVoiceModelId::Skip));
+  ASSERT_TRUE(
+      insert(model_id(1), {character("a", {style(1)}, "A2")}, OnExistingVoiceModelId::Skip));
   EXPECT_EQ(decode_cell(model_id(1)), first);
   EXPECT_EQ(speaker_names(), (std::vector<std::string>{"A", "B"}));
 
@@ -117,14 +119,16 @@ TEST_F(StatusTest, DifferingSpeakersAreWarnedAboutAtEachCheck) {
 }
 
 TEST_F(StatusTest, MetasMergeBySpeakerAndSortStably) {
-  ASSERT_TRUE(insert(model_id(1), {character("u1", {style(1, StyleType::Talk, 5, "one"),
-                                                    style(2, StyleType::Talk, std::nullopt, "two")},
+  ASSERT_TRUE(insert(model_id(1), {character("u1",
+                                             {style(1, StyleType::Talk, 5, "one"),
+                                              style(2, StyleType::Talk, std::nullopt, "two")},
                                              "First", std::nullopt),
                                    character("u2", {style(3)}, "Second", 2)}));
-  ASSERT_TRUE(insert(model_id(2), {character("u1", {style(4, StyleType::Talk, 1, "four"),
-                                                    style(5, StyleType::Talk, 5, "five")},
-                                             "Ignored", 0),
-                                   character("u3", {style(6)}, "Third", 1)}));
+  ASSERT_TRUE(insert(
+      model_id(2),
+      {character("u1", {style(4, StyleType::Talk, 1, "four"), style(5, StyleType::Talk, 5, "five")},
+                 "Ignored", 0),
+       character("u3", {style(6)}, "Third", 1)}));
   const auto metas = status_.collect_loaded_metas();
   ASSERT_EQ(metas.size(), 3u);
   EXPECT_EQ(metas[0].name, "Third");
@@ -196,8 +200,8 @@ TEST_F(StatusTest, RunsOfOneSessionAreSerialised) {
   Status status(testing::runtime(), make_session_options(2, DeviceSpec::cpu()));
   ASSERT_TRUE(status.insert_loaded_model(header(model_id(1), {character("a", {style(1)})}),
                                          talk_only(), OnExistingVoiceModelId::Error));
-  SharedSessionCell cell = status.session_cell_of<TalkDomain>(model_id(1),
-                                                              TalkOperation::PredictDuration);
+  SharedSessionCell cell =
+      status.session_cell_of<TalkDomain>(model_id(1), TalkOperation::PredictDuration);
   auto make = [] {
     return std::move(*make_predict_duration_inputs({ArrayI64::vector({1}), make_speaker_id(0)}));
   };
@@ -235,8 +239,8 @@ TEST_F(StatusTest, SessionsAreBuiltOutsideTheLock) {
   bytes.frame_decode = testing::frame_decode_bytes();
   std::atomic<bool> finished{false};
   std::thread loader([&] {
-    EXPECT_TRUE(insert(model_id(1), {character("a", {style(1)})}, OnExistingVoiceModelId::Error,
-                       bytes));
+    EXPECT_TRUE(
+        insert(model_id(1), {character("a", {style(1)})}, OnExistingVoiceModelId::Error, bytes));
     finished = true;
   });
   int answered_while_building = 0;

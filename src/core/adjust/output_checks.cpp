@@ -120,7 +120,8 @@ std::vector<float> ensure_minimum_phoneme_length(std::vector<float> lengths) {
     // NaN fails the comparison and would slip through; the finite check excludes it.
     if (length < kMinimumPhonemeLength) length = kMinimumPhonemeLength;
     if (!(length > 0.0f) || std::isinf(length)) {
-      internal_error(std::isnan(length) ? "should be positive: NaN" : "should be positive: Infinite");
+      internal_error(std::isnan(length) ? "should be positive: NaN"
+                                        : "should be positive: Infinite");
     }
   }
   return lengths;

@@ -11,9 +11,9 @@ CauseOr<void> NamedInputs::push_array(const char* name, NdArray<T> array, int el
   std::vector<std::int64_t> shape(stored.shape().begin(), stored.shape().end());
   QL_TRY_ASSIGN(const OrtMemoryInfo* memory, cpu_memory_info());
   OrtValue* raw = nullptr;
-  QL_TRY(ort_check(ort_api().CreateTensorWithDataAsOrtValue(
-      memory, stored.raw(), stored.size() * sizeof(T), shape.data(), shape.size(), element_type,
-      &raw)));
+  QL_TRY(ort_check(ort_api().CreateTensorWithDataAsOrtValue(memory, stored.raw(),
+                                                            stored.size() * sizeof(T), shape.data(),
+                                                            shape.size(), element_type, &raw)));
   ValuePtr value(raw);
   names_.reserve(names_.size() + 1);
   raw_values_.reserve(raw_values_.size() + 1);

@@ -17,8 +17,9 @@ CauseOr<std::string> param_name(const OrtSession* session, Side side, std::size_
   OrtAllocator* allocator = nullptr;
   QL_TRY(ort_check(api.GetAllocatorWithDefaultOptions(&allocator)));
   char* raw = nullptr;
-  QL_TRY(ort_check(side == Side::Input ? api.SessionGetInputName(session, index, allocator, &raw)
-                                       : api.SessionGetOutputName(session, index, allocator, &raw)));
+  QL_TRY(ort_check(side == Side::Input
+                       ? api.SessionGetInputName(session, index, allocator, &raw)
+                       : api.SessionGetOutputName(session, index, allocator, &raw)));
   std::string name = raw != nullptr ? raw : "";
   OrtStatus* freed = api.AllocatorFree(allocator, raw);
   if (freed != nullptr) api.ReleaseStatus(freed);
@@ -93,11 +94,10 @@ CauseOr<void> place_on_device(OrtSessionOptions* options, DeviceSpec device) {
 
 std::string onnx_element_type_name(int type) {
   static constexpr std::array<std::string_view, 23> kNames = {
-      "UNDEFINED", "FLOAT",         "UINT8",          "INT8",        "UINT16",
-      "INT16",     "INT32",         "INT64",          "STRING",      "BOOL",
-      "FLOAT16",   "DOUBLE",        "UINT32",         "UINT64",      "COMPLEX64",
-      "COMPLEX128", "BFLOAT16",     "FLOAT8E4M3FN",   "FLOAT8E4M3FNUZ", "FLOAT8E5M2",
-      "FLOAT8E5M2FNUZ", "UINT4",    "INT4"};
+      "UNDEFINED",      "FLOAT",      "UINT8",          "INT8",       "UINT16",   "INT16",
+      "INT32",          "INT64",      "STRING",         "BOOL",       "FLOAT16",  "DOUBLE",
+      "UINT32",         "UINT64",     "COMPLEX64",      "COMPLEX128", "BFLOAT16", "FLOAT8E4M3FN",
+      "FLOAT8E4M3FNUZ", "FLOAT8E5M2", "FLOAT8E5M2FNUZ", "UINT4",      "INT4"};
   const std::string_view name =
       type >= 0 && static_cast<std::size_t>(type) < kNames.size() ? kNames[type] : kNames[0];
   return "ONNX_TENSOR_ELEMENT_DATA_TYPE_" + std::string(name);

@@ -327,10 +327,10 @@ class CancellableRunTask final : public RunTask {
     // The callback may fire before RunAsync returns; it takes the shared mutex.
     lock.unlock();
     const auto& names = request_.cell->output_names();
-    OrtStatus* status = api.RunAsync(request_.cell->session(), c->run_options.get(),
-                                     c->inputs.names().data(), c->inputs.values().data(),
-                                     c->inputs.size(), names.data(), names.size(),
-                                     c->outputs.data(), &on_async_run_done, c);
+    OrtStatus* status =
+        api.RunAsync(request_.cell->session(), c->run_options.get(), c->inputs.names().data(),
+                     c->inputs.values().data(), c->inputs.size(), names.data(), names.size(),
+                     c->outputs.data(), &on_async_run_done, c);
     lock.lock();
     if (status != nullptr) {
       // Not started: the callback will not come.

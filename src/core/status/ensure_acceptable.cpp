@@ -20,8 +20,8 @@ std::string version_debug(const CharacterVersion& version) {
 
 void warn_difference(const std::string& speaker_uuid, const char* key, const std::string& loaded,
                      const std::string& fresh) {
-  log::warn(kLogTarget, "`" + speaker_uuid + "`: different `" + key + "` (" + loaded +
-                            " != " + fresh + ")");
+  log::warn(kLogTarget,
+            "`" + speaker_uuid + "`: different `" + key + "` (" + loaded + " != " + fresh + ")");
 }
 
 void warn_on_differing_speakers(const LoadedModels& loaded, const LoadedModelHeader& header) {

@@ -226,10 +226,10 @@ std::string Status::debug() const {
          session_options_map_debug(session_options_) + " }";
 }
 
-#define QL_INSTANTIATE_DOMAIN(D)                                                          \
-  template Result<StyleServing> Status::ids_for<D>(StyleId) const;                        \
+#define QL_INSTANTIATE_DOMAIN(D)                                                           \
+  template Result<StyleServing> Status::ids_for<D>(StyleId) const;                         \
   template SharedSessionCell Status::session_cell_of<D>(VoiceModelId, D::Operation) const; \
-  template Result<ServingSession> Status::session_for<D>(StyleId, D::Operation) const;    \
+  template Result<ServingSession> Status::session_for<D>(StyleId, D::Operation) const;     \
   template SharedSessionCell session_cell_of<D>(const LoadedModels&, VoiceModelId, D::Operation);
 QL_INSTANTIATE_DOMAIN(TalkDomain)
 QL_INSTANTIATE_DOMAIN(StreamingTalkDomain)

@@ -39,12 +39,18 @@ static void* make_status(int code, const char* message) {
   return status;
 }
 
-static void* CreateStatus(int code, const char* message) { return make_status(code, message); }
-static int GetErrorCode(const void* status) { return ((const FakeStatus*)status)->code; }
+static void* CreateStatus(int code, const char* message) {
+  return make_status(code, message);
+}
+static int GetErrorCode(const void* status) {
+  return ((const FakeStatus*)status)->code;
+}
 static const char* GetErrorMessage(const void* status) {
   return ((const FakeStatus*)status)->message;
 }
-static void ReleaseStatus(void* status) { free(status); }
+static void ReleaseStatus(void* status) {
+  free(status);
+}
 
 static void* CreateEnv(int level, const char* logid, void** out) {
   (void)level;
@@ -53,7 +59,9 @@ static void* CreateEnv(int level, const char* logid, void** out) {
   *out = &env_token;
   return NULL;
 }
-static void ReleaseEnv(void* env) { (void)env; }
+static void ReleaseEnv(void* env) {
+  (void)env;
+}
 
 static void* CreateSessionOptions(void** out) {
   FakeOptions* options = calloc(1, sizeof *options);
@@ -66,7 +74,9 @@ static void* SetInt(void* options, int value) {
   (void)value;
   return NULL;
 }
-static void ReleaseSessionOptions(void* options) { free(options); }
+static void ReleaseSessionOptions(void* options) {
+  free(options);
+}
 static void* AddSessionConfigEntry(void* options, const char* key, const char* value) {
   FakeOptions* o = options;
   size_t used = strlen(o->entries);
@@ -114,7 +124,9 @@ static const char* GetBuildInfoString(void) {
 }
 
 /* Any other slot: a failure status (harmless for the few void slots). */
-static void* Unimplemented(void) { return make_status(9, "not implemented by the fake runtime"); }
+static void* Unimplemented(void) {
+  return make_status(9, "not implemented by the fake runtime");
+}
 
 static const void* GetApi(uint32_t version) {
   if (version < 1 || version > 17) return NULL;
@@ -139,7 +151,9 @@ static const void* GetApi(uint32_t version) {
   return table;
 }
 
-static const char* GetVersionString(void) { return setting("QL_FAKE_ORT_VERSION", "1.23.2"); }
+static const char* GetVersionString(void) {
+  return setting("QL_FAKE_ORT_VERSION", "1.23.2");
+}
 
 typedef struct ApiBase {
   const void* (*GetApi)(uint32_t);
@@ -148,4 +162,6 @@ typedef struct ApiBase {
 
 static const ApiBase api_base = {GetApi, GetVersionString};
 
-const ApiBase* OrtGetApiBase(void) { return &api_base; }
+const ApiBase* OrtGetApiBase(void) {
+  return &api_base;
+}

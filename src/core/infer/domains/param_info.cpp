@@ -4,7 +4,8 @@ namespace quorlith {
 namespace {
 
 std::string param_text(const ParamInfo& param) {
-  std::string text = param.name + ": " + (param.dt == TensorElementType::Float32 ? "float" : "int64_t");
+  std::string text =
+      param.name + ": " + (param.dt == TensorElementType::Float32 ? "float" : "int64_t");
   if (!param.ndim) {
     text += "[]...";
   } else {

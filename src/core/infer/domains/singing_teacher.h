@@ -10,7 +10,11 @@
 
 namespace quorlith {
 
-enum class SingingTeacherOperation : std::uint8_t { PredictSingConsonantLength, PredictSingF0, PredictSingVolume };
+enum class SingingTeacherOperation : std::uint8_t {
+  PredictSingConsonantLength,
+  PredictSingF0,
+  PredictSingVolume
+};
 
 struct SingingTeacherDomain {
   using Operation = SingingTeacherOperation;
@@ -18,9 +22,11 @@ struct SingingTeacherDomain {
   static constexpr std::string_view kKey = "singing_teacher";
   static constexpr std::string_view kTypeName = "SingingTeacherDomain";
   // Debug names, in operation order.
-  static constexpr std::array<std::string_view, kOperationCount> kOperationNames = {"PredictSingConsonantLength", "PredictSingF0", "PredictSingVolume"};
+  static constexpr std::array<std::string_view, kOperationCount> kOperationNames = {
+      "PredictSingConsonantLength", "PredictSingF0", "PredictSingVolume"};
   // The manifest keys of the operations' model entries, in operation order.
-  static constexpr std::array<std::string_view, kOperationCount> kManifestKeys = {"predict_sing_consonant_length", "predict_sing_f0", "predict_sing_volume"};
+  static constexpr std::array<std::string_view, kOperationCount> kManifestKeys = {
+      "predict_sing_consonant_length", "predict_sing_f0", "predict_sing_volume"};
   static constexpr StyleTypeSet kAcceptedStyleTypes = {StyleType::SingingTeacher, StyleType::Sing};
 
   // One signature per operation, in operation order.

@@ -18,9 +18,11 @@ struct TalkDomain {
   static constexpr std::string_view kKey = "talk";
   static constexpr std::string_view kTypeName = "TalkDomain";
   // Debug names, in operation order.
-  static constexpr std::array<std::string_view, kOperationCount> kOperationNames = {"PredictDuration", "PredictIntonation", "Decode"};
+  static constexpr std::array<std::string_view, kOperationCount> kOperationNames = {
+      "PredictDuration", "PredictIntonation", "Decode"};
   // The manifest keys of the operations' model entries, in operation order.
-  static constexpr std::array<std::string_view, kOperationCount> kManifestKeys = {"predict_duration", "predict_intonation", "decode"};
+  static constexpr std::array<std::string_view, kOperationCount> kManifestKeys = {
+      "predict_duration", "predict_intonation", "decode"};
   static constexpr StyleTypeSet kAcceptedStyleTypes = {StyleType::Talk};
 
   // One signature per operation, in operation order.

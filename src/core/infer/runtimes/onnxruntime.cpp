@@ -81,7 +81,8 @@ CauseOr<void> check_version(const DynamicLibrary& lib, const char* version_ptr) 
   if (minor > kOrtHighestSupportedMinor) {
     log::warn(kLogTarget,
               library_text() +
-                  "。サポートされているONNX Runtimeのバージョンは1.29までなので、互換性の問題があるかもしれません");
+                  "。サポートされているONNX "
+                  "Runtimeのバージョンは1.29までなので、互換性の問題があるかもしれません");
   }
   return {};
 }
@@ -106,8 +107,8 @@ CauseOr<std::unique_ptr<Loaded>> load_onnxruntime(const std::string& filename) {
   loaded->api = ort::Api(loaded->table.data());
 
   OrtEnv* env = nullptr;
-  QL_TRY(ort_check(loaded->api,
-                   loaded->api.CreateEnv(ort::kLogWarning, kOrtEnvironmentName, &env)));
+  QL_TRY(
+      ort_check(loaded->api, loaded->api.CreateEnv(ort::kLogWarning, kOrtEnvironmentName, &env)));
   loaded->env = env;
   return loaded;
 }

@@ -95,10 +95,10 @@ class Api {
   explicit constexpr Api(const Slot* slots) : slots_(slots) {}
   const Slot* slots() const { return slots_; }
 
-#define QL_ORT_SLOT(index, ret, name, params)                                       \
-  template <class... A>                                                               \
-  ret name(A... args) const {                                                         \
-    return reinterpret_cast<ret(*) params>(slots_[index])(args...); /* NOLINT */      \
+#define QL_ORT_SLOT(index, ret, name, params)                                    \
+  template <class... A>                                                          \
+  ret name(A... args) const {                                                    \
+    return reinterpret_cast<ret(*) params>(slots_[index])(args...); /* NOLINT */ \
   }
 
   QL_ORT_SLOT(0, OrtStatus*, CreateStatus, (int, const char*))

@@ -221,11 +221,12 @@ TEST_F(StatusTest, RunsOfOneSessionAreSerialised) {
   EXPECT_EQ(done.load(), 0);
   EXPECT_FALSE(pooled->poll([] {}));
   cell->mutex().unlock();
-  blocking.join();
-  // The cancellable task only proceeds when polled, so drive it first.
+  // The cancellable task only proceeds when polled, so drive it before waiting
+  // for the others (the lock may be handed to it first).
   auto cancellable_result = cancellable->wait();
   EXPECT_TRUE(cancellable_result) << cancellable_result.error()->message();
   EXPECT_TRUE(pooled->wait());
+  blocking.join();
   EXPECT_FALSE(cell->mutex().is_locked());
 }
 

@@ -1,0 +1,38 @@
+#include "core/zip/io_error.h"
+
+#include <string>
+#include <system_error>
+
+#include "debug_text.h"
+
+namespace quorlith::zip {
+namespace {
+
+Cause io_kind_error(const char* kind, const char* message) {
+  return make_cause(
+      message, nullptr,
+      std::string("Custom { kind: ") + kind + ", error: " + debug_quote(message) + " }");
+}
+
+}  // namespace
+
+Cause os_error(int errnum) {
+  std::string text = std::error_code(errnum, std::generic_category()).message();
+  std::string debug =
+      "Os { code: " + std::to_string(errnum) + ", message: " + debug_quote(text) + " }";
+  return make_cause(text + " (os error " + std::to_string(errnum) + ")", nullptr, std::move(debug));
+}
+
+Cause unexpected_eof() {
+  return io_kind_error("UnexpectedEof", "unexpected end of file");
+}
+
+Cause deflate_error() {
+  return io_kind_error("InvalidData", "deflate decompression error");
+}
+
+Cause out_of_memory() {
+  return io_kind_error("OutOfMemory", "out of memory");
+}
+
+}  // namespace quorlith::zip

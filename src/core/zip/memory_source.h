@@ -1,0 +1,40 @@
+#pragma once
+
+// A ByteSource over bytes in memory (borrowed: they must outlive the source).
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/zip/byte_source.h"
+
+namespace quorlith::zip {
+
+class MemorySource final : public ByteSource {
+ public:
+  explicit MemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+  Cause read(std::span<std::uint8_t> out, std::size_t* count) override {
+    std::size_t n = 0;
+    if (position_ < bytes_.size()) {
+      n = std::min<std::uint64_t>(out.size(), bytes_.size() - position_);
+      std::memcpy(out.data(), bytes_.data() + position_, n);
+    }
+    position_ += n;
+    *count = n;
+    return nullptr;
+  }
+  Cause seek(std::uint64_t position) override {
+    position_ = position;
+    return nullptr;
+  }
+  Cause length(std::uint64_t* length) override {
+    *length = bytes_.size();
+    return nullptr;
+  }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::uint64_t position_ = 0;
+};
+
+}  // namespace quorlith::zip

@@ -1,0 +1,167 @@
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <new>
+
+#include "core/zip/buffered_source.h"
+#include "core/zip/io_error.h"
+#include "core/zip/zip_error.h"
+#include "core/zip/zip_reader.h"
+
+namespace quorlith::zip {
+namespace {
+
+constexpr std::uint32_t kLocalSignature = 0x04034b50;
+constexpr std::size_t kLocalHeaderRest = 26;
+// Deflate cannot expand its input more than about 1032 times.
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
+// Past this the output grows as data comes, whatever the directory declares.
+constexpr std::uint64_t kMaxInitialCapacity = std::uint64_t{1} << 30;
+constexpr std::size_t kOutputStep = 64 * 1024;
+
+std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
+  return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b;
+}
+
+// The uncompressed bytes of one entry, collected into `out` as they come.
+class EntryOutput {
+ public:
+  explicit EntryOutput(std::vector<std::uint8_t>* out) : out_(out) { out_->clear(); }
+
+  // Room for at least one more byte; grows geometrically.
+  std::span<std::uint8_t> room() {
+    if (out_->size() == filled_) out_->resize(filled_ + kOutputStep);
+    return std::span<std::uint8_t>(out_->data() + filled_, out_->size() - filled_);
+  }
+  void commit(std::size_t count) {
+    crc_ = crc32(crc_, out_->data() + filled_, static_cast<uInt>(count));
+    filled_ += count;
+  }
+  std::uint32_t finish() {
+    out_->resize(filled_);
+    return static_cast<std::uint32_t>(crc_);
+  }
+
+ private:
+  std::vector<std::uint8_t>* out_;
+  std::size_t filled_ = 0;
+  uLong crc_ = crc32(0, nullptr, 0);
+};
+
+Cause read_stored(BufferedSource& input, std::uint64_t size, EntryOutput& output) {
+  std::uint64_t left = size;
+  while (left > 0) {
+    std::span<std::uint8_t> room = output.room();
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(room.size(), left));
+    std::size_t got = 0;
+    if (Cause e = input.read_some(room.first(want), &got)) return e;
+    if (got == 0) return ZipError::upstream(unexpected_eof());
+    output.commit(got);
+    left -= got;
+  }
+  return nullptr;
+}
+
+struct InflateStream {
+  z_stream stream{};
+  bool ready = false;
+  ~InflateStream() {
+    if (ready) inflateEnd(&stream);
+  }
+};
+
+Cause read_deflated(BufferedSource& input, std::uint64_t size, EntryOutput& output) {
+  InflateStream z;
+  int init = inflateInit2(&z.stream, -MAX_WBITS);
+  if (init == Z_MEM_ERROR) return ZipError::upstream(out_of_memory());
+  if (init != Z_OK) return ZipError::upstream(deflate_error());
+  z.ready = true;
+
+  std::array<std::uint8_t, kReadBufferSize> chunk{};
+  std::uint64_t left = size;
+  for (;;) {
+    if (z.stream.avail_in == 0) {
+      if (left == 0) return ZipError::upstream(unexpected_eof());
+      std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), left));
+      std::size_t got = 0;
+      if (Cause e = input.read_some(std::span(chunk).first(want), &got)) return e;
+      if (got == 0) return ZipError::upstream(unexpected_eof());
+      left -= got;
+      z.stream.next_in = chunk.data();
+      z.stream.avail_in = static_cast<uInt>(got);
+    }
+    std::span<std::uint8_t> room = output.room();
+    std::size_t offer = std::min<std::size_t>(room.size(), kOutputStep);
+    z.stream.next_out = room.data();
+    z.stream.avail_out = static_cast<uInt>(offer);
+    int status = inflate(&z.stream, Z_NO_FLUSH);
+    output.commit(offer - z.stream.avail_out);
+    switch (status) {
+      case Z_STREAM_END:
+        return nullptr;
+      case Z_OK:
+      case Z_BUF_ERROR:  // needs more input or more room; both come next round
+        break;
+      case Z_MEM_ERROR:
+        return ZipError::upstream(out_of_memory());
+      default:
+        return ZipError::upstream(deflate_error());
+    }
+  }
+}
+
+Cause read_entry_data(ZipReader& reader, const EntryRecord& record,
+                      std::vector<std::uint8_t>* out) {
+  BufferedSource input(reader.file());
+  if (Cause e = input.seek(record.local_header_offset)) return e;
+  std::array<std::uint8_t, 4> signature{};
+  if (Cause e = input.read_exact(signature)) return e;
+  if (le32(signature.data()) != kLocalSignature) {
+    return ZipError::unexpected_header(le32(signature.data()), kLocalSignature);
+  }
+  std::array<std::uint8_t, kLocalHeaderRest> header{};
+  if (Cause e = input.read_exact(header)) return e;
+  std::uint64_t name_length = le16(header.data() + 22);
+  std::uint64_t extra_length = le16(header.data() + 24);
+  if (Cause e = input.skip(name_length + extra_length)) return e;
+
+  // Start at the declared size, but never above what the file's bytes can produce.
+  std::uint64_t data_start = input.position();
+  std::uint64_t available =
+      data_start < reader.file_length() ? reader.file_length() - data_start : 0;
+  std::uint64_t compressed = std::min(record.compressed_size, available);
+  std::uint64_t producible = record.compression == Compression::Stored
+                                 ? compressed
+                                 : saturating_mul(compressed, kMaxDeflateRatio);
+  std::uint64_t capacity = std::min({record.uncompressed_size, producible, kMaxInitialCapacity});
+  out->clear();
+  out->reserve(static_cast<std::size_t>(capacity));
+
+  EntryOutput output(out);
+  Cause failure = record.compression == Compression::Stored
+                      ? read_stored(input, record.compressed_size, output)
+                      : read_deflated(input, record.compressed_size, output);
+  std::uint32_t crc = output.finish();
+  if (failure) return failure;
+  if (crc != record.crc32) return ZipError::crc32_mismatch();
+  return nullptr;
+}
+
+}  // namespace
+
+Cause read_zip_entry(ZipReader& reader, std::size_t index, std::vector<std::uint8_t>* out) {
+  if (index >= reader.entries().size()) return ZipError::entry_index_out_of_bounds();
+  std::vector<std::uint8_t> bytes;
+  Cause failure;
+  try {
+    failure = read_entry_data(reader, reader.entries()[index], &bytes);
+  } catch (const std::bad_alloc&) {
+    failure = ZipError::upstream(out_of_memory());
+  }
+  if (failure) return failure;
+  *out = std::move(bytes);
+  return nullptr;
+}
+
+}  // namespace quorlith::zip

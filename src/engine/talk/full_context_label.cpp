@@ -1,0 +1,260 @@
+#include "engine/talk/full_context_label.h"
+
+#include <limits>
+
+#include "debug_text.h"
+
+namespace quorlith {
+
+std::string LabelParseError::message() const {
+  return "invalid full-context label: expected " + expected_ + " at byte " +
+         std::to_string(offset_) + " of " + debug_quote(line_);
+}
+
+std::string LabelParseError::debug() const {
+  return "LabelParseError { line: " + debug_quote(line_) + ", offset: " + std::to_string(offset_) +
+         ", expected: " + debug_quote(expected_) + " }";
+}
+
+namespace {
+
+constexpr std::string_view kAbsent = "xx";
+
+// Reads a label from left to right; the first mismatch records what was expected.
+class LabelReader {
+ public:
+  explicit LabelReader(std::string_view line) : line_(line) {}
+
+  bool failed() const { return failed_; }
+  bool at_end() const { return pos_ == line_.size(); }
+
+  void expect(std::string_view literal) {
+    if (failed_) return;
+    if (line_.substr(pos_, literal.size()) != literal)
+      return fail("`" + std::string(literal) + "`");
+    pos_ += literal.size();
+  }
+
+  // Text up to (not including) `delimiter`; "xx" reads as absent.
+  std::optional<std::string> phoneme(char delimiter) {
+    if (failed_) return std::nullopt;
+    std::size_t end = line_.find(delimiter, pos_);
+    if (end == std::string_view::npos || end == pos_) {
+      fail("a phoneme followed by `" + std::string(1, delimiter) + "`");
+      return std::nullopt;
+    }
+    std::string_view text = line_.substr(pos_, end - pos_);
+    if (text.find_first_of("^-+=/:") != std::string_view::npos) {
+      fail("a phoneme followed by `" + std::string(1, delimiter) + "`");
+      return std::nullopt;
+    }
+    pos_ = end;
+    if (text == kAbsent) return std::nullopt;
+    return std::string(text);
+  }
+
+  // "xx" or a decimal number within [lo, hi].
+  std::optional<int> number(int lo, int hi) {
+    if (failed_) return std::nullopt;
+    if (line_.substr(pos_, kAbsent.size()) == kAbsent) {
+      pos_ += kAbsent.size();
+      return std::nullopt;
+    }
+    std::size_t start = pos_;
+    bool negative = false;
+    if (lo < 0 && pos_ < line_.size() && line_[pos_] == '-') {
+      negative = true;
+      ++pos_;
+    }
+    int value = 0;
+    std::size_t digits = 0;
+    while (pos_ < line_.size() && line_[pos_] >= '0' && line_[pos_] <= '9') {
+      if (value <= hi - lo) value = value * 10 + (line_[pos_] - '0');  // else already out of range
+      ++pos_;
+      ++digits;
+    }
+    if (negative) value = -value;
+    if (digits == 0 || value < lo || value > hi) {
+      pos_ = start;
+      fail("`xx` or a number from " + std::to_string(lo) + " to " + std::to_string(hi));
+      return std::nullopt;
+    }
+    return value;
+  }
+
+  std::optional<int> u8() { return number(0, std::numeric_limits<std::uint8_t>::max()); }
+
+  // A section is absent when all of its fields are, present when none are.
+  template <std::size_t N>
+  bool all_or_none(const std::array<std::optional<int>, N>& fields, std::size_t section_start,
+                   const char* section) {
+    if (failed_) return false;
+    std::size_t present = 0;
+    for (const auto& f : fields) present += f.has_value();
+    if (present != 0 && present != N) {
+      pos_ = section_start;
+      fail(std::string("section ") + section + " with all or none of its values");
+      return false;
+    }
+    return present == N;
+  }
+
+  std::size_t pos() const { return pos_; }
+
+  // Records a failure at `pos` unless an earlier one is recorded.
+  void fail_at(std::size_t pos, std::string expected) {
+    if (failed_) return;
+    pos_ = pos;
+    fail(std::move(expected));
+  }
+
+  Cause error() const {
+    return std::make_shared<const LabelParseError>(std::string(line_), pos_, expected_);
+  }
+
+ private:
+  void fail(std::string expected) {
+    failed_ = true;
+    expected_ = std::move(expected);
+  }
+
+  std::string_view line_;
+  std::size_t pos_ = 0;
+  bool failed_ = false;
+  std::string expected_;
+};
+
+std::uint8_t narrow(const std::optional<int>& v) {
+  return static_cast<std::uint8_t>(*v);
+}
+
+}  // namespace
+
+std::optional<FullContextLabel> parse_full_context_label(std::string_view line, Cause* error) {
+  LabelReader r(line);
+  FullContextLabel label;
+
+  label.phonemes[0] = r.phoneme('^');
+  r.expect("^");
+  label.phonemes[1] = r.phoneme('-');
+  r.expect("-");
+  label.phonemes[2] = r.phoneme('+');
+  r.expect("+");
+  label.phonemes[3] = r.phoneme('=');
+  r.expect("=");
+  label.phonemes[4] = r.phoneme('/');
+
+  {  // A
+    r.expect("/A:");
+    std::size_t start = r.pos();
+    std::array<std::optional<int>, 3> a;
+    a[0] = r.number(-128, 127);
+    r.expect("+");
+    a[1] = r.u8();
+    r.expect("+");
+    a[2] = r.u8();
+    if (r.all_or_none(a, start, "A")) {
+      label.mora = LabelMora{static_cast<std::int8_t>(*a[0]), narrow(a[1]), narrow(a[2])};
+    }
+  }
+  // B, C and D: part of speech, conjugation type and form of three words.
+  for (const char* prefix : {"/B:", "/C:", "/D:"}) {
+    r.expect(prefix);
+    r.u8();
+    r.expect(prefix[1] == 'C' ? "_" : prefix[1] == 'B' ? "-" : "+");
+    r.u8();
+    r.expect(prefix[1] == 'C' ? "+" : "_");
+    r.u8();
+  }
+  {  // E: the previous accent phrase
+    r.expect("/E:");
+    r.u8();
+    r.expect("_");
+    r.u8();
+    r.expect("!");
+    r.number(0, 1);
+    r.expect("_xx-");
+    r.number(0, 1);
+  }
+  {  // F
+    r.expect("/F:");
+    std::size_t start = r.pos();
+    std::array<std::optional<int>, 7> f;
+    f[0] = r.u8();
+    r.expect("_");
+    f[1] = r.u8();
+    r.expect("#");
+    f[2] = r.number(0, 1);
+    r.expect("_xx@");
+    f[3] = r.u8();
+    r.expect("_");
+    f[4] = r.u8();
+    r.expect("|");
+    f[5] = r.u8();
+    r.expect("_");
+    f[6] = r.u8();
+    if (r.all_or_none(f, start, "F")) {
+      label.accent_phrase = LabelAccentPhrase{narrow(f[0]), narrow(f[1]), *f[2] == 1,  narrow(f[3]),
+                                              narrow(f[4]), narrow(f[5]), narrow(f[6])};
+    }
+  }
+  {  // G: the next accent phrase
+    r.expect("/G:");
+    r.u8();
+    r.expect("_");
+    r.u8();
+    r.expect("%");
+    r.number(0, 1);
+    r.expect("_xx_");
+    r.number(0, 1);
+  }
+  {  // H: the previous breath group
+    r.expect("/H:");
+    r.u8();
+    r.expect("_");
+    r.u8();
+  }
+  {  // I
+    r.expect("/I:");
+    std::size_t start = r.pos();
+    std::array<std::optional<int>, 8> i;
+    const char* separators[] = {"-", "@", "+", "&", "-", "|", "+"};
+    for (std::size_t k = 0; k < i.size(); ++k) {
+      if (k > 0) r.expect(separators[k - 1]);
+      i[k] = r.u8();
+    }
+    if (r.all_or_none(i, start, "I")) {
+      label.breath_group = LabelBreathGroup{narrow(i[0]), narrow(i[1]), narrow(i[2]), narrow(i[3]),
+                                            narrow(i[4]), narrow(i[5]), narrow(i[6]), narrow(i[7])};
+    }
+  }
+  {  // J: the next breath group
+    r.expect("/J:");
+    r.u8();
+    r.expect("_");
+    r.u8();
+  }
+  {  // K: always present
+    r.expect("/K:");
+    std::size_t start = r.pos();
+    std::array<std::optional<int>, 3> k;
+    k[0] = r.u8();
+    r.expect("+");
+    k[1] = r.u8();
+    r.expect("-");
+    k[2] = r.u8();
+    if (r.all_or_none(k, start, "K")) {
+      label.utterance = LabelUtterance{narrow(k[0]), narrow(k[1]), narrow(k[2])};
+    } else {
+      r.fail_at(start, "the numbers of section K");
+    }
+  }
+  if (!r.at_end()) r.fail_at(r.pos(), "the end of the label");
+  if (r.failed()) {
+    if (error) *error = r.error();
+    return std::nullopt;
+  }
+  return label;
+}
+
+}  // namespace quorlith

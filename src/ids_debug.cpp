@@ -1,0 +1,23 @@
+#include "ids_debug.h"
+
+#include "debug_text.h"
+
+namespace quorlith {
+
+std::string debug_text(const Uuid& id) {
+  return id.to_string();
+}
+std::string debug_text(StyleId id) {
+  return debug_wrap("StyleId", std::to_string(id.value));
+}
+std::string debug_text(InnerVoiceId id) {
+  return debug_wrap("InnerVoiceId", std::to_string(id.value));
+}
+std::string debug_text(const VoiceModelId& id) {
+  return debug_wrap("VoiceModelId", id.value.to_string());
+}
+std::string debug_text(StyleType type) {
+  return std::string(style_type_debug(type));
+}
+
+}  // namespace quorlith

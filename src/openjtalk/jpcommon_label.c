@@ -1,0 +1,759 @@
+#include "jpcommon_label.h"
+
+#include <stdarg.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "frontend_text.h"
+#include "jpcommon_label_rule.h"
+
+#define JPCOMMON_LABEL_BUFFER_SIZE 1024
+
+static const char kPauseWord[] = "、";
+static const char kQuestionWord[] = "？";
+static const char kLongVowel[] = "ー";
+static const char kUnvoiceMark[] = "’";
+static const char kPausePhoneme[] = "pau";
+static const char kSilence[] = "sil";
+static const char kAbsent[] = "xx";
+static const char kQuestionFlag[] = "1";
+static const char kNoQuestionFlag[] = "0";
+
+static int clamp(int value, int lo, int hi) {
+  if (value < lo) return lo;
+  if (value > hi) return hi;
+  return value;
+}
+
+/* ---- records ---- */
+
+static JPCommonLabelPhoneme* new_phoneme(const char* text) {
+  JPCommonLabelPhoneme* p = calloc(1, sizeof(*p));
+  if (p == NULL) return NULL;
+  p->phoneme = frontend_copy_text(text);
+  if (p->phoneme == NULL) {
+    free(p);
+    return NULL;
+  }
+  return p;
+}
+
+static void free_phoneme(JPCommonLabelPhoneme* p) {
+  if (p == NULL) return;
+  free(p->phoneme);
+  free(p);
+}
+
+static JPCommonLabelMora* new_mora(const char* text) {
+  JPCommonLabelMora* m = calloc(1, sizeof(*m));
+  if (m == NULL) return NULL;
+  m->mora = frontend_copy_text(text);
+  if (m->mora == NULL) {
+    free(m);
+    return NULL;
+  }
+  return m;
+}
+
+static void free_mora(JPCommonLabelMora* m) {
+  if (m == NULL) return;
+  free(m->mora);
+  free(m);
+}
+
+static const char* find_code(const JPCommonLabelCodeRule* list, size_t size, const char* name) {
+  size_t i;
+  for (i = 0; i < size; i++)
+    if (strcmp(list[i].name, name) == 0) return list[i].code;
+  return NULL;
+}
+
+static void free_word(JPCommonLabelWord* w) {
+  if (w == NULL) return;
+  free(w->pron);
+  free(w->pos);
+  free(w->ctype);
+  free(w->cform);
+  free(w);
+}
+
+/* Makes a word record with its codes; NULL when memory runs out. */
+static JPCommonLabelWord* JPCommonLabelWord_initialize(const char* pron, const char* pos,
+                                                       const char* ctype, const char* cform) {
+  const char* pos_code = find_code(jpcommon_pos_list, jpcommon_pos_list_size, pos);
+  const char* ctype_code = find_code(jpcommon_ctype_list, jpcommon_ctype_list_size, ctype);
+  const char* cform_code = find_code(jpcommon_cform_list, jpcommon_cform_list_size, cform);
+  JPCommonLabelWord* w;
+  if (pos_code == NULL) {
+    fprintf(stderr,
+            "WARNING: JPCommonLabelWord_initialize() in jpcommon_label: %s is unknown POS.\n", pos);
+    pos_code = kAbsent;
+  }
+  if (ctype_code == NULL) {
+    fprintf(stderr,
+            "WARNING: JPCommonLabelWord_initialize() in jpcommon_label: %s is unknown conjugation "
+            "type.\n",
+            ctype);
+    ctype_code = kAbsent;
+  }
+  if (cform_code == NULL) {
+    fprintf(stderr,
+            "WARNING: JPCommonLabelWord_initialize() in jpcommon_label: %s is unknown conjugation "
+            "form .\n",
+            cform);
+    cform_code = kAbsent;
+  }
+  w = calloc(1, sizeof(*w));
+  if (w == NULL) return NULL;
+  w->pron = frontend_copy_text(pron);
+  w->pos = frontend_copy_text(pos_code);
+  w->ctype = frontend_copy_text(ctype_code);
+  w->cform = frontend_copy_text(cform_code);
+  if (w->pron == NULL || w->pos == NULL || w->ctype == NULL || w->cform == NULL) {
+    free_word(w);
+    return NULL;
+  }
+  return w;
+}
+
+static void JPCommonLabelPhoneme_convert_unvoice(JPCommonLabelPhoneme* p) {
+  const char* t = p->phoneme;
+  if ((t[0] == 'a' || t[0] == 'i' || t[0] == 'u' || t[0] == 'e' || t[0] == 'o') && t[1] == '\0') {
+    p->phoneme[0] = (char)(t[0] - 'a' + 'A');
+    return;
+  }
+  fprintf(stderr,
+          "WARNING: JPCommonLabelPhoneme_convert_unvoice() in jpcommon_label: %s cannot be "
+          "unvoiced.\n",
+          t);
+}
+
+/* ---- building ---- */
+
+void JPCommonLabel_initialize(JPCommonLabel* label) {
+  memset(label, 0, sizeof(*label));
+}
+
+static void append_phoneme(JPCommonLabel* label, JPCommonLabelPhoneme* p) {
+  p->prev = label->phoneme_tail;
+  p->next = NULL;
+  if (label->phoneme_tail != NULL)
+    label->phoneme_tail->next = p;
+  else
+    label->phoneme_head = p;
+  label->phoneme_tail = p;
+}
+
+static void append_mora(JPCommonLabel* label, JPCommonLabelMora* m) {
+  m->prev = label->mora_tail;
+  m->next = NULL;
+  if (label->mora_tail != NULL)
+    label->mora_tail->next = m;
+  else
+    label->mora_head = m;
+  label->mora_tail = m;
+}
+
+/* Adds the phoneme to the mora (and to the phoneme list). */
+static void push_phoneme_to_mora(JPCommonLabel* label, JPCommonLabelMora* m,
+                                 JPCommonLabelPhoneme* p) {
+  append_phoneme(label, p);
+  p->up = m;
+  if (m->head == NULL) m->head = p;
+  m->tail = p;
+}
+
+/* Returns 0 only when memory runs out. */
+static int JPCommonLabel_insert_pause(JPCommonLabel* label) {
+  if (label->short_pause_flag != 1) return 1;
+  if (label->phoneme_tail == NULL) {
+    fprintf(stderr,
+            "WARNING: JPCommonLabel_insert_pause() in jpcommon_label: First mora should not be "
+            "short pause.\n");
+    label->short_pause_flag = 0;
+    return 1;
+  }
+  if (strcmp(label->phoneme_tail->phoneme, kPausePhoneme) == 0) {
+    fprintf(stderr,
+            "WARNING: JPCommonLabel_insert_pause() in jpcommon_label: Short pause should not be "
+            "chained.\n");
+    return 1;
+  }
+  {
+    JPCommonLabelPhoneme* pause = new_phoneme(kPausePhoneme);
+    if (pause == NULL) return 0;
+    append_phoneme(label, pause);
+    label->short_pause_flag = 0;
+  }
+  return 1;
+}
+
+static const JPCommonLabelMoraRule* find_mora_rule(const char* text) {
+  size_t i;
+  for (i = 0; i < jpcommon_mora_list_size; i++)
+    if (frontend_starts_with(text, jpcommon_mora_list[i].kana)) return &jpcommon_mora_list[i];
+  return NULL;
+}
+
+/* The phoneme with a mora at or before the tail (skipping a trailing pause). */
+static JPCommonLabelPhoneme* last_voiced_phoneme(JPCommonLabel* label) {
+  JPCommonLabelPhoneme* p = label->phoneme_tail;
+  if (p != NULL && p->up == NULL) p = p->prev;
+  return p;
+}
+
+static void mark_question(JPCommonLabel* label) {
+  JPCommonLabelPhoneme* p = last_voiced_phoneme(label);
+  JPCommonLabelAccentPhrase* a;
+  if (label->phoneme_tail == NULL) {
+    fprintf(stderr,
+            "WARNING: JPCommonLabel_push_word() in jpcommon_label: First mora should not be "
+            "question flag.\n");
+    return;
+  }
+  if (p == NULL || p->up == NULL || p->up->up == NULL) return;
+  a = p->up->up->up;
+  if (a != NULL && a->emotion == NULL) a->emotion = frontend_copy_text(kQuestionFlag);
+}
+
+/* Appends a mora "ー" that repeats the last phoneme, as part of the previous
+   mora's word. */
+static void push_long_vowel(JPCommonLabel* label) {
+  JPCommonLabelMora* prev_mora = label->mora_tail;
+  JPCommonLabelMora* m;
+  JPCommonLabelPhoneme* p;
+  if (prev_mora == NULL) return;
+  m = new_mora(kLongVowel);
+  p = new_phoneme(label->phoneme_tail->phoneme);
+  if (m == NULL || p == NULL) {
+    free_mora(m);
+    free_phoneme(p);
+    return;
+  }
+  append_mora(label, m);
+  push_phoneme_to_mora(label, m, p);
+  m->up = prev_mora->up;
+  if (m->up != NULL) m->up->tail = m;
+}
+
+void JPCommonLabel_push_word(JPCommonLabel* label, const char* pron, const char* pos,
+                             const char* ctype, const char* cform, int acc, int chain_flag) {
+  JPCommonLabelWord* word = NULL; /* this word's record, once its first mora exists */
+  JPCommonLabelAccentPhrase* phrase;
+  JPCommonLabelBreathGroup* group;
+  const char* rest = pron;
+
+  if (strcmp(pron, kPauseWord) == 0) {
+    label->short_pause_flag = 1;
+    return;
+  }
+  if (strcmp(pron, kQuestionWord) == 0) {
+    mark_question(label);
+    label->short_pause_flag = 1;
+    return;
+  }
+
+  /* Reserved up front so that the phrase step below cannot fail. */
+  phrase = calloc(1, sizeof(*phrase));
+  group = calloc(1, sizeof(*group));
+  if (phrase == NULL || group == NULL) {
+    free(phrase);
+    free(group);
+    return;
+  }
+
+  while (*rest != '\0') {
+    if (frontend_starts_with(rest, kLongVowel)) {
+      if (label->phoneme_tail == NULL || label->short_pause_flag == 1)
+        fprintf(stderr,
+                "WARNING: JPCommonLabel_push_word() in jpcommon_label: First mora should not be "
+                "long vowel symbol.\n");
+      else
+        push_long_vowel(label);
+      rest += strlen(kLongVowel);
+    } else if (frontend_starts_with(rest, kUnvoiceMark)) {
+      if (label->phoneme_tail == NULL || word == NULL)
+        fprintf(stderr,
+                "WARNING: JPCommonLabel_push_word() in jpcommon_label: First mora should not be "
+                "unvoice flag.\n");
+      else
+        JPCommonLabelPhoneme_convert_unvoice(label->phoneme_tail);
+      rest += strlen(kUnvoiceMark);
+    } else {
+      const JPCommonLabelMoraRule* rule = find_mora_rule(rest);
+      JPCommonLabelPhoneme* p1;
+      JPCommonLabelPhoneme* p2 = NULL;
+      JPCommonLabelMora* m;
+      JPCommonLabelWord* new_word = NULL;
+      if (rule == NULL) {
+        fprintf(stderr,
+                "WARNING: JPCommonLabel_push_word() in jpcommon_label: %s is wrong mora list.\n",
+                rest);
+        break;
+      }
+      p1 = new_phoneme(rule->phoneme1);
+      m = new_mora(rule->kana);
+      if (rule->phoneme2 != NULL) p2 = new_phoneme(rule->phoneme2);
+      if (word == NULL) new_word = JPCommonLabelWord_initialize(rest, pos, ctype, cform);
+      if (p1 == NULL || m == NULL || (rule->phoneme2 != NULL && p2 == NULL) ||
+          (word == NULL && new_word == NULL) || !JPCommonLabel_insert_pause(label)) {
+        free_phoneme(p1);
+        free_phoneme(p2);
+        free_mora(m);
+        free_word(new_word);
+        break;
+      }
+      append_mora(label, m);
+      push_phoneme_to_mora(label, m, p1);
+      if (new_word != NULL) {
+        word = new_word;
+        word->prev = label->word_tail;
+        if (label->word_tail != NULL)
+          label->word_tail->next = word;
+        else
+          label->word_head = word;
+        label->word_tail = word;
+        word->head = m;
+      }
+      m->up = word;
+      word->tail = m;
+      if (p2 != NULL) push_phoneme_to_mora(label, m, p2);
+      rest += strlen(rule->kana);
+    }
+  }
+
+  if (word == NULL || label->phoneme_tail == NULL || label->phoneme_tail->up == NULL) {
+    free(phrase);
+    free(group);
+    return;
+  }
+
+  if (word->prev != NULL && word->prev->up != NULL && chain_flag == 1) {
+    JPCommonLabelAccentPhrase* current = word->prev->up;
+    word->up = current;
+    current->tail = word;
+    free(phrase);
+    free(group);
+    return;
+  }
+
+  phrase->accent = acc;
+  phrase->head = word;
+  phrase->tail = word;
+  phrase->prev = label->accent_tail;
+  if (label->accent_tail != NULL)
+    label->accent_tail->next = phrase;
+  else
+    label->accent_head = phrase;
+  label->accent_tail = phrase;
+  word->up = phrase;
+
+  {
+    const JPCommonLabelPhoneme* after_prev =
+        word->prev != NULL ? word->prev->tail->tail->next : NULL;
+    if (word->prev != NULL &&
+        (after_prev == NULL || strcmp(after_prev->phoneme, kPausePhoneme) != 0)) {
+      JPCommonLabelBreathGroup* current = label->breath_tail;
+      phrase->up = current;
+      current->tail = phrase;
+      free(group);
+      return;
+    }
+  }
+  group->head = phrase;
+  group->tail = phrase;
+  group->prev = label->breath_tail;
+  if (label->breath_tail != NULL)
+    label->breath_tail->next = group;
+  else
+    label->breath_head = group;
+  label->breath_tail = group;
+  phrase->up = group;
+}
+
+/* ---- counting ---- */
+
+/* Records from first to last inclusive, along the next links. */
+static int count_moras(const JPCommonLabelMora* first, const JPCommonLabelMora* last) {
+  int n = 0;
+  for (; first != NULL; first = first->next) {
+    n++;
+    if (first == last) break;
+  }
+  return n;
+}
+
+static int count_phrases(const JPCommonLabelAccentPhrase* first,
+                         const JPCommonLabelAccentPhrase* last) {
+  int n = 0;
+  for (; first != NULL; first = first->next) {
+    n++;
+    if (first == last) break;
+  }
+  return n;
+}
+
+static int count_groups(const JPCommonLabelBreathGroup* first,
+                        const JPCommonLabelBreathGroup* last) {
+  int n = 0;
+  for (; first != NULL; first = first->next) {
+    n++;
+    if (first == last) break;
+  }
+  return n;
+}
+
+static const JPCommonLabelMora* phrase_first_mora(const JPCommonLabelAccentPhrase* a) {
+  return a->head->head;
+}
+
+static const JPCommonLabelMora* phrase_last_mora(const JPCommonLabelAccentPhrase* a) {
+  return a->tail->tail;
+}
+
+static int phrase_moras(const JPCommonLabelAccentPhrase* a) {
+  return count_moras(phrase_first_mora(a), phrase_last_mora(a));
+}
+
+static int group_moras(const JPCommonLabelBreathGroup* g) {
+  return count_moras(phrase_first_mora(g->head), phrase_last_mora(g->tail));
+}
+
+static int group_phrases(const JPCommonLabelBreathGroup* g) {
+  return count_phrases(g->head, g->tail);
+}
+
+/* Accent type where 0 (flat) counts as the number of moras. */
+static int phrase_accent(const JPCommonLabelAccentPhrase* a) {
+  return a->accent == 0 ? phrase_moras(a) : a->accent;
+}
+
+static const char* phrase_emotion(const JPCommonLabelAccentPhrase* a) {
+  return a->emotion != NULL ? a->emotion : kNoQuestionFlag;
+}
+
+static const JPCommonLabelWord* word_of(const JPCommonLabelPhoneme* p) {
+  return p != NULL && p->up != NULL ? p->up->up : NULL;
+}
+
+static const JPCommonLabelAccentPhrase* phrase_of(const JPCommonLabelPhoneme* p) {
+  const JPCommonLabelWord* w = word_of(p);
+  return w != NULL ? w->up : NULL;
+}
+
+static const JPCommonLabelBreathGroup* group_of(const JPCommonLabelPhoneme* p) {
+  const JPCommonLabelAccentPhrase* a = phrase_of(p);
+  return a != NULL ? a->up : NULL;
+}
+
+static int is_pause(const JPCommonLabelPhoneme* p) {
+  return p != NULL && strcmp(p->phoneme, kPausePhoneme) == 0;
+}
+
+/* ---- label lines ---- */
+
+typedef struct {
+  char text[JPCOMMON_LABEL_BUFFER_SIZE];
+  size_t size;
+} LineBuffer;
+
+#if defined(__GNUC__)
+static void put(LineBuffer* b, const char* format, ...) __attribute__((format(printf, 2, 3)));
+#endif
+
+static void put(LineBuffer* b, const char* format, ...) {
+  va_list args;
+  int n;
+  if (b->size >= sizeof(b->text) - 1) return;
+  va_start(args, format);
+  n = vsnprintf(b->text + b->size, sizeof(b->text) - b->size, format, args);
+  va_end(args);
+  if (n < 0) return;
+  b->size += (size_t)n;
+  if (b->size > sizeof(b->text) - 1) b->size = sizeof(b->text) - 1;
+}
+
+static void put_word_codes(LineBuffer* b, const char* format, const JPCommonLabelWord* w) {
+  if (w != NULL)
+    put(b, format, w->pos, w->ctype, w->cform);
+  else
+    put(b, format, kAbsent, kAbsent, kAbsent);
+}
+
+/* Counts over the whole utterance, the same on every line. */
+typedef struct {
+  int groups;
+  int phrases;
+  int moras;
+} UtteranceSize;
+
+static void make_line(JPCommonLabel* label, const UtteranceSize* total, LineBuffer* b, int k, int n,
+                      const JPCommonLabelPhoneme* const* window, const JPCommonLabelPhoneme* p) {
+  const int first_line = k == 0;
+  const int last_line = k == n + 1;
+  const int pause_line = !first_line && !last_line && is_pause(p);
+  const int inner = !first_line && !last_line && !pause_line;
+  const JPCommonLabelMora* mora = pause_line ? NULL : p->up;
+  const JPCommonLabelWord* word = word_of(p);
+  const JPCommonLabelAccentPhrase* phrase = phrase_of(p);
+  const JPCommonLabelBreathGroup* group = group_of(p);
+  const JPCommonLabelWord* w;
+  const JPCommonLabelAccentPhrase* a;
+  const JPCommonLabelBreathGroup* g;
+  int i;
+
+  /* phonemes */
+  for (i = 0; i < 5; i++) {
+    static const char* const kSeparators[] = {"", "^", "-", "+", "="};
+    const JPCommonLabelPhoneme* q = window[k + i];
+    const char* text = q != NULL ? q->phoneme : (k + i == 2 || k + i == n + 3) ? kSilence : kAbsent;
+    put(b, "%s%s", kSeparators[i], text);
+  }
+
+  /* A: the mora in its accent phrase */
+  if (inner && mora != NULL && phrase != NULL) {
+    int moras = phrase_moras(phrase);
+    int front = count_moras(phrase_first_mora(phrase), mora);
+    put(b, "/A:%d+%d+%d", clamp(front - phrase_accent(phrase), -49, 49), clamp(front, 1, 49),
+        clamp(moras - front + 1, 1, 49));
+  } else {
+    put(b, "/A:xx+xx+xx");
+  }
+
+  /* B, C, D: previous, current and next word */
+  if (pause_line)
+    w = word_of(p->prev);
+  else if (word == NULL || word->prev == NULL)
+    w = NULL;
+  else if (last_line)
+    w = word;
+  else
+    w = word->prev;
+  put_word_codes(b, "/B:%s-%s_%s", w);
+  put_word_codes(b, "/C:%s_%s+%s", inner ? word : NULL);
+  if (pause_line)
+    w = word_of(p->next);
+  else if (word == NULL || word->next == NULL)
+    w = NULL;
+  else if (first_line)
+    w = word;
+  else
+    w = word->next;
+  put_word_codes(b, "/D:%s+%s_%s", w);
+
+  /* E: previous accent phrase */
+  if (pause_line)
+    a = phrase_of(p->prev);
+  else if (last_line)
+    a = phrase;
+  else
+    a = phrase != NULL ? phrase->prev : NULL;
+  if (a != NULL)
+    put(b, "/E:%d_%d!%s_xx", clamp(phrase_moras(a), 1, 49), clamp(phrase_accent(a), 1, 49),
+        phrase_emotion(a));
+  else
+    put(b, "/E:xx_xx!xx_xx");
+  if (inner && a != NULL) {
+    const JPCommonLabelPhoneme* after = phrase_last_mora(a)->tail->next;
+    put(b, "-%d", is_pause(after) ? 0 : 1);
+  } else {
+    put(b, "-xx");
+  }
+
+  /* F: this accent phrase */
+  if (inner && phrase != NULL && group != NULL) {
+    int moras = phrase_moras(phrase);
+    int phrases = group_phrases(group);
+    int front = count_phrases(group->head, phrase);
+    int gmoras = group_moras(group);
+    int mfront = count_moras(phrase_first_mora(group->head), phrase_first_mora(phrase));
+    put(b, "/F:%d_%d#%s_xx@%d_%d|%d_%d", clamp(moras, 1, 49), clamp(phrase_accent(phrase), 1, 49),
+        phrase_emotion(phrase), clamp(front, 1, 49), clamp(phrases - front + 1, 1, 49),
+        clamp(mfront, 1, 99), clamp(gmoras - mfront + 1, 1, 99));
+  } else {
+    put(b, "/F:xx_xx#xx_xx@xx_xx|xx_xx");
+  }
+
+  /* G: next accent phrase */
+  if (first_line)
+    a = label->accent_head;
+  else if (pause_line)
+    a = phrase_of(p->next);
+  else
+    a = phrase != NULL ? phrase->next : NULL;
+  if (a != NULL)
+    put(b, "/G:%d_%d%%%s_xx", clamp(phrase_moras(a), 1, 49), clamp(phrase_accent(a), 1, 49),
+        phrase_emotion(a));
+  else
+    put(b, "/G:xx_xx%%xx_xx");
+  if (inner && a != NULL) {
+    const JPCommonLabelPhoneme* before = phrase_first_mora(a)->head->prev;
+    put(b, "_%d", is_pause(before) ? 0 : 1);
+  } else {
+    put(b, "_xx");
+  }
+
+  /* H: previous breath group */
+  if (pause_line)
+    g = group_of(p->prev);
+  else if (last_line)
+    g = group;
+  else
+    g = group != NULL ? group->prev : NULL;
+  if (g != NULL)
+    put(b, "/H:%d_%d", clamp(group_phrases(g), 1, 49), clamp(group_moras(g), 1, 99));
+  else
+    put(b, "/H:xx_xx");
+
+  /* I: this breath group */
+  if (inner && group != NULL) {
+    int gfront = count_groups(label->breath_head, group);
+    int afront = count_phrases(label->accent_head, group->head);
+    int mfront = count_moras(label->mora_head, phrase_first_mora(group->head));
+    put(b, "/I:%d-%d@%d+%d&%d-%d|%d+%d", clamp(group_phrases(group), 1, 49),
+        clamp(group_moras(group), 1, 99), clamp(gfront, 1, 19),
+        clamp(total->groups - gfront + 1, 1, 19), clamp(afront, 1, 49),
+        clamp(total->phrases - afront + 1, 1, 49), clamp(mfront, 1, 199),
+        clamp(total->moras - mfront + 1, 1, 199));
+  } else {
+    put(b, "/I:xx-xx@xx+xx&xx-xx|xx+xx");
+  }
+
+  /* J: next breath group */
+  if (first_line)
+    g = label->breath_head;
+  else if (pause_line)
+    g = group_of(p->next);
+  else
+    g = group != NULL ? group->next : NULL;
+  if (g != NULL)
+    put(b, "/J:%d_%d", clamp(group_phrases(g), 1, 49), clamp(group_moras(g), 1, 99));
+  else
+    put(b, "/J:xx_xx");
+
+  /* K: the utterance */
+  put(b, "/K:%d+%d-%d", clamp(total->groups, 1, 19), clamp(total->phrases, 1, 49),
+      clamp(total->moras, 1, 199));
+}
+
+static void free_lines(JPCommonLabel* label) {
+  int i;
+  if (label->feature != NULL) {
+    for (i = 0; i < label->size; i++) free(label->feature[i]);
+    free(label->feature);
+  }
+  label->feature = NULL;
+  label->size = 0;
+}
+
+void JPCommonLabel_make(JPCommonLabel* label) {
+  const JPCommonLabelPhoneme** window;
+  const JPCommonLabelPhoneme* p;
+  UtteranceSize total;
+  int n = 0;
+  int k;
+
+  free_lines(label);
+  for (p = label->phoneme_head; p != NULL; p = p->next) n++;
+  if (n == 0) {
+    fprintf(stderr, "WARNING: JPCommonLabel_make() in jcomon_label: No phoneme.\n");
+    return;
+  }
+  /* xx, xx, sil, phonemes, sil, xx, xx: NULL entries are written by position. */
+  window = calloc((size_t)n + 6, sizeof(*window));
+  label->feature = calloc((size_t)n + 2, sizeof(*label->feature));
+  if (window == NULL || label->feature == NULL) {
+    free(window);
+    free(label->feature);
+    label->feature = NULL;
+    return;
+  }
+  label->size = n + 2;
+  for (k = 3, p = label->phoneme_head; p != NULL; p = p->next, k++) window[k] = p;
+  total.groups = count_groups(label->breath_head, label->breath_tail);
+  total.phrases = count_phrases(label->accent_head, label->accent_tail);
+  total.moras = count_moras(label->mora_head, label->mora_tail);
+
+  for (k = 0; k < n + 2; k++) {
+    LineBuffer b;
+    const JPCommonLabelPhoneme* own = k == 0       ? label->phoneme_head
+                                      : k == n + 1 ? label->phoneme_tail
+                                                   : window[k + 2];
+    b.size = 0;
+    b.text[0] = '\0';
+    make_line(label, &total, &b, k, n, window, own);
+    label->feature[k] = frontend_copy_text(b.text);
+    if (label->feature[k] == NULL) {
+      free_lines(label);
+      break;
+    }
+  }
+  free(window);
+}
+
+int JPCommonLabel_get_size(JPCommonLabel* label) {
+  return label->size;
+}
+
+char** JPCommonLabel_get_feature(JPCommonLabel* label) {
+  return label->feature;
+}
+
+void JPCommonLabel_print(JPCommonLabel* label) {
+  JPCommonLabel_fprint(label, stdout);
+}
+
+void JPCommonLabel_fprint(JPCommonLabel* label, FILE* fp) {
+  const JPCommonLabelBreathGroup* g;
+  const JPCommonLabelAccentPhrase* a;
+  const JPCommonLabelWord* w;
+  const JPCommonLabelMora* m;
+  const JPCommonLabelPhoneme* p;
+  int group_index = 0;
+  int phrase_index = 0;
+  for (g = label->breath_head; g != NULL; g = g->next) {
+    fprintf(fp, "%d\n", group_index++);
+    for (a = g->head; a != NULL; a = a == g->tail ? NULL : a->next) {
+      fprintf(fp, "   %d\n", phrase_index++);
+      for (w = a->head; w != NULL; w = w == a->tail ? NULL : w->next) {
+        fprintf(fp, "      %s %s %s %s\n", w->pron, w->pos, w->ctype, w->cform);
+        for (m = w->head; m != NULL; m = m == w->tail ? NULL : m->next) {
+          fprintf(fp, "         %s\n", m->mora);
+          for (p = m->head; p != NULL; p = p == m->tail ? NULL : p->next)
+            fprintf(fp, "            %s\n", p->phoneme);
+        }
+      }
+    }
+  }
+}
+
+void JPCommonLabel_clear(JPCommonLabel* label) {
+  JPCommonLabelPhoneme* p;
+  JPCommonLabelMora* m;
+  JPCommonLabelWord* w;
+  JPCommonLabelAccentPhrase* a;
+  JPCommonLabelBreathGroup* g;
+  while ((p = label->phoneme_head) != NULL) {
+    label->phoneme_head = p->next;
+    free_phoneme(p);
+  }
+  while ((m = label->mora_head) != NULL) {
+    label->mora_head = m->next;
+    free_mora(m);
+  }
+  while ((w = label->word_head) != NULL) {
+    label->word_head = w->next;
+    free_word(w);
+  }
+  while ((a = label->accent_head) != NULL) {
+    label->accent_head = a->next;
+    free(a->emotion);
+    free(a);
+  }
+  while ((g = label->breath_head) != NULL) {
+    label->breath_head = g->next;
+    free(g);
+  }
+  free_lines(label);
+  JPCommonLabel_initialize(label);
+}

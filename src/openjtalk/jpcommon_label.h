@@ -1,0 +1,102 @@
+/* Full-context label builder.
+
+   Push the words of one utterance in order with JPCommonLabel_push_word,
+   then JPCommonLabel_make writes one label line per phoneme plus a silence
+   line at each end. JPCommonLabel_clear frees everything; initialize again
+   before reuse. Problems in the words are warnings on standard error. */
+#ifndef QUORLITH_OPENJTALK_JPCOMMON_LABEL_H
+#define QUORLITH_OPENJTALK_JPCOMMON_LABEL_H
+
+#include <stdio.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct _JPCommonLabelPhoneme {
+  char* phoneme;
+  struct _JPCommonLabelPhoneme* prev;
+  struct _JPCommonLabelPhoneme* next;
+  struct _JPCommonLabelMora* up; /* NULL for a pause */
+} JPCommonLabelPhoneme;
+
+typedef struct _JPCommonLabelMora {
+  char* mora;
+  struct _JPCommonLabelPhoneme* head;
+  struct _JPCommonLabelPhoneme* tail;
+  struct _JPCommonLabelMora* prev;
+  struct _JPCommonLabelMora* next;
+  struct _JPCommonLabelWord* up;
+} JPCommonLabelMora;
+
+typedef struct _JPCommonLabelWord {
+  char* pron;
+  char* pos;
+  char* ctype;
+  char* cform;
+  struct _JPCommonLabelMora* head;
+  struct _JPCommonLabelMora* tail;
+  struct _JPCommonLabelWord* prev;
+  struct _JPCommonLabelWord* next;
+  struct _JPCommonLabelAccentPhrase* up;
+} JPCommonLabelWord;
+
+typedef struct _JPCommonLabelAccentPhrase {
+  int accent;
+  char* emotion; /* interrogative text, or NULL */
+  struct _JPCommonLabelWord* head;
+  struct _JPCommonLabelWord* tail;
+  struct _JPCommonLabelAccentPhrase* prev;
+  struct _JPCommonLabelAccentPhrase* next;
+  struct _JPCommonLabelBreathGroup* up;
+} JPCommonLabelAccentPhrase;
+
+typedef struct _JPCommonLabelBreathGroup {
+  struct _JPCommonLabelAccentPhrase* head;
+  struct _JPCommonLabelAccentPhrase* tail;
+  struct _JPCommonLabelBreathGroup* prev;
+  struct _JPCommonLabelBreathGroup* next;
+} JPCommonLabelBreathGroup;
+
+typedef struct _JPCommonLabel {
+  int size;
+  char** feature;
+  JPCommonLabelBreathGroup* breath_head;
+  JPCommonLabelBreathGroup* breath_tail;
+  JPCommonLabelAccentPhrase* accent_head;
+  JPCommonLabelAccentPhrase* accent_tail;
+  JPCommonLabelWord* word_head;
+  JPCommonLabelWord* word_tail;
+  JPCommonLabelMora* mora_head;
+  JPCommonLabelMora* mora_tail;
+  JPCommonLabelPhoneme* phoneme_head;
+  JPCommonLabelPhoneme* phoneme_tail;
+  int short_pause_flag;
+} JPCommonLabel;
+
+void JPCommonLabel_initialize(JPCommonLabel* label);
+
+/* Adds one word. pron is katakana with "ー" and "’" marks, or "、" (pause)
+   or "？" (question); pos, ctype and cform are label categories. */
+void JPCommonLabel_push_word(JPCommonLabel* label, const char* pron, const char* pos,
+                             const char* ctype, const char* cform, int acc, int chain_flag);
+
+/* Builds the label lines. Without any phoneme no lines are made. If memory
+   runs out, the label is left without lines. */
+void JPCommonLabel_make(JPCommonLabel* label);
+
+int JPCommonLabel_get_size(JPCommonLabel* label);
+
+/* The lines (owned by the label), or NULL before a successful make. */
+char** JPCommonLabel_get_feature(JPCommonLabel* label);
+
+void JPCommonLabel_print(JPCommonLabel* label);
+void JPCommonLabel_fprint(JPCommonLabel* label, FILE* fp);
+
+void JPCommonLabel_clear(JPCommonLabel* label);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

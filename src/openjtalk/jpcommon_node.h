@@ -1,0 +1,53 @@
+/* One word as the label builder sees it: pronunciation, label part of
+   speech, conjugation type and form, accent type and accent-phrase chaining. */
+#ifndef QUORLITH_OPENJTALK_JPCOMMON_NODE_H
+#define QUORLITH_OPENJTALK_JPCOMMON_NODE_H
+
+#include <stdio.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct _JPCommonNode {
+  char* pron;
+  char* pos;
+  char* ctype;
+  char* cform;
+  int acc;
+  int chain_flag;
+  struct _JPCommonNode* prev;
+  struct _JPCommonNode* next;
+} JPCommonNode;
+
+void JPCommonNode_initialize(JPCommonNode* node);
+
+/* Setters store a copy of the text (NULL when memory runs out). */
+void JPCommonNode_set_pron(JPCommonNode* node, const char* str);
+void JPCommonNode_set_pos(JPCommonNode* node, const char* str);
+void JPCommonNode_set_ctype(JPCommonNode* node, const char* str);
+void JPCommonNode_set_cform(JPCommonNode* node, const char* str);
+void JPCommonNode_set_acc(JPCommonNode* node, int acc);
+void JPCommonNode_set_chain_flag(JPCommonNode* node, int flag);
+
+/* Text getters give "*" for a missing text. */
+const char* JPCommonNode_get_pron(JPCommonNode* node);
+const char* JPCommonNode_get_pos(JPCommonNode* node);
+const char* JPCommonNode_get_ctype(JPCommonNode* node);
+const char* JPCommonNode_get_cform(JPCommonNode* node);
+int JPCommonNode_get_acc(JPCommonNode* node);
+int JPCommonNode_get_chain_flag(JPCommonNode* node);
+
+/* Copies every field but the links. */
+void JPCommonNode_copy(JPCommonNode* node1, JPCommonNode* node2);
+
+void JPCommonNode_print(JPCommonNode* node);
+void JPCommonNode_fprint(JPCommonNode* node, FILE* fp);
+
+void JPCommonNode_clear(JPCommonNode* node);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,181 @@
+#include "mecab.h"
+
+#include <mecab_library.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "frontend_text.h"
+
+int Mecab_initialize(Mecab* m) {
+  m->feature = NULL;
+  m->size = 0;
+  m->model = NULL;
+  m->tagger = NULL;
+  m->lattice = NULL;
+  MecabDictionaryView_initialize(&m->view);
+  return 1;
+}
+
+int Mecab_load(Mecab* m, const char* dicdir) {
+  return Mecab_load_with_userdic(m, dicdir, NULL);
+}
+
+static mecab_model_t* new_model(const char* dicdir, const char* rcfile, const char* userdic) {
+  const char* args[7];
+  char* argv[7];
+  int argc = 0, i, ok = 1;
+  mecab_model_t* model = NULL;
+
+  args[argc++] = "mecab";
+  args[argc++] = "-d";
+  args[argc++] = dicdir;
+  args[argc++] = "-r";
+  args[argc++] = rcfile;
+  if (userdic != NULL) {
+    args[argc++] = "-u";
+    args[argc++] = userdic;
+  }
+  for (i = 0; i < argc; i++) {
+    argv[i] = frontend_copy_text(args[i]);
+    if (argv[i] == NULL) ok = 0;
+  }
+  if (ok) model = mecab_model_new(argc, argv);
+  for (i = 0; i < argc; i++) free(argv[i]);
+  return model;
+}
+
+/* MeCab leaks memory when it cannot open a user dictionary, so an unreadable
+   one is refused before MeCab sees it. */
+static int is_readable(const char* path) {
+  FILE* fp = fopen(path, "rb");
+  if (fp == NULL) return 0;
+  fclose(fp);
+  return 1;
+}
+
+int Mecab_load_with_userdic(Mecab* m, const char* dicdir, const char* userdic) {
+  if (m == NULL || dicdir == NULL || dicdir[0] == '\0') return 0;
+
+  Mecab_clear(m);
+
+  if ((userdic == NULL || is_readable(userdic)) && MecabDictionaryView_open(&m->view, dicdir)) {
+    mecab_model_t* model = new_model(m->view.dicdir, m->view.rcfile, userdic);
+    if (model != NULL) {
+      mecab_t* tagger = mecab_model_new_tagger(model);
+      if (tagger != NULL) {
+        mecab_lattice_t* lattice = mecab_model_new_lattice(model);
+        if (lattice != NULL) {
+          m->model = model;
+          m->tagger = tagger;
+          m->lattice = lattice;
+          return 1;
+        }
+        mecab_destroy(tagger);
+      }
+      mecab_model_destroy(model);
+    }
+    MecabDictionaryView_clear(&m->view);
+  }
+
+  if (userdic != NULL) {
+    fprintf(stderr, "ERROR: Mecab_load_with_userdic() in mecab: Cannot open %s or %s.\n", dicdir,
+            userdic);
+  } else {
+    fprintf(stderr, "ERROR: Mecab_load() in mecab: Cannot open %s.\n", dicdir);
+  }
+  return 0;
+}
+
+int Mecab_analysis(Mecab* m, const char* str) {
+  const mecab_node_t* node;
+  int count = 0, index = 0;
+
+  if (m == NULL || m->model == NULL || m->tagger == NULL || m->lattice == NULL || str == NULL)
+    return 0;
+  if (m->size > 0 || m->feature != NULL) Mecab_refresh(m);
+
+  mecab_lattice_set_sentence(m->lattice, str);
+  if (mecab_parse_lattice(m->tagger, m->lattice) == 0) {
+    mecab_lattice_clear(m->lattice);
+    return 0;
+  }
+
+  for (node = mecab_lattice_get_bos_node(m->lattice); node != NULL; node = node->next) {
+    if (node->stat != MECAB_BOS_NODE && node->stat != MECAB_EOS_NODE) count++;
+  }
+  if (count == 0) {
+    mecab_lattice_clear(m->lattice);
+    return 1;
+  }
+
+  m->feature = (char**)calloc((size_t)count, sizeof(char*));
+  if (m->feature == NULL) {
+    mecab_lattice_clear(m->lattice);
+    return 0;
+  }
+  m->size = count;
+  for (node = mecab_lattice_get_bos_node(m->lattice); node != NULL; node = node->next) {
+    size_t surface_length, feature_length;
+    char* text;
+    if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
+    surface_length = node->length;
+    feature_length = node->feature != NULL ? strlen(node->feature) : 0;
+    text = (char*)malloc(surface_length + 1 + feature_length + 1);
+    if (text == NULL) {
+      Mecab_refresh(m);
+      mecab_lattice_clear(m->lattice);
+      return 0;
+    }
+    memcpy(text, node->surface, surface_length);
+    text[surface_length] = ',';
+    if (feature_length > 0) memcpy(text + surface_length + 1, node->feature, feature_length);
+    text[surface_length + 1 + feature_length] = '\0';
+    m->feature[index++] = text;
+  }
+  mecab_lattice_clear(m->lattice);
+  return 1;
+}
+
+int Mecab_print(Mecab* m) {
+  int i;
+  for (i = 0; i < m->size; i++) printf("%s\n", m->feature[i]);
+  return 1;
+}
+
+int Mecab_get_size(Mecab* m) {
+  return m->size;
+}
+
+char** Mecab_get_feature(Mecab* m) {
+  return m->feature;
+}
+
+int Mecab_refresh(Mecab* m) {
+  int i;
+  if (m->feature != NULL) {
+    for (i = 0; i < m->size; i++) free(m->feature[i]);
+    free(m->feature);
+    m->feature = NULL;
+  }
+  m->size = 0;
+  return 1;
+}
+
+int Mecab_clear(Mecab* m) {
+  Mecab_refresh(m);
+  if (m->lattice != NULL) {
+    mecab_lattice_destroy(m->lattice);
+    m->lattice = NULL;
+  }
+  if (m->tagger != NULL) {
+    mecab_destroy(m->tagger);
+    m->tagger = NULL;
+  }
+  if (m->model != NULL) {
+    mecab_model_destroy(m->model);
+    m->model = NULL;
+  }
+  MecabDictionaryView_clear(&m->view);
+  return 1;
+}

@@ -1,0 +1,46 @@
+/* Facade over the MeCab morphological analyser. */
+#ifndef QUORLITH_OPENJTALK_MECAB_H
+#define QUORLITH_OPENJTALK_MECAB_H
+
+#include "mecab_dictionary_view.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct mecab_model_t;
+struct mecab_t;
+struct mecab_lattice_t;
+
+typedef struct _Mecab {
+  char** feature; /* "surface,feature" per morpheme of the last analysis, or NULL */
+  int size;       /* number of entries of feature */
+  struct mecab_model_t* model;
+  struct mecab_t* tagger;
+  struct mecab_lattice_t* lattice;
+  MecabDictionaryView view; /* what MeCab loads from while a dictionary is loaded */
+} Mecab;
+
+int Mecab_initialize(Mecab* m);
+
+/* Loads the dictionary directory dicdir, and the compiled user dictionary
+   userdic unless it is NULL. Drops any earlier dictionary first. Returns 1 on
+   success, 0 on failure (nothing loaded). */
+int Mecab_load(Mecab* m, const char* dicdir);
+int Mecab_load_with_userdic(Mecab* m, const char* dicdir, const char* userdic);
+
+/* Analyses one NUL-terminated sentence. Returns 1 on success, 0 on failure.
+   A sentence without morphemes succeeds and leaves no feature array. */
+int Mecab_analysis(Mecab* m, const char* str);
+
+int Mecab_print(Mecab* m);
+int Mecab_get_size(Mecab* m);
+char** Mecab_get_feature(Mecab* m);
+int Mecab_refresh(Mecab* m);
+int Mecab_clear(Mecab* m);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QUORLITH_OPENJTALK_MECAB_H */

@@ -1,0 +1,97 @@
+/* One word of the NJD word list and the operations on it. */
+#ifndef QUORLITH_OPENJTALK_NJD_NODE_H
+#define QUORLITH_OPENJTALK_NJD_NODE_H
+
+#include <stddef.h>
+#include <stdio.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Text fields are owned; a null text reads as "*" through every getter. */
+typedef struct _NJDNode {
+  char* string;     /* surface form */
+  char* pos;        /* part of speech */
+  char* pos_group1; /* part-of-speech details */
+  char* pos_group2;
+  char* pos_group3;
+  char* ctype; /* conjugation type */
+  char* cform; /* conjugation form */
+  char* orig;  /* base form */
+  char* read;  /* reading */
+  char* pron;  /* pronunciation */
+  int acc;     /* accent type, 0 = flat */
+  int mora_size;
+  char* chain_rule; /* accent combination rule */
+  int chain_flag;   /* -1 not set, 0 new accent phrase, 1 joins the previous one */
+  struct _NJDNode* prev;
+  struct _NJDNode* next;
+} NJDNode;
+
+void NJDNode_initialize(NJDNode* node);
+
+/* Setters store a copy; null or the empty text stores null. */
+void NJDNode_set_string(NJDNode* node, const char* str);
+void NJDNode_set_pos(NJDNode* node, const char* str);
+void NJDNode_set_pos_group1(NJDNode* node, const char* str);
+void NJDNode_set_pos_group2(NJDNode* node, const char* str);
+void NJDNode_set_pos_group3(NJDNode* node, const char* str);
+void NJDNode_set_ctype(NJDNode* node, const char* str);
+void NJDNode_set_cform(NJDNode* node, const char* str);
+void NJDNode_set_orig(NJDNode* node, const char* str);
+void NJDNode_set_read(NJDNode* node, const char* str);
+void NJDNode_set_pron(NJDNode* node, const char* str);
+void NJDNode_set_acc(NJDNode* node, int acc);
+void NJDNode_set_mora_size(NJDNode* node, int size);
+void NJDNode_set_chain_rule(NJDNode* node, const char* str);
+void NJDNode_set_chain_flag(NJDNode* node, int flag);
+
+/* Appenders: a null field becomes a copy, a null text changes nothing. */
+void NJDNode_add_string(NJDNode* node, const char* str);
+void NJDNode_add_orig(NJDNode* node, const char* str);
+void NJDNode_add_read(NJDNode* node, const char* str);
+void NJDNode_add_pron(NJDNode* node, const char* str);
+void NJDNode_add_acc(NJDNode* node, int acc);
+void NJDNode_add_mora_size(NJDNode* node, int size);
+
+const char* NJDNode_get_string(const NJDNode* node);
+const char* NJDNode_get_pos(const NJDNode* node);
+const char* NJDNode_get_pos_group1(const NJDNode* node);
+const char* NJDNode_get_pos_group2(const NJDNode* node);
+const char* NJDNode_get_pos_group3(const NJDNode* node);
+const char* NJDNode_get_ctype(const NJDNode* node);
+const char* NJDNode_get_cform(const NJDNode* node);
+const char* NJDNode_get_orig(const NJDNode* node);
+const char* NJDNode_get_read(const NJDNode* node);
+const char* NJDNode_get_pron(const NJDNode* node);
+int NJDNode_get_acc(const NJDNode* node);
+int NJDNode_get_mora_size(const NJDNode* node);
+const char* NJDNode_get_chain_rule(const NJDNode* node);
+int NJDNode_get_chain_flag(const NJDNode* node);
+
+/* Fills the node from one analyser feature text. A feature that stands for
+   several words adds further nodes directly after this one. */
+void NJDNode_load(NJDNode* node, const char* str);
+
+/* Copies every field but the links from src into dst. */
+void NJDNode_copy(NJDNode* dst, const NJDNode* src);
+
+/* Links the chain starting at node between prev and next; returns the last
+   node of the chain, or NULL (nothing linked) when a neighbour is missing. */
+NJDNode* NJDNode_insert(NJDNode* prev, NJDNode* next, NJDNode* node);
+
+void NJDNode_print(const NJDNode* node);
+void NJDNode_fprint(const NJDNode* node, FILE* fp);
+
+/* Appends the node's fields and split_code to the text in buff, which holds
+   size bytes. Returns 1, or 0 (buff unchanged) when the result would not fit. */
+int NJDNode_sprint(const NJDNode* node, char* buff, size_t size, const char* split_code);
+
+void NJDNode_clear(NJDNode* node);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QUORLITH_OPENJTALK_NJD_NODE_H */

@@ -1,0 +1,127 @@
+#include "njd_set_pronunciation.h"
+
+#include <string.h>
+
+#include "frontend_text.h"
+#include "njd_set_pronunciation_rule.h"
+
+static const char kFiller[] = "フィラー";
+static const char kSymbol[] = "記号";
+static const char kAuxiliaryVerb[] = "助動詞";
+static const char kVerb[] = "動詞";
+
+static const NJDPronunciationRule* find_kana_prefix(const char* str) {
+  int i;
+  for (i = 0; i < NJD_SET_PRONUNCIATION_KANA_COUNT; i++) {
+    if (frontend_starts_with(str, njd_set_pronunciation_kana_list[i].key))
+      return &njd_set_pronunciation_kana_list[i];
+  }
+  return NULL;
+}
+
+static int is_kana_key(const char* str) {
+  int i;
+  for (i = 0; i < NJD_SET_PRONUNCIATION_KANA_COUNT; i++) {
+    if (strcmp(str, njd_set_pronunciation_kana_list[i].key) == 0) return 1;
+  }
+  return 0;
+}
+
+static const char* find_symbol(const char* str) {
+  int i;
+  for (i = 0; i < NJD_SET_PRONUNCIATION_SYMBOL_COUNT; i++) {
+    if (strcmp(str, njd_set_pronunciation_symbol_list[i][0]) == 0) {
+      return njd_set_pronunciation_symbol_list[i][1];
+    }
+  }
+  return NULL;
+}
+
+/* Reads a word the dictionary gave no moras from its surface. */
+static void read_unknown_word(NJDNode* node) {
+  const char* str;
+  const char* symbol;
+
+  NJDNode_set_read(node, NULL);
+  NJDNode_set_pron(node, NULL);
+  str = NJDNode_get_string(node);
+  while (*str != '\0') {
+    const NJDPronunciationRule* rule = find_kana_prefix(str);
+    if (rule != NULL) {
+      NJDNode_add_read(node, rule->pron);
+      NJDNode_add_pron(node, rule->pron);
+      NJDNode_add_mora_size(node, rule->mora_size);
+      str += strlen(rule->key);
+    } else {
+      str++;
+    }
+  }
+  if (NJDNode_get_mora_size(node) > 0) {
+    NJDNode_set_pos(node, kFiller);
+    NJDNode_set_pos_group1(node, NULL);
+    NJDNode_set_pos_group2(node, NULL);
+    NJDNode_set_pos_group3(node, NULL);
+  }
+  if (strcmp(NJDNode_get_orig(node), "*") == 0) NJDNode_set_orig(node, NJDNode_get_string(node));
+  if (strcmp(NJDNode_get_pron(node), "*") == 0 &&
+      (symbol = find_symbol(NJDNode_get_string(node))) != NULL) {
+    NJDNode_set_read(node, symbol);
+    NJDNode_set_pron(node, symbol);
+  }
+  if (strcmp(NJDNode_get_pron(node), "*") == 0) {
+    NJDNode_set_read(node, "、");
+    NJDNode_set_pron(node, "、");
+    NJDNode_set_pos(node, kSymbol);
+  }
+}
+
+/* Joins runs of single-unit fillers into their first word. */
+static void merge_fillers(NJD* njd) {
+  NJDNode* target = NULL;
+  NJDNode* node;
+  for (node = njd->head; node != NULL; node = node->next) {
+    if (strcmp(NJDNode_get_pos(node), kFiller) != 0 || !is_kana_key(NJDNode_get_string(node))) {
+      target = NULL;
+    } else if (target == NULL) {
+      target = node;
+    } else {
+      NJDNode_add_string(target, node->string);
+      NJDNode_add_orig(target, node->orig);
+      NJDNode_add_read(target, node->read);
+      NJDNode_add_pron(target, node->pron);
+      NJDNode_add_mora_size(target, node->mora_size);
+      NJDNode_set_pron(node, NULL);
+    }
+  }
+}
+
+void njd_set_pronunciation(NJD* njd) {
+  NJDNode* node;
+
+  for (node = njd->head; node != NULL; node = node->next) {
+    if (NJDNode_get_mora_size(node) == 0) read_unknown_word(node);
+  }
+  NJD_remove_silent_node(njd);
+
+  merge_fillers(njd);
+  NJD_remove_silent_node(njd);
+
+  for (node = njd->head; node != NULL && node->next != NULL; node = node->next) {
+    NJDNode* next = node->next;
+    if (strcmp(NJDNode_get_pron(next), "ウ") == 0 &&
+        strcmp(NJDNode_get_pos(next), kAuxiliaryVerb) == 0 &&
+        (strcmp(NJDNode_get_pos(node), kVerb) == 0 ||
+         strcmp(NJDNode_get_pos(node), kAuxiliaryVerb) == 0) &&
+        NJDNode_get_mora_size(node) > 0) {
+      NJDNode_set_pron(next, "ー");
+    }
+    if (strcmp(NJDNode_get_pos(node), kAuxiliaryVerb) == 0 &&
+        strcmp(NJDNode_get_string(next), "？") == 0) {
+      if (strcmp(NJDNode_get_string(node), "です") == 0) {
+        NJDNode_set_pron(node, "デス");
+      } else if (strcmp(NJDNode_get_string(node), "ます") == 0) {
+        NJDNode_set_pron(node, "マス");
+      }
+    }
+  }
+}

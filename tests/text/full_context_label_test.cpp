@@ -1,0 +1,117 @@
+#include "engine/talk/full_context_label.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/talk/parse_labels.h"
+
+namespace quorlith {
+namespace {
+
+constexpr const char* kSilence =
+    "xx^xx-sil+k=o/A:xx+xx+xx/B:xx-xx_xx/C:xx_xx+xx/D:xx+xx_xx/E:xx_xx!xx_xx-xx"
+    "/F:xx_xx#xx_xx@xx_xx|xx_xx/G:5_5%0_xx_xx/H:xx_xx/I:xx-xx@xx+xx&xx-xx|xx+xx/J:1_5/K:1+1-5";
+constexpr const char* kFirstO =
+    "sil^k-o+N=n/A:-4+1+5/B:xx-xx_xx/C:02_xx+xx/D:xx+xx_xx/E:xx_xx!xx_xx-xx"
+    "/F:5_5#0_xx@1_1|1_5/G:xx_xx%xx_xx_xx/H:xx_xx/I:1-5@1+1&1-1|1+5/J:xx_xx/K:1+1-5";
+constexpr const char* kQuestionPause =
+    "a^pau-k+a=xx/A:xx+xx+xx/B:02-xx_xx/C:xx_xx+xx/D:13+xx_xx/E:3_1!1_xx-xx"
+    "/F:xx_xx#xx_xx@xx_xx|xx_xx/G:2_2%0_xx_0/H:1_3/I:xx-xx@xx+xx&xx-xx|xx+xx/J:1_2/K:2+2-5";
+
+Cause parse_error(const std::string& line) {
+  Cause error;
+  EXPECT_FALSE(parse_full_context_label(line, &error)) << line;
+  return error;
+}
+
+TEST(FullContextLabel, ReadsTheSectionsOfAMoraLabel) {
+  Cause error;
+  auto label = parse_full_context_label(kFirstO, &error);
+  ASSERT_TRUE(label) << error->message();
+  EXPECT_EQ(label->phonemes[0], "sil");
+  EXPECT_EQ(label->phoneme(), "o");
+  EXPECT_EQ(label->phonemes[4], "n");
+  EXPECT_EQ(label->mora, (LabelMora{-4, 1, 5}));
+  EXPECT_EQ(label->accent_phrase, (LabelAccentPhrase{5, 5, false, 1, 1, 1, 5}));
+  EXPECT_EQ(label->breath_group, (LabelBreathGroup{1, 5, 1, 1, 1, 1, 1, 5}));
+  EXPECT_EQ(label->utterance, (LabelUtterance{1, 1, 5}));
+}
+
+TEST(FullContextLabel, AbsentSectionsOfSilenceAndPause) {
+  for (const char* line : {kSilence, kQuestionPause}) {
+    Cause error;
+    auto label = parse_full_context_label(line, &error);
+    ASSERT_TRUE(label) << error->message();
+    EXPECT_FALSE(label->mora);
+    EXPECT_FALSE(label->accent_phrase);
+    EXPECT_FALSE(label->breath_group);
+  }
+  auto silence = parse_full_context_label(kSilence, nullptr);
+  EXPECT_FALSE(silence->phonemes[0]);
+  EXPECT_EQ(silence->phoneme(), "sil");
+  EXPECT_EQ(parse_full_context_label(kQuestionPause, nullptr)->utterance,
+            (LabelUtterance{2, 2, 5}));
+}
+
+TEST(FullContextLabel, ClampedExtremes) {
+  std::string line = kFirstO;
+  line.replace(line.find("/A:-4+1+5"), 9, "/A:-49+49+49");
+  line.replace(line.find("/F:5_5#0"), 8, "/F:49_49#1");
+  auto label = parse_full_context_label(line, nullptr);
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->mora, (LabelMora{-49, 49, 49}));
+  EXPECT_TRUE(label->accent_phrase->is_interrogative);
+  EXPECT_EQ(label->accent_phrase->accent_position, 49);
+}
+
+TEST(FullContextLabel, MalformedLinesFail) {
+  const std::string good = kFirstO;
+  auto replaced = [&](std::string_view from, std::string_view to) {
+    std::string s = good;
+    s.replace(s.find(from), from.size(), to);
+    return s;
+  };
+  struct Case {
+    std::string line;
+    std::size_t offset;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {good.substr(0, good.size() - 1), good.size() - 1},  // k3 cut off
+      {good + "\n", good.size()},                          // trailing text
+      {replaced("sil^", "^"), 0},                          // empty phoneme
+      {replaced("/A:-4+1+5", "/A:-4+xx+5"), 14},           // half-absent section
+      {replaced("/A:-4+1+5", "/A:-4+1+256"), 19},          // out of 8 bits
+      {replaced("/A:-4", "/A:4-"), 15},
+      {replaced("#0_xx", "#2_xx"), good.find("#0_xx") + 1},  // a flag other than 0 or 1
+      {replaced("#0_xx@", "#0_00@"), good.find("#0_xx") + 2},
+      {replaced("/K:1+1-5", "/K:xx+xx-xx"), good.find("/K:") + 3},
+      {replaced("/G:", "/X:"), good.find("/G:")},
+  };
+  for (const auto& c : cases) {
+    Cause error = parse_error(c.line);
+    ASSERT_TRUE(error) << c.line;
+    EXPECT_NE(error->message().find("at byte " + std::to_string(c.offset) + " "), std::string::npos)
+        << error->message();
+  }
+}
+
+TEST(ParseLabels, StopsAtTheFirstBadLine) {
+  Cause error;
+  ParseLabels labels({kSilence, kFirstO, "garbage", kSilence}, &error);
+  std::vector<FullContextLabel> parsed;
+  while (auto label = parse_labels_next(labels)) parsed.push_back(std::move(*label));
+  EXPECT_EQ(parsed.size(), 2u);
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->message().find("\"garbage\""), std::string::npos);
+  EXPECT_FALSE(parse_labels_next(labels));
+
+  Cause none;
+  ParseLabels all({kSilence, kSilence}, &none);
+  std::size_t count = 0;
+  while (parse_labels_next(all)) ++count;
+  EXPECT_EQ(count, 2u);
+  EXPECT_FALSE(none);
+}
+
+}  // namespace
+}  // namespace quorlith

@@ -1,0 +1,320 @@
+#!/usr/bin/python3
+"""Writes the voice model archives the `model` tests open.
+
+Usage: make_voice_model_fixtures.py OUT_DIR [ONNX_DIR]
+
+The well-formed archives come from zipfile; the damaged ones are built byte by byte
+(ZipBuilder below) so that each carries exactly one fault. Model entries hold
+placeholder bytes (`placeholder_model`); with ONNX_DIR, `loadable.qlm` also carries
+the real operation models found there.
+"""
+
+import io
+import json
+import os
+import struct
+import sys
+import warnings
+import zipfile
+import zlib
+
+MODEL_ID = "3d5e1f0a-6b2c-4c8d-9e7f-0a1b2c3d4e5f"
+
+TALK = ("predict_duration", "predict_intonation", "decode")
+STREAMING_TALK = ("predict_duration", "predict_intonation", "generate_full_intermediate",
+                  "render_audio_segment")
+SINGING_TEACHER = ("predict_sing_consonant_length", "predict_sing_f0", "predict_sing_volume")
+FRAME_DECODE = ("sf_decode",)
+
+# Entry names of the operations. Both talk domains' duration models are one entry.
+TALK_FILES = ("duration.onnx", "intonation.onnx", "decode.onnx")
+STREAMING_TALK_FILES = ("duration.onnx", "streaming_intonation.onnx",
+                        "generate_full_intermediate.onnx", "render_audio_segment.onnx")
+SINGING_TEACHER_FILES = ("sing_consonant_length.onnx", "sing_f0.onnx", "sing_volume.onnx")
+FRAME_DECODE_FILES = ("sf_decode.onnx",)
+MODEL_FILES = sorted(set(TALK_FILES + STREAMING_TALK_FILES + SINGING_TEACHER_FILES +
+                         FRAME_DECODE_FILES))
+# Entries that are stored rather than deflated.
+STORED_MODEL_FILES = {"intonation.onnx", "sing_f0.onnx", "sf_decode.onnx"}
+
+SJIS_NAME = "デコード.onnx"
+
+
+def placeholder_model(name):
+    """The bytes of a model entry in the placeholder archives (the tests compute the same)."""
+    return (name + "\n").encode() * 64
+
+
+def domain(keys, files, style_map=None):
+    out = {key: {"type": "onnx", "filename": name} for key, name in zip(keys, files)}
+    if style_map is not None:
+        out["style_id_to_inner_voice_id"] = style_map
+    return out
+
+
+def full_manifest(talk_files=TALK_FILES, frame_decode_files=FRAME_DECODE_FILES):
+    talk = domain(TALK, talk_files, {"0": 0, "1": 1})
+    streaming = domain(STREAMING_TALK, STREAMING_TALK_FILES, {"2": 0})
+    # The other ways of writing a model file record.
+    streaming["predict_intonation"] = ["onnx", STREAMING_TALK_FILES[1]]
+    singing = domain(SINGING_TEACHER, SINGING_TEACHER_FILES, {"3": 0, "4": 1})
+    frame = domain(FRAME_DECODE, frame_decode_files, {"5": 0, "4": 1})
+    frame["sf_decode"] = {"type": {"onnx": None}, "filename": frame_decode_files[0]}
+    return {
+        "qlm_format_version": 2,
+        "id": MODEL_ID,
+        "metas_filename": "metas.json",
+        "talk": talk,
+        "streaming_talk": streaming,
+        "singing_teacher": singing,
+        "frame_decode": frame,
+    }
+
+
+METAS = [
+    {
+        "name": "試験一号",
+        "styles": [
+            {"id": 0, "name": "ノーマル", "type": "talk", "order": 0},
+            {"id": 1, "name": "ささやき", "order": 1},
+            {"id": 2, "name": "ストリーミング", "type": "streaming_talk", "order": 2},
+        ],
+        "version": "0.1.0",
+        "speaker_uuid": "a1b2c3d4-0000-4000-8000-000000000001",
+        "order": 1,
+    },
+    {
+        "name": "試験二号",
+        "styles": [
+            {"id": 3, "name": "先生", "type": "singing_teacher"},
+            {"id": 4, "name": "歌", "type": "sing"},
+            {"id": 5, "name": "フレーム", "type": "frame_decode", "order": None},
+        ],
+        "version": "0.1.0",
+        "speaker_uuid": "a1b2c3d4-0000-4000-8000-000000000002",
+        "order": 0,
+    },
+]
+
+
+def json_bytes(value):
+    return json.dumps(value, ensure_ascii=False, indent=2).encode()
+
+
+def model_entries(files=MODEL_FILES, model_bytes=placeholder_model):
+    return [(name, model_bytes(name)) for name in files]
+
+
+def write_zipfile(path, entries, deflated=()):
+    """entries: (name, bytes); names in `deflated` (or all when it is True) are deflated."""
+    with zipfile.ZipFile(path, "w") as archive:
+        for name, data in entries:
+            method = zipfile.ZIP_DEFLATED if deflated is True or name in deflated \
+                else zipfile.ZIP_STORED
+            info = zipfile.ZipInfo(name, date_time=(2024, 1, 1, 0, 0, 0))
+            info.compress_type = method
+            archive.writestr(info, data)
+
+
+def valid_entries(manifest=None, metas=METAS, files=MODEL_FILES, model_bytes=placeholder_model):
+    entries = [("manifest.json", json_bytes(manifest or full_manifest())),
+               ("metas.json", json_bytes(metas))]
+    return entries + model_entries(files, model_bytes)
+
+
+def valid_deflated_names():
+    return {"metas.json"} | (set(MODEL_FILES) - STORED_MODEL_FILES)
+
+
+class Entry:
+    """One entry of a hand-built archive. The overrides put a fault into the directory."""
+
+    def __init__(self, name, data, method=0, flags=0, central_extra=b"", crc=None,
+                 uncompressed_size=None, local_offset=None):
+        self.name = name if isinstance(name, bytes) else name.encode()
+        self.data = data
+        self.method = method
+        self.flags = flags | (0 if isinstance(name, bytes) or name.isascii() else 0x800)
+        self.central_extra = central_extra
+        self.crc = zlib.crc32(data) if crc is None else crc
+        self.uncompressed_size = len(data) if uncompressed_size is None else uncompressed_size
+        self.local_offset = local_offset
+        if method == 8:
+            compressor = zlib.compressobj(9, zlib.DEFLATED, -15)
+            self.stored = compressor.compress(data) + compressor.flush()
+        else:
+            self.stored = data
+
+
+def build_zip(entries, zip64=False, disk=0, directory_disk=0, entries_on_disk=None,
+              padding=b""):
+    """A ZIP archive built byte by byte. `padding` goes before the central directory."""
+    out = io.BytesIO()
+    offsets = []
+    for e in entries:
+        offsets.append(out.tell())
+        out.write(struct.pack("<IHHHHHIIIHH", 0x04034b50, 20, e.flags, e.method, 0, 0x5821,
+                              e.crc, len(e.stored), e.uncompressed_size, len(e.name), 0))
+        out.write(e.name)
+        out.write(e.stored)
+    out.write(padding)
+    directory_offset = out.tell()
+    for e, offset in zip(entries, offsets):
+        local = offset if e.local_offset is None else e.local_offset
+        extra = e.central_extra
+        compressed, uncompressed, local32 = len(e.stored), e.uncompressed_size, local
+        if zip64:
+            extra = struct.pack("<HHQQQ", 0x0001, 24, e.uncompressed_size, len(e.stored),
+                                local) + extra
+            compressed = uncompressed = local32 = 0xFFFFFFFF
+        out.write(struct.pack("<IHHHHHHIIIHHHHHII", 0x02014b50, 45 if zip64 else 20,
+                              45 if zip64 else 20, e.flags, e.method, 0, 0x5821, e.crc,
+                              compressed, uncompressed, len(e.name), len(extra), 0, 0, 0, 0,
+                              local32))
+        out.write(e.name)
+        out.write(extra)
+    directory_size = out.tell() - directory_offset
+    count = len(entries)
+    on_disk = count if entries_on_disk is None else entries_on_disk
+    if zip64:
+        zip64_end = out.tell()
+        out.write(struct.pack("<IQHHIIQQQQ", 0x06064b50, 44, 45, 45, disk, directory_disk,
+                              on_disk, count, directory_size, directory_offset))
+        out.write(struct.pack("<IIQI", 0x07064b50, 0, zip64_end, 1))
+        out.write(struct.pack("<IHHHHIIH", 0x06054b50, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
+                              0xFFFFFFFF, 0xFFFFFFFF, 0))
+    else:
+        out.write(struct.pack("<IHHHHIIH", 0x06054b50, disk, directory_disk, on_disk, count,
+                              directory_size, directory_offset, 0))
+    return out.getvalue()
+
+
+def hand_entries(entries=None, deflated=None):
+    entries = entries or valid_entries()
+    deflated = valid_deflated_names() if deflated is None else deflated
+    return [Entry(name, data, method=8 if name in deflated else 0) for name, data in entries]
+
+
+def unicode_path_field(stored_name, unicode_name):
+    body = struct.pack("<BI", 1, zlib.crc32(stored_name)) + unicode_name.encode()
+    return struct.pack("<HH", 0x7075, len(body)) + body
+
+
+def write(out_dir, name, data):
+    with open(os.path.join(out_dir, name), "wb") as f:
+        f.write(data)
+
+
+def check_readable(path):
+    """A fixture meant to be sound must read back through zipfile too."""
+    with zipfile.ZipFile(path) as archive:
+        bad = archive.testzip()
+        assert bad is None, (path, bad)
+
+
+def read_onnx_models(onnx_dir):
+    """Placeholder-free model bytes when the ONNX fixtures exist, else None."""
+    if not onnx_dir:
+        return None
+    names = {}
+    for name in MODEL_FILES:
+        path = os.path.join(onnx_dir, name)
+        if not os.path.isfile(path):
+            return None
+        with open(path, "rb") as f:
+            names[name] = f.read()
+    return names
+
+
+def main():
+    out_dir = sys.argv[1]
+    onnx_dir = sys.argv[2] if len(sys.argv) > 2 else None
+    os.makedirs(out_dir, exist_ok=True)
+    warnings.filterwarnings("ignore", "Duplicate name")
+    path = lambda name: os.path.join(out_dir, name)
+
+    # Sound archives.
+    write_zipfile(path("valid.qlm"), valid_entries() + [
+        ("same_stored.bin", b"same content " * 100),
+        ("same_deflated.bin", b"same content " * 100),
+    ], deflated=valid_deflated_names() | {"same_deflated.bin"})
+    check_readable(path("valid.qlm"))
+
+    valid_bytes = open(path("valid.qlm"), "rb").read()
+    write(out_dir, "zip64.qlm", build_zip(hand_entries(), zip64=True))
+    check_readable(path("zip64.qlm"))
+
+    entries = hand_entries()
+    for e in entries:
+        if e.name in (b"manifest.json", b"metas.json"):
+            e.uncompressed_size = 3  # too small: the reader grows its buffer
+    write(out_dir, "small_declared_size.qlm", build_zip(entries))
+
+    # Faults of the archive itself.
+    write(out_dir, "empty.qlm", b"")
+    write(out_dir, "not_a_zip.qlm", b"this is not a ZIP archive\n" * 4)
+    write(out_dir, "split.qlm", build_zip(hand_entries(), disk=1, directory_disk=0))
+    write(out_dir, "split_entry_count.qlm",
+          build_zip(hand_entries(), entries_on_disk=1))
+    write(out_dir, "unsupported_method.qlm",
+          build_zip(hand_entries() + [Entry("unused.bz2", b"BZh9", method=12)]))
+    write(out_dir, "truncated_end_record.qlm", valid_bytes[:-10])
+    write(out_dir, "truncated_half.qlm", valid_bytes[:len(valid_bytes) // 2])
+    write(out_dir, "truncated_directory.qlm", valid_bytes[:-40])
+
+    # Faults of single entries.
+    entries = hand_entries()
+    entries[0].crc ^= 0xFFFFFFFF  # manifest.json
+    write(out_dir, "bad_crc_manifest.qlm", build_zip(entries))
+    entries = hand_entries()
+    next(e for e in entries if e.name == b"decode.onnx").crc ^= 0x1
+    write(out_dir, "bad_crc_model.qlm", build_zip(entries))
+    # The manifest's local header offset points into zeros put before the directory.
+    entries = hand_entries()
+    entries[0].local_offset = sum(30 + len(e.name) + len(e.stored) for e in entries)
+    write(out_dir, "local_header_zeros.qlm", build_zip(entries, padding=bytes(64)))
+
+    # Names and placement of the entries.
+    no_manifest = [e for e in valid_entries() if e[0] != "manifest.json"]
+    write_zipfile(path("no_manifest.qlm"), no_manifest)
+    misplaced = [("model/manifest.json" if n == "manifest.json" else n, d)
+                 for n, d in valid_entries()]
+    write_zipfile(path("manifest_in_folder.qlm"), misplaced)
+    write_zipfile(path("manifest_capital.qlm"),
+                  [("Manifest.json" if n == "manifest.json" else n, d)
+                   for n, d in valid_entries()])
+    write_zipfile(path("missing_metas.qlm"),
+                  [e for e in valid_entries() if e[0] != "metas.json"])
+    # talk's decode and frame_decode's sf_decode name no entry.
+    write_zipfile(path("missing_models.qlm"), valid_entries(
+        manifest=full_manifest(talk_files=(TALK_FILES[0], TALK_FILES[1], "missing_decode.onnx"),
+                               frame_decode_files=("missing_sf_decode.onnx",))))
+    # Two entries named manifest.json: the later one in the directory counts.
+    decoy = full_manifest()
+    decoy["id"] = "not a uuid"
+    write_zipfile(path("two_manifests.qlm"), [("manifest.json", json_bytes(decoy))] +
+                  valid_entries())
+
+    # talk's decode model stored under a Shift_JIS name without the UTF-8 flag.
+    sjis_manifest = full_manifest(talk_files=(TALK_FILES[0], TALK_FILES[1], SJIS_NAME))
+    entries = hand_entries(valid_entries(manifest=sjis_manifest))
+    sjis = SJIS_NAME.encode("shift_jis")
+    entries.append(Entry(sjis, placeholder_model(SJIS_NAME)))
+    write(out_dir, "sjis_name.qlm", build_zip(entries))
+    entries[-1].central_extra = unicode_path_field(sjis, SJIS_NAME)
+    write(out_dir, "sjis_name_unicode_path.qlm", build_zip(entries))
+    # The same name flagged as UTF-8 although its bytes are not UTF-8: no text, whatever
+    # the extra field says.
+    entries[-1].flags |= 0x800
+    write(out_dir, "sjis_name_utf8_flag.qlm", build_zip(entries))
+
+    # With the operation models of the inference fixtures: an archive that loads.
+    models = read_onnx_models(onnx_dir)
+    if models is not None:
+        write_zipfile(path("loadable.qlm"), valid_entries(model_bytes=models.__getitem__),
+                      deflated=valid_deflated_names())
+        check_readable(path("loadable.qlm"))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,21 @@
+# Voice model archives for the `model` tests: sound ones and ones with a single fault.
+set(VOICE_MODEL_FIXTURE_DIR ${FIXTURE_DIR}/voice_models)
+set(VOICE_MODEL_FIXTURE_NAMES
+  valid zip64 small_declared_size
+  empty not_a_zip split split_entry_count unsupported_method
+  truncated_end_record truncated_half truncated_directory
+  bad_crc_manifest bad_crc_model local_header_zeros
+  no_manifest manifest_in_folder manifest_capital missing_metas missing_models two_manifests
+  sjis_name sjis_name_unicode_path sjis_name_utf8_flag)
+set(VOICE_MODEL_FIXTURES "")
+foreach(name ${VOICE_MODEL_FIXTURE_NAMES})
+  list(APPEND VOICE_MODEL_FIXTURES ${VOICE_MODEL_FIXTURE_DIR}/${name}.qlm)
+endforeach()
+add_custom_command(
+  OUTPUT ${VOICE_MODEL_FIXTURES}
+  COMMAND ${QUORLITH_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/make_voice_model_fixtures.py
+          ${VOICE_MODEL_FIXTURE_DIR}
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/make_voice_model_fixtures.py
+  COMMENT "Writing voice model fixtures"
+  VERBATIM)
+list(APPEND FIXTURE_OUTPUTS ${VOICE_MODEL_FIXTURES})

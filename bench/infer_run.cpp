@@ -126,7 +126,7 @@ void BM_PredictDuration(benchmark::State& state) {
     auto lengths = convert_predict_duration_output(std::move(*outputs));
     auto finite =
         ensure_finite_output(array_into_vec(std::move(*lengths)), describe_predict_duration);
-    auto floored = ensure_minimum_phoneme_length(std::move(*finite));
+    auto floored = ensure_minimum_phoneme_length(*finite);
     benchmark::DoNotOptimize(floored.data());
   });
 }

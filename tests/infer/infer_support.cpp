@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "asyncs/worker_pool.h"
 #include "core/infer/runtimes/onnxruntime.h"
 #include "core/infer/runtimes/ort_status.h"
 #include "core/infer/session_builder.h"
@@ -112,55 +113,8 @@ VoiceModelId model_id(std::uint8_t n) {
   return VoiceModelId{Uuid(bytes)};
 }
 
-namespace {
-
-class Pool {
- public:
-  Pool() {
-    for (int i = 0; i < 4; ++i) threads_.emplace_back([this] { loop(); });
-  }
-  ~Pool() {
-    {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    cv_.notify_all();
-    for (auto& t : threads_) t.join();
-  }
-  void push(std::function<void()> job) {
-    {
-      std::lock_guard lock(mutex_);
-      jobs_.push_back(std::move(job));
-    }
-    cv_.notify_one();
-  }
-
- private:
-  void loop() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      cv_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
-      if (jobs_.empty()) return;
-      auto job = std::move(jobs_.front());
-      jobs_.pop_front();
-      lock.unlock();
-      job();
-      job = nullptr;
-      lock.lock();
-    }
-  }
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::deque<std::function<void()>> jobs_;
-  bool stop_ = false;
-  std::vector<std::thread> threads_;
-};
-
-}  // namespace
-
 void pool_spawn(std::function<void()> job) {
-  static Pool pool;
-  pool.push(std::move(job));
+  asyncs::WorkerPool::shared().submit(std::move(job));
 }
 
 const char* flavour_name(Flavour flavour) {
@@ -178,7 +132,7 @@ const char* flavour_name(Flavour flavour) {
 RunResult run_in(Flavour flavour, SharedSessionCell cell, NamedInputs inputs) {
   RunRequest request{std::move(cell), std::move(inputs)};
   if (flavour == Flavour::Blocking) return run_blocking(std::move(request));
-  return run_async(std::move(request), flavour == Flavour::PoolCancellable, pool_spawn)->wait();
+  return run_async(std::move(request), flavour == Flavour::PoolCancellable)->wait();
 }
 
 std::vector<std::string> messages(const ErrorSource& error) {

@@ -41,7 +41,7 @@ SharedLoadedModelHeader header(VoiceModelId id, std::vector<CharacterMeta> metas
                                std::string path = "model.qlm");
 VoiceModelId model_id(std::uint8_t n);
 
-// Runs `job`s on a few threads; joins them at exit.
+// Runs `job` on the shared worker pool.
 void pool_spawn(std::function<void()> job);
 
 enum class Flavour { Blocking, Pool, PoolCancellable };

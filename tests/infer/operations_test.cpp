@@ -86,7 +86,8 @@ TEST_P(OperationsTest, PredictDurationScalesAndFloors) {
   ASSERT_TRUE(array);
   auto finite = ensure_finite_output(array_into_vec(std::move(*array)), describe_predict_duration);
   ASSERT_TRUE(finite);
-  const std::vector<float> lengths = ensure_minimum_phoneme_length(std::move(*finite));
+  std::vector<float> lengths;
+  for (PositiveFinite v : ensure_minimum_phoneme_length(*finite)) lengths.push_back(v);
   EXPECT_EQ(lengths, (std::vector<float>{7 / 10.0f, 10 / 10.0f, 17 / 10.0f, 32 / 10.0f}));
 }
 

@@ -75,10 +75,18 @@ TEST(OutputChecksTest, Squeeze) {
             "could not squeeze a (2, 3) array into a 1D one");
 }
 
+std::vector<float> floored(const std::vector<float>& lengths) {
+  std::vector<float> values;
+  for (PositiveFinite v : ensure_minimum_phoneme_length(lengths)) values.push_back(v.get());
+  return values;
+}
+
 TEST(OutputChecksTest, MinimumPhoneLength) {
-  EXPECT_EQ(ensure_minimum_phoneme_length({0.005f, 0.2f}), (std::vector<float>{0.01f, 0.2f}));
-  EXPECT_EQ(ensure_minimum_phoneme_length({-1.0f, 0.2f}), (std::vector<float>{0.01f, 0.2f}));
-  EXPECT_EQ(ensure_minimum_phoneme_length({-0.0f, 0.01f}), (std::vector<float>{0.01f, 0.01f}));
+  EXPECT_EQ(floored({0.005f, 0.2f}), (std::vector<float>{0.01f, 0.2f}));
+  EXPECT_EQ(floored({-1.0f, 0.2f}), (std::vector<float>{0.01f, 0.2f}));
+  EXPECT_EQ(floored({-0.0f, 0.01f}), (std::vector<float>{0.01f, 0.01f}));
+  EXPECT_THROW(ensure_minimum_phoneme_length({kNaN}), InternalError);
+  EXPECT_THROW(ensure_minimum_phoneme_length({kInf}), InternalError);
 }
 
 TEST(OutputChecksTest, FiniteChecks) {

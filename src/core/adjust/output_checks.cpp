@@ -115,16 +115,22 @@ Result<std::vector<float>> ensure_finite_non_negative_output(std::vector<float> 
   return run_model_error(make_cause(describe(join_kinds(kinds))));
 }
 
-std::vector<float> ensure_minimum_phoneme_length(std::vector<float> lengths) {
-  for (float& length : lengths) {
-    // NaN fails the comparison and would slip through; the finite check excludes it.
+std::vector<PositiveFinite> ensure_minimum_phoneme_length(const std::vector<float>& lengths) {
+  std::vector<PositiveFinite> floored;
+  floored.reserve(lengths.size());
+  for (float length : lengths) {
+    // NaN fails the comparison and is kept, to be refused below.
     if (length < kMinimumPhonemeLength) length = kMinimumPhonemeLength;
-    if (!(length > 0.0f) || std::isinf(length)) {
-      internal_error(std::isnan(length) ? "should be positive: NaN"
-                                        : "should be positive: Infinite");
+    FloatRejection rejection{};
+    const auto checked = PositiveFinite::make(length, &rejection);
+    if (!checked) {
+      internal_error(rejection == FloatRejection::NaN        ? "should be positive: NaN"
+                     : rejection == FloatRejection::Infinite ? "should be positive: Infinite"
+                                                             : "should be positive: Negative");
     }
+    floored.push_back(*checked);
   }
-  return lengths;
+  return floored;
 }
 
 Result<std::vector<float>> trim_margin_from_wave(const ArrayF32& wave) {

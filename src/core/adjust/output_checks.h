@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/infer/ndarray.h"
+#include "numerics/positive_finite.h"
 #include "result.h"
 
 namespace quorlith {
@@ -42,8 +43,8 @@ Result<std::vector<float>> ensure_finite_non_negative_output(std::vector<float> 
                                                              DescribeOutput describe);
 
 // Every length below 0.01 becomes 0.01. Expects finite values (the finite check
-// runs first); every result is a positive finite number.
-std::vector<float> ensure_minimum_phoneme_length(std::vector<float> lengths);
+// runs first); anything else is an internal error.
+std::vector<PositiveFinite> ensure_minimum_phoneme_length(const std::vector<float>& lengths);
 
 // The samples from 3584 up to length − 3584. A wave shorter than both margins is
 // a RunModel error naming its length.

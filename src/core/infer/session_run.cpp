@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "asyncs/worker_pool.h"
 #include "core/infer/deferred_release.h"
 #include "core/infer/runtimes/onnxruntime.h"
 #include "core/infer/runtimes/ort_status.h"
@@ -378,6 +379,12 @@ std::unique_ptr<RunTask> run_async(RunRequest request, bool cancellable, Blockin
     if (wake) wake();
   });
   return std::make_unique<WorkerRunTask>(std::move(shared));
+}
+
+std::unique_ptr<RunTask> run_async(RunRequest request, bool cancellable) {
+  return run_async(std::move(request), cancellable, [](std::function<void()> job) {
+    asyncs::WorkerPool::shared().submit(std::move(job));
+  });
 }
 
 }  // namespace quorlith

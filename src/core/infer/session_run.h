@@ -59,5 +59,7 @@ class RunTask {
 // asynchronous run; abandoning it asks the runtime to stop and frees the session
 // at once (the runtime's completion owns what the runtime may still use).
 std::unique_ptr<RunTask> run_async(RunRequest request, bool cancellable, BlockingSpawn spawn);
+// The same on the process-wide worker pool.
+std::unique_ptr<RunTask> run_async(RunRequest request, bool cancellable);
 
 }  // namespace quorlith

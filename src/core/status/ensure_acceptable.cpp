@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/metas_debug.h"
 #include "debug_text.h"
 #include "log.h"
 
@@ -12,10 +13,6 @@ constexpr std::string_view kLogTarget = "quorlith_core::status";
 
 std::string order_debug(const std::optional<std::uint32_t>& order) {
   return order ? "Some(" + std::to_string(*order) + ")" : "None";
-}
-
-std::string version_debug(const CharacterVersion& version) {
-  return "CharacterVersion(" + debug_quote(version.value) + ")";
 }
 
 void warn_difference(const std::string& speaker_uuid, const char* key, const std::string& loaded,
@@ -34,8 +31,8 @@ void warn_on_differing_speakers(const LoadedModels& loaded, const LoadedModelHea
           warn_difference(old.speaker_uuid, "name", debug_quote(old.name), debug_quote(fresh.name));
         }
         if (old.version != fresh.version) {
-          warn_difference(old.speaker_uuid, "version", version_debug(old.version),
-                          version_debug(fresh.version));
+          warn_difference(old.speaker_uuid, "version", debug_text(old.version),
+                          debug_text(fresh.version));
         }
         if (old.order != fresh.order) {
           warn_difference(old.speaker_uuid, "order", order_debug(old.order),

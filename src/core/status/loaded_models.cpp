@@ -1,35 +1,22 @@
 #include "core/status/loaded_models.h"
 
-#include <algorithm>
+#include <string_view>
 
 namespace quorlith {
 
-const LoadedModel* LoadedModels::find(VoiceModelId id) const {
-  for (const Entry& entry : entries_) {
-    if (entry.first == id) return &entry.second;
-  }
-  return nullptr;
+std::size_t VoiceModelIdHash::operator()(const VoiceModelId& id) const {
+  const auto& bytes = id.value.bytes();
+  return std::hash<std::string_view>{}(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::optional<LoadedModel> LoadedModels::insert_or_replace(VoiceModelId id, LoadedModel model) {
-  for (Entry& entry : entries_) {
-    if (entry.first == id) {
-      std::optional<LoadedModel> old = std::move(entry.second);
-      entry.second = std::move(model);
-      return old;
-    }
+  if (LoadedModel* loaded = models_.find(id)) {
+    std::swap(*loaded, model);
+    return model;
   }
-  entries_.emplace_back(id, std::move(model));
+  models_.insert_or_assign(id, std::move(model));
   return std::nullopt;
-}
-
-std::optional<LoadedModel> LoadedModels::remove(VoiceModelId id) {
-  auto it = std::find_if(entries_.begin(), entries_.end(),
-                         [&](const Entry& entry) { return entry.first == id; });
-  if (it == entries_.end()) return std::nullopt;
-  std::optional<LoadedModel> removed = std::move(it->second);
-  entries_.erase(it);
-  return removed;
 }
 
 }  // namespace quorlith

@@ -14,6 +14,7 @@
 #include "core/infer/session_cell.h"
 #include "core/metas.h"
 #include "ids.h"
+#include "ordered_map.h"
 
 namespace quorlith {
 
@@ -43,22 +44,26 @@ struct LoadedModel {
   InferenceDomainMap<OptionalDomainEntry> domains;
 };
 
+struct VoiceModelIdHash {
+  std::size_t operator()(const VoiceModelId& id) const;
+};
+
 // An insertion-ordered map from model id to model. Removal keeps the order of
 // the others; replacing a model keeps its place.
 class LoadedModels {
  public:
-  using Entry = std::pair<VoiceModelId, LoadedModel>;
+  using Map = OrderedMap<VoiceModelId, LoadedModel, VoiceModelIdHash>;
 
-  const std::vector<Entry>& entries() const { return entries_; }
-  const LoadedModel* find(VoiceModelId id) const;
-  bool contains(VoiceModelId id) const { return find(id) != nullptr; }
+  const Map& entries() const { return models_; }
+  const LoadedModel* find(VoiceModelId id) const { return models_.find(id); }
+  bool contains(VoiceModelId id) const { return models_.contains(id); }
   // Appends, or replaces the model in place when the id is present. Returns the
-  // model that was replaced, if any.
+  // model that was replaced, if any, for the caller to release.
   std::optional<LoadedModel> insert_or_replace(VoiceModelId id, LoadedModel model);
-  std::optional<LoadedModel> remove(VoiceModelId id);
+  std::optional<LoadedModel> remove(VoiceModelId id) { return models_.erase(id); }
 
  private:
-  std::vector<Entry> entries_;
+  Map models_;
 };
 
 }  // namespace quorlith

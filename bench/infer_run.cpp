@@ -1,5 +1,5 @@
 // Our run path (registry lookup, input building, locked run, output extraction
-// and conversion) against a bare runtime Run on the same session with the same
+// and conversion, without the value checks that follow) against a bare runtime Run on the same session with the same
 // inputs, interleaved in each iteration. The `ratio` counter is ours / bare.
 //
 //   build/bench/bench_infer_run
@@ -124,10 +124,8 @@ void BM_PredictDuration(benchmark::State& state) {
         {ArrayI64::vector(phonemes), make_speaker_id(serving->inner_voice_id.value)});
     auto outputs = run_blocking({std::move(serving->cell), std::move(*inputs)});
     auto lengths = convert_predict_duration_output(std::move(*outputs));
-    auto finite =
-        ensure_finite_output(array_into_vec(std::move(*lengths)), describe_predict_duration);
-    auto floored = ensure_minimum_phoneme_length(*finite);
-    benchmark::DoNotOptimize(floored.data());
+    std::vector<float> values = array_into_vec(std::move(*lengths));
+    benchmark::DoNotOptimize(values.data());
   });
 }
 BENCHMARK(BM_PredictDuration)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);

@@ -4,26 +4,29 @@
 
 namespace quorlith {
 
+void NamedInputs::reserve(std::size_t count) {
+  names_.reserve(count);
+  raw_values_.reserve(count);
+  values_.reserve(count);
+  arrays_.reserve(count);
+}
+
 template <class T>
 CauseOr<void> NamedInputs::push_array(const char* name, NdArray<T> array, int element_type) {
-  auto owned = std::make_unique<std::variant<ArrayF32, ArrayI64>>(std::move(array));
-  NdArray<T>& stored = std::get<NdArray<T>>(*owned);
-  std::vector<std::int64_t> shape(stored.shape().begin(), stored.shape().end());
+  if (names_.size() == names_.capacity()) reserve(names_.size() * 2 + 1);
+  std::int64_t shape[8];
+  if (array.ndim() > std::size(shape)) return make_cause("too many dimensions for an input");
+  for (std::size_t i = 0; i < array.ndim(); ++i)
+    shape[i] = static_cast<std::int64_t>(array.shape()[i]);
   QL_TRY_ASSIGN(const OrtMemoryInfo* memory, cpu_memory_info());
   OrtValue* raw = nullptr;
-  QL_TRY(ort_check(ort_api().CreateTensorWithDataAsOrtValue(memory, stored.raw(),
-                                                            stored.size() * sizeof(T), shape.data(),
-                                                            shape.size(), element_type, &raw)));
-  ValuePtr value(raw);
-  names_.reserve(names_.size() + 1);
-  raw_values_.reserve(raw_values_.size() + 1);
-  values_.reserve(values_.size() + 1);
-  arrays_.reserve(arrays_.size() + 1);
-  // Nothing below allocates.
+  QL_TRY(ort_check(ort_api().CreateTensorWithDataAsOrtValue(
+      memory, array.raw(), array.size() * sizeof(T), shape, array.ndim(), element_type, &raw)));
+  // Nothing below allocates: every vector has room.
   names_.push_back(name);
-  raw_values_.push_back(value.get());
-  values_.push_back(std::move(value));
-  arrays_.push_back(std::move(owned));
+  raw_values_.push_back(raw);
+  values_.emplace_back(raw);
+  arrays_.emplace_back(std::move(array));
   return {};
 }
 

@@ -24,6 +24,7 @@ class NamedInputs {
   CauseOr<void> push(const char* name, ArrayF32 array);
   CauseOr<void> push(const char* name, ArrayI64 array);
 
+  void reserve(std::size_t count);
   std::size_t size() const { return names_.size(); }
   const std::vector<const char*>& names() const { return names_; }
   const std::vector<const OrtValue*>& values() const { return raw_values_; }
@@ -32,8 +33,8 @@ class NamedInputs {
   template <class T>
   CauseOr<void> push_array(const char* name, NdArray<T> array, int element_type);
 
-  // unique_ptrs keep each array's address (and so its buffer) fixed.
-  std::vector<std::unique_ptr<std::variant<ArrayF32, ArrayI64>>> arrays_;
+  // Moving an array keeps its buffer, so the values stay valid as this grows.
+  std::vector<std::variant<ArrayF32, ArrayI64>> arrays_;
   std::vector<ValuePtr> values_;
   std::vector<const char*> names_;
   std::vector<const OrtValue*> raw_values_;

@@ -9,6 +9,7 @@ namespace {
 template <class... Arrays>
 CauseOr<NamedInputs> make_inputs(std::pair<const char*, Arrays>... fields) {
   NamedInputs inputs;
+  inputs.reserve(sizeof...(Arrays));
   Cause failure;
   const auto push = [&](auto& field) {
     if (failure) return;

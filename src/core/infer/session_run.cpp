@@ -17,8 +17,9 @@ CauseOr<OutputTensor> copy_tensor(OrtValue* value, Shape shape) {
   void* data = nullptr;
   QL_TRY(ort_check(ort_api().GetTensorMutableData(value, &data)));
   const std::size_t count = shape_element_count(shape);
-  std::vector<T> elements(count);
-  if (count != 0) std::memcpy(elements.data(), data, count * sizeof(T));
+  // One pass over the memory: no zero-filling before the copy.
+  const T* first = static_cast<const T*>(data);
+  std::vector<T> elements(first, first + count);
   return OutputTensor(NdArray<T>(std::move(shape), std::move(elements)));
 }
 

@@ -106,6 +106,7 @@ TEST(OutputChecksTest, FiniteChecks) {
       {{0.0f, -0.0f}, true, f0 + "negative (≦ -0.0) values"},
       {{-kInf, kInf, kNaN}, true, f0 + "NaN, +inf, negative (≦ -0.0) values"},
       {{-3.0f}, true, f0 + "negative (≦ -0.0) values"},
+      {{-kNaN}, true, f0 + "NaN, negative (≦ -0.0) values"},
   };
   for (const Case& c : cases) {
     auto checked = c.non_negative

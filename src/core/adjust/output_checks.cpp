@@ -106,7 +106,7 @@ Result<std::vector<float>> ensure_finite_non_negative_output(std::vector<float> 
   for (float v : values) {
     nan = nan || std::isnan(v);
     pos_inf = pos_inf || (std::isinf(v) && !std::signbit(v));
-    negative = negative || (!std::isnan(v) && std::signbit(v));
+    negative = negative || std::signbit(v);  // -inf and a NaN with its sign bit too
   }
   std::vector<const char*> kinds;
   if (nan) kinds.push_back("NaN");

@@ -1,0 +1,53 @@
+#include "core/infer/session_options.h"
+
+namespace quorlith {
+
+SessionOptionsMap make_session_options(std::uint16_t cpu_num_threads, DeviceSpec decoder_device) {
+  SessionOptionsMap map;
+  map.for_each([&](auto, auto& options) {
+    for (InferenceSessionOptions& o : options) o = {cpu_num_threads, DeviceSpec::cpu()};
+  });
+  map.talk[operation_index<TalkDomain>(TalkOperation::Decode)].device = decoder_device;
+  map.streaming_talk[operation_index<StreamingTalkDomain>(
+                         StreamingTalkOperation::RenderAudioSegment)]
+      .device = decoder_device;
+  map.frame_decode[operation_index<FrameDecodeDomain>(FrameDecodeOperation::SfDecode)].device =
+      decoder_device;
+  return map;
+}
+
+std::string device_spec_debug(DeviceSpec device) {
+  switch (device.kind) {
+    case DeviceSpec::Kind::GpuCuda:
+      return "Gpu(Cuda)";
+    case DeviceSpec::Kind::GpuDml:
+      return "Gpu(Dml)";
+    case DeviceSpec::Kind::Cpu:
+      break;
+  }
+  return "Cpu";
+}
+
+std::string session_options_debug(const InferenceSessionOptions& options) {
+  return "InferenceSessionOptions { cpu_num_threads: " + std::to_string(options.cpu_num_threads) +
+         ", device: " + device_spec_debug(options.device) + " }";
+}
+
+std::string session_options_map_debug(const SessionOptionsMap& map) {
+  std::string text = "InferenceDomainMap { ";
+  bool first_domain = true;
+  map.for_each([&](auto domain, const auto& options) {
+    using D = decltype(domain);
+    if (!first_domain) text += ", ";
+    first_domain = false;
+    text += std::string(D::kKey) + ": {";
+    for (std::size_t i = 0; i < options.size(); ++i) {
+      if (i != 0) text += ", ";
+      text += std::string(D::kOperationNames[i]) + ": " + session_options_debug(options[i]);
+    }
+    text += "}";
+  });
+  return text + " }";
+}
+
+}  // namespace quorlith

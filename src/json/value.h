@@ -21,10 +21,10 @@
 
 namespace quorlith::json {
 
-struct Value;
+struct Member;
 // Keys in first-occurrence order; a repeated key keeps its first place and takes the
 // later value.
-using Members = std::vector<std::pair<std::string, Value>>;
+using Members = std::vector<Member>;
 
 struct Value {
   enum class Kind : std::uint8_t { Null, Bool, Number, String, Array, Object };
@@ -42,6 +42,14 @@ struct Value {
   // How messages name it: "null", "boolean `true`", "integer `5`", "floating point
   // `1.5`", "string \"x\"", "sequence", "map".
   std::string unexpected() const;
+};
+
+// One key of an object with its value. A struct rather than std::pair: the pair of an
+// incomplete Value may not be instantiated inside Value itself.
+struct Member {
+  Member(std::string key, Value value) : first(std::move(key)), second(std::move(value)) {}
+  std::string first;
+  Value second;
 };
 
 // Reads one value with its nested values (nesting limit included).

@@ -104,7 +104,7 @@ class SchemaReader {
     out->qlm_format_version = version;
     bool has_id = false;
     bool has_metas = false;
-    std::vector<const std::pair<std::string, Value>*> set_aside;
+    std::vector<const json::Member*> set_aside;
     for (const auto& entry : top.entries()) {
       const auto& [key, value] = entry;
       if (key == kFormatVersionKey) {
@@ -174,7 +174,7 @@ class SchemaReader {
     if (v.kind != Value::Kind::Object) {
       return fail(invalid_type(v, "struct ManifestDomain"));
     }
-    std::vector<const std::pair<std::string, Value>*> set_aside;
+    std::vector<const json::Member*> set_aside;
     for (const auto& entry : v.object) {
       if (entry.first == kStyleMapKey) {
         if (!read_style_map(entry.second, out)) return false;

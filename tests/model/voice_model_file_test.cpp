@@ -1,6 +1,7 @@
 #include "core/voice_model_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -102,6 +103,7 @@ TEST(VoiceModelFile, FailsToOpenAsTheArchiveDictates) {
   const std::string no_manifest = "could not find `manifest.json`";
   auto f = voice_model_fixture;
   TempDir dir;
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
   for (const FailureCase& c : std::vector<FailureCase>{
            {dir.file("missing.qlm"),
             ErrorKind::OpenZipFile,
@@ -113,6 +115,14 @@ TEST(VoiceModelFile, FailsToOpenAsTheArchiveDictates) {
             ErrorKind::OpenZipFile,
             zip,
             {"failed to open file `" + dir.path() + "`", "Is a directory (os error 21)"}},
+           // Not cut short at the NUL (which would open the directory's parent).
+           {dir.path() + std::string("\0x", 2),
+            ErrorKind::OpenZipFile,
+            zip,
+            {"failed to open file `" + dir.path() + std::string("\0x", 2) + "`",
+             "file name contained an unexpected NUL byte"}},
+           // A FIFO without a writer does not hang the open.
+           {dir.file("fifo"), ErrorKind::OpenZipFile, zip, {no_end}},
            {f("empty.qlm"), ErrorKind::OpenZipFile, zip, {no_end}},
            {f("not_a_zip.qlm"), ErrorKind::OpenZipFile, zip, {no_end}},
            {f("truncated_half.qlm"), ErrorKind::OpenZipFile, zip, {no_end}},

@@ -12,9 +12,16 @@
 namespace quorlith::zip {
 
 Cause FileSource::open(const std::string& path, std::unique_ptr<FileSource>* out) {
+  // The system would stop at the NUL and open another file.
+  if (path.find('\0') != std::string::npos) {
+    return make_cause("file name contained an unexpected NUL byte", nullptr,
+                      "Custom { kind: InvalidInput, error: \"file name contained an unexpected "
+                      "NUL byte\" }");
+  }
+  // Non-blocking, so that a FIFO cannot hang the open; no effect on regular files.
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return os_error(errno);
   // Owned from here on, so that every failure below closes it.

@@ -13,7 +13,8 @@ namespace quorlith::zip {
 class FileSource final : public ByteSource {
  public:
   // Opens `path` as given (neither resolved nor normalised). A directory is refused as
-  // the operating system refuses a missing file, with its own error ("Is a directory").
+  // the operating system refuses a missing file, with its own error ("Is a directory"),
+  // and a path holding a NUL byte is refused rather than cut short.
   static Cause open(const std::string& path, std::unique_ptr<FileSource>* out);
   ~FileSource() override;
   FileSource(const FileSource&) = delete;

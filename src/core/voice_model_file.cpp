@@ -134,6 +134,17 @@ Result<std::unique_ptr<VoiceModelFile>> VoiceModelFile::open(const std::string& 
   return Opener(path).run();
 }
 
+std::string VoiceModelFile::debug() const {
+  std::string zip = "<locked>";
+  if (zip_mutex_.try_lock()) {
+    zip = zip_->debug();
+    zip_mutex_.unlock();
+  }
+  return "VoiceModelFile { header: " + voice_model_header_debug(*header_) +
+         ", inference_model_entries: " + inference_model_entries_debug(entries_) +
+         ", zip: Mutex { data: " + zip + ", poisoned: false, .. } }";
+}
+
 std::string inference_model_entries_debug(const InferenceModelEntries& entries) {
   std::string out = "InferenceDomainMap { ";
   for (DomainKind d : kDomainOrder) {

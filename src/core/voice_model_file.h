@@ -48,6 +48,10 @@ class VoiceModelFile {
   const SharedVoiceModelHeader& header() const { return header_; }
   const InferenceModelEntries& inference_model_entries() const { return entries_; }
 
+  // `VoiceModelFile { header: …, inference_model_entries: …, zip: Mutex { data: File { … },
+  // poisoned: false, .. } }`; `<locked>` in place of the file while a load holds it.
+  std::string debug() const;
+
   // Calls `f(zip::ByteSource&)` with the archive lock held, and returns what it returns.
   template <class F>
   auto with_archive(F&& f) const {

@@ -65,6 +65,24 @@ TEST(VoiceModelFile, OpensTheValidArchiveAndListsItsSpeakers) {
     EXPECT_NE(talk.indices[1], streaming.indices[1]);
     EXPECT_EQ(talk.manifest, &*header.manifest.domains[0]);
     EXPECT_EQ(descriptors + 1, open_descriptor_count());
+
+    std::string debug = file.debug();
+    EXPECT_TRUE(
+        debug.starts_with("VoiceModelFile { header: VoiceModelHeader { manifest: Manifest { "
+                          "qlm_format_version: V2, id: VoiceModelId(3d5e1f0a-"))
+        << debug;
+    EXPECT_NE(debug.find("inference_model_entries: InferenceDomainMap { talk: "
+                         "Some(InferenceModelEntry { indices: {PredictDuration: "),
+              std::string::npos)
+        << debug;
+    EXPECT_NE(debug.find("frame_decode: Some(InferenceModelEntry { indices: {SfDecode: "),
+              std::string::npos);
+    EXPECT_NE(debug.find(", read: true, write: false }, poisoned: false, .. } }"),
+              std::string::npos);
+    file.with_archive([&](zip::ByteSource&) {
+      EXPECT_NE(file.debug().find("zip: Mutex { data: <locked>"), std::string::npos);
+      return 0;
+    });
   }
   EXPECT_EQ(descriptors, open_descriptor_count());
 }

@@ -63,4 +63,8 @@ Cause FileSource::length(std::uint64_t* length) {
   return nullptr;
 }
 
+std::string FileSource::debug() const {
+  return "File { fd: " + std::to_string(fd_) + ", read: true, write: false }";
+}
+
 }  // namespace quorlith::zip

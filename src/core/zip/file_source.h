@@ -23,6 +23,8 @@ class FileSource final : public ByteSource {
   Cause read(std::span<std::uint8_t> out, std::size_t* count) override;
   Cause seek(std::uint64_t position) override;
   Cause length(std::uint64_t* length) override;
+  // `File { fd: 3, read: true, write: false }`.
+  std::string debug() const override;
 
  private:
   explicit FileSource(int fd) : fd_(fd) {}

@@ -707,29 +707,24 @@ void JPCommonLabel_print(JPCommonLabel* label) {
 
 void JPCommonLabel_fprint(JPCommonLabel* label, FILE* fp) {
   const JPCommonLabelBreathGroup* g;
+  const JPCommonLabelAccentPhrase* a;
+  const JPCommonLabelWord* w;
+  const JPCommonLabelMora* m;
+  const JPCommonLabelPhoneme* p;
   int group_index = 0;
   int phrase_index = 0;
-  for (g = label->breath_head; g != NULL; g = g->next, group_index++) {
-    const JPCommonLabelAccentPhrase* a;
-    fprintf(fp, "%d\n", group_index);
-    for (a = g->head; a != NULL; a = a->next, phrase_index++) {
-      const JPCommonLabelWord* w;
-      fprintf(fp, "   %d\n", phrase_index);
-      for (w = a->head; w != NULL; w = w->next) {
-        const JPCommonLabelMora* m;
+  for (g = label->breath_head; g != NULL; g = g->next) {
+    fprintf(fp, "%d\n", group_index++);
+    for (a = g->head; a != NULL; a = a == g->tail ? NULL : a->next) {
+      fprintf(fp, "   %d\n", phrase_index++);
+      for (w = a->head; w != NULL; w = w == a->tail ? NULL : w->next) {
         fprintf(fp, "      %s %s %s %s\n", w->pron, w->pos, w->ctype, w->cform);
-        for (m = w->head; m != NULL; m = m->next) {
-          const JPCommonLabelPhoneme* q;
+        for (m = w->head; m != NULL; m = m == w->tail ? NULL : m->next) {
           fprintf(fp, "         %s\n", m->mora);
-          for (q = m->head; q != NULL; q = q->next) {
-            fprintf(fp, "            %s\n", q->phoneme);
-            if (q == m->tail) break;
-          }
-          if (m == w->tail) break;
+          for (p = m->head; p != NULL; p = p == m->tail ? NULL : p->next)
+            fprintf(fp, "            %s\n", p->phoneme);
         }
-        if (w == a->tail) break;
       }
-      if (a == g->tail) break;
     }
   }
 }

@@ -50,12 +50,21 @@ static mecab_model_t* new_model(const char* dicdir, const char* rcfile, const ch
   return model;
 }
 
+/* MeCab leaks memory when it cannot open a user dictionary, so an unreadable
+   one is refused before MeCab sees it. */
+static int is_readable(const char* path) {
+  FILE* fp = fopen(path, "rb");
+  if (fp == NULL) return 0;
+  fclose(fp);
+  return 1;
+}
+
 int Mecab_load_with_userdic(Mecab* m, const char* dicdir, const char* userdic) {
   if (m == NULL || dicdir == NULL || dicdir[0] == '\0') return 0;
 
   Mecab_clear(m);
 
-  if (MecabDictionaryView_open(&m->view, dicdir)) {
+  if ((userdic == NULL || is_readable(userdic)) && MecabDictionaryView_open(&m->view, dicdir)) {
     mecab_model_t* model = new_model(m->view.dicdir, m->view.rcfile, userdic);
     if (model != NULL) {
       mecab_t* tagger = mecab_model_new_tagger(model);

@@ -73,11 +73,17 @@ static int link_entries(const char* source, const char* target) {
   return ok;
 }
 
-/* Removes the entries of a directory made by this file, then the directory. */
-static void remove_tree(const char* path) {
-  DIR* dir = opendir(path);
-  struct dirent* entry;
-  if (dir != NULL) {
+/* Removes the entries of a directory made by this file, then the directory.
+   Removing entries while reading a directory may hide other entries from the
+   same reading, so it reads again until a pass removes nothing. Returns 1 when
+   the directory is gone. */
+static int remove_tree(const char* path) {
+  int removed;
+  do {
+    DIR* dir = opendir(path);
+    struct dirent* entry;
+    removed = 0;
+    if (dir == NULL) break;
     while ((entry = readdir(dir)) != NULL) {
       char* child;
       struct stat st;
@@ -85,15 +91,15 @@ static void remove_tree(const char* path) {
       child = join_path(path, entry->d_name);
       if (child == NULL) continue;
       if (lstat(child, &st) == 0 && S_ISDIR(st.st_mode)) {
-        remove_tree(child);
-      } else {
-        unlink(child);
+        if (remove_tree(child)) removed++;
+      } else if (unlink(child) == 0) {
+        removed++;
       }
       free(child);
     }
     closedir(dir);
-  }
-  rmdir(path);
+  } while (removed > 0);
+  return rmdir(path) == 0;
 }
 
 void MecabDictionaryView_initialize(MecabDictionaryView* view) {
@@ -146,7 +152,7 @@ failure:
 }
 
 void MecabDictionaryView_clear(MecabDictionaryView* view) {
-  if (view->root != NULL) remove_tree(view->root);
+  if (view->root != NULL) (void)remove_tree(view->root);
   free(view->root);
   free(view->rcfile);
   free(view->dicdir);

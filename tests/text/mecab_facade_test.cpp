@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mecab.h"
+#include "mecab_library.h"
 #include "support/paths.h"
 #include "support/stderr_capture.h"
 
@@ -172,6 +173,44 @@ TEST(MecabFacade, AnalysesOneSentenceAtATime) {
   EXPECT_EQ(Mecab_get_size(&facade.mecab), 0);
   EXPECT_EQ(Mecab_refresh(&facade.mecab), 1);
   EXPECT_EQ(Mecab_get_feature(&facade.mecab), nullptr);
+}
+
+TEST(MecabFacade, LoadsAUserDictionary) {
+  TempDir dir;
+  const fs::path csv = dir.path / "user.csv";
+  const fs::path compiled = dir.path / "user.dic";
+  std::ofstream(csv) << "ｑｕｏｒｌｉｔｈ,,,1,名詞,固有名詞,一般,*,*,*,*,ｑｕｏｒｌｉｔｈ,クオリス,"
+                        "クオリス,1/4,*\n";
+  {
+    // The compiler reads the dictionary through the facade's view, which
+    // supplies the dicrc this dictionary lacks.
+    Facade system;
+    ASSERT_EQ(Mecab_load(&system.mecab, dict_dir().c_str()), 1);
+    std::vector<std::string> args = {"mecab-dict-index",
+                                     "-d",
+                                     system.mecab.view.dicdir,
+                                     "-u",
+                                     compiled,
+                                     "-f",
+                                     "utf-8",
+                                     "-t",
+                                     "utf-8",
+                                     csv};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    testing::internal::CaptureStdout();
+    mecab_dict_index(static_cast<int>(argv.size()), argv.data());
+    testing::internal::GetCapturedStdout();
+  }
+  Facade facade;
+  ASSERT_EQ(Mecab_load_with_userdic(&facade.mecab, dict_dir().c_str(), compiled.c_str()), 1);
+  EXPECT_EQ(
+      facade.Analyse("ｑｕｏｒｌｉｔｈ"),
+      std::vector<std::string>{
+          "ｑｕｏｒｌｉｔｈ,名詞,固有名詞,一般,*,*,*,*,ｑｕｏｒｌｉｔｈ,クオリス,クオリス,1/4,*"});
+  ASSERT_EQ(Mecab_load(&facade.mecab, dict_dir().c_str()), 1);
+  EXPECT_EQ(facade.Analyse("ｑｕｏｒｌｉｔｈ"),
+            std::vector<std::string>{"ｑｕｏｒｌｉｔｈ,名詞,固有名詞,組織,*,*,*,*"});
 }
 
 TEST(MecabFacade, ClearsANeverLoadedRecord) {

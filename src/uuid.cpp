@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "debug_text.h"
 #include "error.h"
 
 namespace quorlith {
@@ -48,6 +49,60 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
     return parse_digits(text.substr(9), true);
   }
   return std::nullopt;
+}
+
+std::string Uuid::parse_failure(std::string_view text) {
+  if (utf8_lossy(text) != text) return "non-UTF8 input";
+  std::string_view body = text;
+  std::size_t offset = 0;
+  bool simple = true;
+  if (text.size() >= 2 && text.front() == '{' && text.back() == '}') {
+    body = text.substr(1, text.size() - 2);
+    offset = 1;
+    simple = false;
+  } else if (text.substr(0, 9) == "urn:uuid:") {
+    body = text.substr(9);
+    offset = 9;
+    simple = false;
+  }
+  std::size_t hyphens = 0;
+  std::size_t bounds[4] = {0, 0, 0, 0};
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const auto b = static_cast<unsigned char>(body[i]);
+    if (b >= 0x80) {
+      // The whole character, as it stands in the text.
+      std::size_t len = 1;
+      while (i + len < body.size() && (static_cast<unsigned char>(body[i + len]) & 0xC0) == 0x80) {
+        ++len;
+      }
+      return "invalid character: expected an optional prefix of `urn:uuid:` followed by "
+             "[0-9a-fA-F-], found `" +
+             std::string(body.substr(i, len)) + "` at " + std::to_string(i + offset + 1);
+    }
+    if (b == '-') {
+      if (hyphens < 4) bounds[hyphens] = i;
+      ++hyphens;
+    } else if (hex_value(body[i]) < 0) {
+      return "invalid character: expected an optional prefix of `urn:uuid:` followed by "
+             "[0-9a-fA-F-], found `" +
+             std::string(1, body[i]) + "` at " + std::to_string(i + offset + 1);
+    }
+  }
+  if (hyphens == 0 && simple) {
+    return "invalid length: expected length 32 for simple format, found " +
+           std::to_string(text.size());
+  }
+  if (hyphens != 4) return "invalid group count: expected 5, found " + std::to_string(hyphens + 1);
+  static constexpr std::size_t kStarts[5] = {0, 9, 14, 19, 24};
+  static constexpr std::size_t kLengths[5] = {8, 4, 4, 4, 12};
+  for (std::size_t g = 0; g < 4; ++g) {
+    if (bounds[g] != kStarts[g + 1] - 1) {
+      return "invalid group length in group " + std::to_string(g) + ": expected " +
+             std::to_string(kLengths[g]) + ", found " + std::to_string(bounds[g] - kStarts[g]);
+    }
+  }
+  const std::size_t last = text.size() >= kStarts[4] ? text.size() - kStarts[4] : 0;
+  return "invalid group length in group 4: expected 12, found " + std::to_string(last);
 }
 
 Uuid Uuid::new_v4() {

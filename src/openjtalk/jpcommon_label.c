@@ -338,7 +338,7 @@ void JPCommonLabel_push_word(JPCommonLabel* label, const char* pron, const char*
     return;
   }
 
-  if (word->prev != NULL && chain_flag == 1) {
+  if (word->prev != NULL && word->prev->up != NULL && chain_flag == 1) {
     JPCommonLabelAccentPhrase* current = word->prev->up;
     word->up = current;
     current->tail = word;

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <future>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "asyncs/flavour.h"
+#include "asyncs/ro_file.h"
+#include "asyncs/worker_pool.h"
+
+namespace quorlith::asyncs {
+namespace {
+
+class TempFile {
+ public:
+  explicit TempFile(std::string_view bytes) {
+    char name[] = "/tmp/ql_ro_file_XXXXXX";
+    const int fd = mkstemp(name);
+    EXPECT_GE(fd, 0);
+    close(fd);
+    path_ = name;
+    EXPECT_TRUE(write_file(path_, bytes).ok());
+  }
+  ~TempFile() { std::remove(path_.c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string read_n(RoFile& f, std::size_t n) {
+  std::string out(n, '\0');
+  IoResult<std::size_t> got = f.read(out.data(), n);
+  EXPECT_TRUE(got.ok());
+  out.resize(got.ok() ? *got : 0);
+  return out;
+}
+
+TEST(RoFile, RelativeSeekCountsFromTheConsumedPosition) {
+  TempFile tmp("0123456789abcdefghij");
+  IoResult<RoFile> file = RoFile::open(tmp.path());
+  ASSERT_TRUE(file);
+  EXPECT_EQ(read_n(*file, 10), "0123456789");
+  EXPECT_EQ(*file->seek(RoFile::Whence::Current, -5), 5u);
+  EXPECT_EQ(read_n(*file, 3), "567");
+  EXPECT_EQ(read_n(*file, 100), "89abcdefghij");
+  EXPECT_EQ(read_n(*file, 4), "");
+  EXPECT_EQ(*file->seek(RoFile::Whence::Start, 2), 2u);
+  EXPECT_EQ(read_n(*file, 2), "23");
+  EXPECT_EQ(*file->seek(RoFile::Whence::End, -3), 17u);
+  EXPECT_EQ(read_n(*file, 5), "hij");
+  EXPECT_FALSE(file->seek(RoFile::Whence::Current, -100));
+  EXPECT_EQ(file->position(), 20u);
+  std::string at(4, '\0');
+  EXPECT_EQ(*file->read_at(16, at.data(), 4), 4u);
+  EXPECT_EQ(at, "ghij");
+}
+
+TEST(RoFile, OthersMayWriteAndDeleteMeanwhile) {
+  auto tmp = std::make_unique<TempFile>("old");
+  IoResult<RoFile> file = RoFile::open(tmp->path());
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(write_file(tmp->path(), "newer").ok());
+  EXPECT_EQ(read_n(*file, 10), "newer");
+  tmp.reset();  // deleted; the open file still reads
+  EXPECT_EQ(*file->seek(RoFile::Whence::Start, 0), 0u);
+  EXPECT_EQ(read_n(*file, 10), "newer");
+  EXPECT_TRUE(file->close().ok());
+  EXPECT_FALSE(file->read_at(0, nullptr, 0));
+}
+
+TEST(RoFile, OpenFailuresAreCauses) {
+  IoResult<RoFile> missing = RoFile::open("/nonexistent/ql/file");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.cause()->message(), "No such file or directory (os error 2)");
+  EXPECT_FALSE(RoFile::open("/tmp"));
+  EXPECT_FALSE(read_file(std::string("a\0b", 3)));
+}
+
+TEST(Flavours, RunTheSameOperationInlineOrOnThePool) {
+  TempFile tmp("bytes");
+  const auto caller = std::this_thread::get_id();
+  std::thread::id where;
+  auto op = [&] {
+    where = std::this_thread::get_id();
+    return read_file(tmp.path());
+  };
+  EXPECT_EQ(*SingleTasked::run(op), "bytes");
+  EXPECT_EQ(where, caller);
+  std::future<IoResult<std::string>> later = BlockingThreadPool::run(op);
+  EXPECT_EQ(*later.get(), "bytes");
+  EXPECT_NE(where, caller);
+  EXPECT_EQ(flavour_marker_debug<SingleTasked>(), "Marker<quorlith_core::asyncs::SingleTasked>");
+  EXPECT_EQ(flavour_marker_debug<BlockingThreadPool>(),
+            "Marker<quorlith_core::asyncs::BlockingThreadPool>");
+}
+
+TEST(WorkerPool, ResultsExceptionsAndCallbacks) {
+  WorkerPool& pool = WorkerPool::shared();
+  std::vector<std::future<int>> results;
+  for (int i = 0; i < 64; ++i) results.push_back(pool.submit_for_result([i] { return i * i; }));
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(results[i].get(), i * i);
+  EXPECT_GE(pool.thread_count(), 1u);
+  EXPECT_FALSE(WorkerPool::set_thread_limit(1));  // already running
+
+  auto failing = pool.submit_for_result([]() -> int { throw std::runtime_error("x"); });
+  EXPECT_THROW(failing.get(), std::runtime_error);
+
+  std::promise<std::string> seen;
+  pool.submit_with_callback([]() -> int { throw std::runtime_error("boom"); },
+                            [&](std::future<int> outcome) {
+                              try {
+                                outcome.get();
+                                seen.set_value("value");
+                              } catch (const std::exception& e) {
+                                seen.set_value(e.what());
+                              }
+                            });
+  EXPECT_EQ(seen.get_future().get(), "boom");
+}
+
+}  // namespace
+}  // namespace quorlith::asyncs

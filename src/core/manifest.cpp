@@ -4,7 +4,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "core/uuid_parse_error.h"
 #include "debug_text.h"
 #include "json/reader.h"
 #include "json/value.h"
@@ -153,7 +152,7 @@ class SchemaReader {
   bool read_id(const Value& v, VoiceModelId* out) {
     if (v.kind != Value::Kind::String) return fail(invalid_type(v, "a UUID string"));
     std::optional<Uuid> uuid = Uuid::parse(v.string);
-    if (!uuid) return fail("UUID parsing failed: " + uuid_parse_error(v.string));
+    if (!uuid) return fail("UUID parsing failed: " + Uuid::parse_failure(v.string));
     out->value = *uuid;
     return true;
   }

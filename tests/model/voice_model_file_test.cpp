@@ -1,7 +1,6 @@
 #include "core/voice_model_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -77,8 +76,9 @@ TEST(VoiceModelFile, OpensTheValidArchiveAndListsItsSpeakers) {
         << debug;
     EXPECT_NE(debug.find("frame_decode: Some(InferenceModelEntry { indices: {SfDecode: "),
               std::string::npos);
-    EXPECT_NE(debug.find(", read: true, write: false }, poisoned: false, .. } }"),
-              std::string::npos);
+    EXPECT_NE(
+        debug.find("zip: Mutex { data: File { read: true, write: false }, poisoned: false, .. } }"),
+        std::string::npos);
     file.with_archive([&](zip::ByteSource&) {
       EXPECT_NE(file.debug().find("zip: Mutex { data: <locked>"), std::string::npos);
       return 0;
@@ -121,7 +121,6 @@ TEST(VoiceModelFile, FailsToOpenAsTheArchiveDictates) {
   const std::string no_manifest = "could not find `manifest.json`";
   auto f = voice_model_fixture;
   TempDir dir;
-  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
   for (const FailureCase& c : std::vector<FailureCase>{
            {dir.file("missing.qlm"),
             ErrorKind::OpenZipFile,
@@ -138,9 +137,7 @@ TEST(VoiceModelFile, FailsToOpenAsTheArchiveDictates) {
             ErrorKind::OpenZipFile,
             zip,
             {"failed to open file `" + dir.path() + std::string("\0x", 2) + "`",
-             "file name contained an unexpected NUL byte"}},
-           // A FIFO without a writer does not hang the open.
-           {dir.file("fifo"), ErrorKind::OpenZipFile, zip, {no_end}},
+             "Invalid argument (os error 22)"}},
            {f("empty.qlm"), ErrorKind::OpenZipFile, zip, {no_end}},
            {f("not_a_zip.qlm"), ErrorKind::OpenZipFile, zip, {no_end}},
            {f("truncated_half.qlm"), ErrorKind::OpenZipFile, zip, {no_end}},

@@ -7,42 +7,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "utf8.h"
+
 namespace quorlith {
 namespace {
-
-// Decodes one UTF-8 sequence at `i`; returns its length, or 0 when invalid.
-std::size_t decode_utf8(std::string_view s, std::size_t i, char32_t& out) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  std::size_t len;
-  char32_t cp;
-  if (b0 < 0x80) {
-    out = b0;
-    return 1;
-  } else if (b0 >= 0xC2 && b0 < 0xE0) {
-    len = 2;
-    cp = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 < 0xF0) {
-    len = 3;
-    cp = b0 & 0x0F;
-  } else if (b0 >= 0xF0 && b0 < 0xF5) {
-    len = 4;
-    cp = b0 & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-      (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) {
-    return 0;
-  }
-  out = cp;
-  return len;
-}
 
 bool is_printable(char32_t c) {
   if (c < 0x20 || c == 0x7F) return false;
@@ -55,24 +23,6 @@ bool is_printable(char32_t c) {
   if ((c >= 0xE000 && c <= 0xF8FF) || c >= 0xF0000) return false;  // private use
   if ((c & 0xFFFE) == 0xFFFE) return false;                        // non-characters
   return true;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 // `digits` is the shortest round-trip decimal in scientific form ("1.5e+16").
@@ -123,7 +73,7 @@ std::string debug_quote(std::string_view text) {
   std::string out = "\"";
   for (std::size_t i = 0; i < text.size();) {
     char32_t c;
-    std::size_t len = decode_utf8(text, i, c);
+    std::size_t len = utf8_decode(text, i, &c);
     if (len == 0) {
       c = 0xFFFD;
       len = 1;
@@ -152,7 +102,7 @@ std::string debug_quote(std::string_view text) {
         break;
     }
     if (is_printable(c)) {
-      append_utf8(out, c);
+      utf8_append(out, c);
     } else {
       char buf[16];
       std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(c));
@@ -179,9 +129,9 @@ std::string utf8_lossy(std::string_view text) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     char32_t c;
-    const std::size_t len = decode_utf8(text, i, c);
+    const std::size_t len = utf8_decode(text, i, &c);
     if (len == 0) {
-      append_utf8(out, 0xFFFD);
+      utf8_append(out, 0xFFFD);
       ++i;
     } else {
       out.append(text.substr(i, len));

@@ -180,7 +180,9 @@ std::string debug_text(const std::optional<T>& value) {
 
 // A value behind an ordinary lock: "Mutex { data: <value>, poisoned: false, .. }". The
 // lock is only tried, never waited for: while it is held elsewhere the value shows as
-// <locked>. A reader-writer lock is tried for reading. `show` runs under the lock.
+// <locked>. A reader-writer lock is tried for reading. `show` runs under the lock. The
+// calling thread must not hold the lock itself (trying a standard mutex one already
+// holds is undefined).
 template <class Lock, class Show>
 std::string debug_mutex(Lock& lock, bool poisoned, Show&& show) {
   std::string data;

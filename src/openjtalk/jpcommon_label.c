@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "frontend_text.h"
 #include "jpcommon_label_rule.h"
 
 #define JPCOMMON_LABEL_BUFFER_SIZE 1024
@@ -18,17 +19,6 @@ static const char kAbsent[] = "xx";
 static const char kQuestionFlag[] = "1";
 static const char kNoQuestionFlag[] = "0";
 
-static char* copy_text(const char* text) {
-  size_t size = strlen(text) + 1;
-  char* copy = malloc(size);
-  if (copy != NULL) memcpy(copy, text, size);
-  return copy;
-}
-
-static int starts_with(const char* text, const char* prefix) {
-  return strncmp(text, prefix, strlen(prefix)) == 0;
-}
-
 static int clamp(int value, int lo, int hi) {
   if (value < lo) return lo;
   if (value > hi) return hi;
@@ -40,7 +30,7 @@ static int clamp(int value, int lo, int hi) {
 static JPCommonLabelPhoneme* new_phoneme(const char* text) {
   JPCommonLabelPhoneme* p = calloc(1, sizeof(*p));
   if (p == NULL) return NULL;
-  p->phoneme = copy_text(text);
+  p->phoneme = frontend_copy_text(text);
   if (p->phoneme == NULL) {
     free(p);
     return NULL;
@@ -57,7 +47,7 @@ static void free_phoneme(JPCommonLabelPhoneme* p) {
 static JPCommonLabelMora* new_mora(const char* text) {
   JPCommonLabelMora* m = calloc(1, sizeof(*m));
   if (m == NULL) return NULL;
-  m->mora = copy_text(text);
+  m->mora = frontend_copy_text(text);
   if (m->mora == NULL) {
     free(m);
     return NULL;
@@ -115,10 +105,10 @@ static JPCommonLabelWord* JPCommonLabelWord_initialize(const char* pron, const c
   }
   w = calloc(1, sizeof(*w));
   if (w == NULL) return NULL;
-  w->pron = copy_text(pron);
-  w->pos = copy_text(pos_code);
-  w->ctype = copy_text(ctype_code);
-  w->cform = copy_text(cform_code);
+  w->pron = frontend_copy_text(pron);
+  w->pos = frontend_copy_text(pos_code);
+  w->ctype = frontend_copy_text(ctype_code);
+  w->cform = frontend_copy_text(cform_code);
   if (w->pron == NULL || w->pos == NULL || w->ctype == NULL || w->cform == NULL) {
     free_word(w);
     return NULL;
@@ -201,7 +191,7 @@ static int JPCommonLabel_insert_pause(JPCommonLabel* label) {
 static const JPCommonLabelMoraRule* find_mora_rule(const char* text) {
   size_t i;
   for (i = 0; i < jpcommon_mora_list_size; i++)
-    if (starts_with(text, jpcommon_mora_list[i].kana)) return &jpcommon_mora_list[i];
+    if (frontend_starts_with(text, jpcommon_mora_list[i].kana)) return &jpcommon_mora_list[i];
   return NULL;
 }
 
@@ -223,7 +213,7 @@ static void mark_question(JPCommonLabel* label) {
   }
   if (p == NULL || p->up == NULL || p->up->up == NULL) return;
   a = p->up->up->up;
-  if (a != NULL && a->emotion == NULL) a->emotion = copy_text(kQuestionFlag);
+  if (a != NULL && a->emotion == NULL) a->emotion = frontend_copy_text(kQuestionFlag);
 }
 
 /* Appends a mora "ー" that repeats the last phoneme, as part of the previous
@@ -273,7 +263,7 @@ void JPCommonLabel_push_word(JPCommonLabel* label, const char* pron, const char*
   }
 
   while (*rest != '\0') {
-    if (starts_with(rest, kLongVowel)) {
+    if (frontend_starts_with(rest, kLongVowel)) {
       if (label->phoneme_tail == NULL || label->short_pause_flag == 1)
         fprintf(stderr,
                 "WARNING: JPCommonLabel_push_word() in jpcommon_label: First mora should not be "
@@ -281,7 +271,7 @@ void JPCommonLabel_push_word(JPCommonLabel* label, const char* pron, const char*
       else
         push_long_vowel(label);
       rest += strlen(kLongVowel);
-    } else if (starts_with(rest, kUnvoiceMark)) {
+    } else if (frontend_starts_with(rest, kUnvoiceMark)) {
       if (label->phoneme_tail == NULL || word == NULL)
         fprintf(stderr,
                 "WARNING: JPCommonLabel_push_word() in jpcommon_label: First mora should not be "
@@ -490,7 +480,14 @@ static void put_word_codes(LineBuffer* b, const char* format, const JPCommonLabe
     put(b, format, kAbsent, kAbsent, kAbsent);
 }
 
-static void make_line(JPCommonLabel* label, LineBuffer* b, int k, int n,
+/* Counts over the whole utterance, the same on every line. */
+typedef struct {
+  int groups;
+  int phrases;
+  int moras;
+} UtteranceSize;
+
+static void make_line(JPCommonLabel* label, const UtteranceSize* total, LineBuffer* b, int k, int n,
                       const JPCommonLabelPhoneme* const* window, const JPCommonLabelPhoneme* p) {
   const int first_line = k == 0;
   const int last_line = k == n + 1;
@@ -610,16 +607,14 @@ static void make_line(JPCommonLabel* label, LineBuffer* b, int k, int n,
 
   /* I: this breath group */
   if (inner && group != NULL) {
-    int groups = count_groups(label->breath_head, label->breath_tail);
-    int phrases = count_phrases(label->accent_head, label->accent_tail);
-    int moras = count_moras(label->mora_head, label->mora_tail);
     int gfront = count_groups(label->breath_head, group);
     int afront = count_phrases(label->accent_head, group->head);
     int mfront = count_moras(label->mora_head, phrase_first_mora(group->head));
     put(b, "/I:%d-%d@%d+%d&%d-%d|%d+%d", clamp(group_phrases(group), 1, 49),
-        clamp(group_moras(group), 1, 99), clamp(gfront, 1, 19), clamp(groups - gfront + 1, 1, 19),
-        clamp(afront, 1, 49), clamp(phrases - afront + 1, 1, 49), clamp(mfront, 1, 199),
-        clamp(moras - mfront + 1, 1, 199));
+        clamp(group_moras(group), 1, 99), clamp(gfront, 1, 19),
+        clamp(total->groups - gfront + 1, 1, 19), clamp(afront, 1, 49),
+        clamp(total->phrases - afront + 1, 1, 49), clamp(mfront, 1, 199),
+        clamp(total->moras - mfront + 1, 1, 199));
   } else {
     put(b, "/I:xx-xx@xx+xx&xx-xx|xx+xx");
   }
@@ -637,9 +632,8 @@ static void make_line(JPCommonLabel* label, LineBuffer* b, int k, int n,
     put(b, "/J:xx_xx");
 
   /* K: the utterance */
-  put(b, "/K:%d+%d-%d", clamp(count_groups(label->breath_head, label->breath_tail), 1, 19),
-      clamp(count_phrases(label->accent_head, label->accent_tail), 1, 49),
-      clamp(count_moras(label->mora_head, label->mora_tail), 1, 199));
+  put(b, "/K:%d+%d-%d", clamp(total->groups, 1, 19), clamp(total->phrases, 1, 49),
+      clamp(total->moras, 1, 199));
 }
 
 static void free_lines(JPCommonLabel* label) {
@@ -655,6 +649,7 @@ static void free_lines(JPCommonLabel* label) {
 void JPCommonLabel_make(JPCommonLabel* label) {
   const JPCommonLabelPhoneme** window;
   const JPCommonLabelPhoneme* p;
+  UtteranceSize total;
   int n = 0;
   int k;
 
@@ -675,6 +670,9 @@ void JPCommonLabel_make(JPCommonLabel* label) {
   }
   label->size = n + 2;
   for (k = 3, p = label->phoneme_head; p != NULL; p = p->next, k++) window[k] = p;
+  total.groups = count_groups(label->breath_head, label->breath_tail);
+  total.phrases = count_phrases(label->accent_head, label->accent_tail);
+  total.moras = count_moras(label->mora_head, label->mora_tail);
 
   for (k = 0; k < n + 2; k++) {
     LineBuffer b;
@@ -683,8 +681,8 @@ void JPCommonLabel_make(JPCommonLabel* label) {
                                                    : window[k + 2];
     b.size = 0;
     b.text[0] = '\0';
-    make_line(label, &b, k, n, window, own);
-    label->feature[k] = copy_text(b.text);
+    make_line(label, &total, &b, k, n, window, own);
+    label->feature[k] = frontend_copy_text(b.text);
     if (label->feature[k] == NULL) {
       free_lines(label);
       break;

@@ -3,13 +3,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "frontend_text.h"
+
 static void set_text(char** field, const char* str) {
-  char* copy = NULL;
-  if (str != NULL) {
-    size_t size = strlen(str) + 1;
-    copy = malloc(size);
-    if (copy != NULL) memcpy(copy, str, size);
-  }
+  char* copy = str != NULL ? frontend_copy_text(str) : NULL;
   free(*field);
   *field = copy;
 }

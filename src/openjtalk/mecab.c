@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "frontend_text.h"
+
 int Mecab_initialize(Mecab* m) {
   m->feature = NULL;
   m->size = 0;
@@ -17,13 +19,6 @@ int Mecab_initialize(Mecab* m) {
 
 int Mecab_load(Mecab* m, const char* dicdir) {
   return Mecab_load_with_userdic(m, dicdir, NULL);
-}
-
-static char* copy_text(const char* text) {
-  size_t length = strlen(text);
-  char* copy = (char*)malloc(length + 1);
-  if (copy != NULL) memcpy(copy, text, length + 1);
-  return copy;
 }
 
 static mecab_model_t* new_model(const char* dicdir, const char* rcfile, const char* userdic) {
@@ -42,7 +37,7 @@ static mecab_model_t* new_model(const char* dicdir, const char* rcfile, const ch
     args[argc++] = userdic;
   }
   for (i = 0; i < argc; i++) {
-    argv[i] = copy_text(args[i]);
+    argv[i] = frontend_copy_text(args[i]);
     if (argv[i] == NULL) ok = 0;
   }
   if (ok) model = mecab_model_new(argc, argv);

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "frontend_text.h"
+
 /* Settings MeCab needs from a dicrc: bos-feature to analyse, cost-factor to
    compile user dictionaries against the dictionary. */
 static const char kGeneratedDicrc[] =
@@ -26,13 +28,6 @@ static char* join_path(const char* dir, const char* name) {
   path[dir_length] = '/';
   memcpy(path + dir_length + 1, name, name_length + 1);
   return path;
-}
-
-static char* copy_text(const char* text) {
-  size_t length = strlen(text);
-  char* copy = (char*)malloc(length + 1);
-  if (copy != NULL) memcpy(copy, text, length + 1);
-  return copy;
 }
 
 static int write_file(const char* path, const char* text) {
@@ -127,7 +122,7 @@ int MecabDictionaryView_open(MecabDictionaryView* view, const char* dicdir) {
   if (view->rcfile == NULL || !write_file(view->rcfile, "")) goto failure;
 
   if (file_exists(dicdir, "dicrc")) {
-    view->dicdir = copy_text(dicdir);
+    view->dicdir = frontend_copy_text(dicdir);
     if (view->dicdir == NULL) goto failure;
     return 1;
   }

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "frontend_text.h"
 #include "njd_parse_int.h"
 
 #define NJD_NODE_FIELD_SIZE 1024
@@ -13,12 +14,7 @@
 /* Replaces *field with a copy of str; null or the empty text stores null.
    str may point into *field. */
 static void set_text(char** field, const char* str) {
-  char* copy = NULL;
-  if (str != NULL && str[0] != '\0') {
-    size_t length = strlen(str);
-    copy = (char*)malloc(length + 1);
-    if (copy != NULL) memcpy(copy, str, length + 1);
-  }
+  char* copy = str != NULL && str[0] != '\0' ? frontend_copy_text(str) : NULL;
   free(*field);
   *field = copy;
 }
@@ -303,21 +299,18 @@ void NJDNode_load(NJDNode* node, const char* str) {
   for (p = acc; *p != '\0'; p++) {
     if (*p == '/') count++;
   }
-  if (strchr(acc, '*') != NULL || count == 0) {
+  if (strchr(acc, '*') != NULL) count = 0; /* no accent: one word without moras */
+  if (count <= 1) {
     NJDNode_set_string(node, string);
     NJDNode_set_orig(node, orig);
     NJDNode_set_read(node, read);
     NJDNode_set_pron(node, pron);
-    NJDNode_set_acc(node, 0);
-    NJDNode_set_mora_size(node, 0);
-    return;
-  }
-  if (count == 1) {
-    NJDNode_set_string(node, string);
-    NJDNode_set_orig(node, orig);
-    NJDNode_set_read(node, read);
-    NJDNode_set_pron(node, pron);
-    load_accent_pair(node, acc);
+    if (count == 1) {
+      load_accent_pair(node, acc);
+    } else {
+      NJDNode_set_acc(node, 0);
+      NJDNode_set_mora_size(node, 0);
+    }
     return;
   }
 

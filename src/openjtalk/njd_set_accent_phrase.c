@@ -2,12 +2,10 @@
 
 #include <string.h>
 
+#include "frontend_text.h"
+
 static int is(const char* field, const char* value) {
   return strcmp(field, value) == 0;
-}
-
-static int starts_with(const char* text, const char* prefix) {
-  return strncmp(text, prefix, strlen(prefix)) == 0;
 }
 
 static int pos_is(const NJDNode* node, const char* pos) {
@@ -27,7 +25,7 @@ static int is_auxiliary_or_particle(const NJDNode* node) {
 }
 
 static int is_continuative(const NJDNode* node) {
-  return starts_with(NJDNode_get_cform(node), "連用");
+  return frontend_starts_with(NJDNode_get_cform(node), "連用");
 }
 
 static int rule_noun_noun(const NJDNode* p, const NJDNode* n) {

@@ -3,6 +3,8 @@
 #include <limits.h>
 #include <string.h>
 
+#include "njd_parse_int.h"
+
 static int is(const char* text, const char* value) {
   return strcmp(text, value) == 0;
 }
@@ -31,21 +33,6 @@ static size_t token_size(const char* text, const char* stops) {
   return strcspn(text, stops);
 }
 
-/* Decimal digits from the start of text, saturating; no digits give 0. */
-static int read_number(const char* text) {
-  long long value = 0;
-  int sign = 1;
-  if (*text == '-' || *text == '+') {
-    if (*text == '-') sign = -1;
-    text++;
-  }
-  for (; *text >= '0' && *text <= '9'; text++) {
-    value = value * 10 + (*text - '0');
-    if (value > INT_MAX) value = INT_MAX;
-  }
-  return (int)(sign * value);
-}
-
 static void copy_token(char* rule, size_t rule_size, const char* text, size_t size) {
   if (rule_size == 0) return;
   if (size >= rule_size) size = rule_size - 1;
@@ -67,7 +54,7 @@ int get_rule(const char* chain_rule, const char* prev_pos, char* rule, size_t ru
     }
     if (applies) {
       copy_token(rule, rule_size, code, code_size);
-      return code[code_size] == '@' ? read_number(code + code_size + 1) : 0;
+      return code[code_size] == '@' ? njd_parse_int(code + code_size + 1) : 0;
     }
     p = code + code_size;
     p += strcspn(p, "/");

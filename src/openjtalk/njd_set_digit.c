@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "frontend_text.h"
 #include "njd_set_digit_rule.h"
 
 #define NJD_SET_DIGIT_BUFFER_SIZE 1024
@@ -85,8 +86,8 @@ static void voice_pron(NJDNode* node, int kind) {
   size_t i;
   if (kind != 1 && kind != 2) return;
   for (i = 0; i < size; i++) {
-    size_t key = strlen(table[i].key);
-    if (strncmp(pron, table[i].key, key) == 0) {
+    if (frontend_starts_with(pron, table[i].key)) {
+      size_t key = strlen(table[i].key);
       char buff[NJD_SET_DIGIT_BUFFER_SIZE];
       size_t value = strlen(table[i].value);
       size_t rest = strlen(pron + key);
@@ -208,22 +209,26 @@ static void read_digits_as_number(NJDNode* start, NJDNode* end) {
   }
 }
 
+/* Gives 〇 (or ０), 二 and 五 their two-mora readings, with zero for 〇;
+   returns 0 and leaves any other numeral alone. */
+static int lengthen_numeral(NJDNode* node, const char* zero) {
+  const char* s = NJDNode_get_string(node);
+  const char* pron = is(s, "〇") || is(s, "０") ? zero
+                     : is(s, "二")              ? "ニー"
+                     : is(s, "五")              ? "ゴー"
+                                                : NULL;
+  if (pron == NULL) return 0;
+  NJDNode_set_pron(node, pron);
+  NJDNode_set_mora_size(node, 2);
+  return 1;
+}
+
 static void read_digits_one_by_one(NJDNode* start, NJDNode* end) {
   NJDNode* node;
   int k = 0;
   if (start == NULL || start == end) return;
   for (node = start; node != NULL; node = node->next, k++) {
-    const char* s = NJDNode_get_string(node);
-    if (is(s, "〇") || is(s, "０")) {
-      NJDNode_set_pron(node, "ゼロ");
-      NJDNode_set_mora_size(node, 2);
-    } else if (is(s, "二")) {
-      NJDNode_set_pron(node, "ニー");
-      NJDNode_set_mora_size(node, 2);
-    } else if (is(s, "五")) {
-      NJDNode_set_pron(node, "ゴー");
-      NJDNode_set_mora_size(node, 2);
-    }
+    lengthen_numeral(node, "ゼロ");
     NJDNode_set_chain_rule(node, NULL);
     if (k % 2 == 0) {
       NJDNode_set_chain_flag(node, 0);
@@ -322,24 +327,12 @@ static void read_decimal_points(NJD* njd) {
   NJDNode* node;
   for (node = njd->head->next; node != NULL && node->next != NULL; node = node->next) {
     NJDNode* prev = node->prev;
-    const char* s;
     if (!is_period(node) || is(NJDNode_get_string(prev), "*") || !is_su(prev) || !is_su(node->next))
       continue;
     reload(node, njd_digit_decimal_point_feature);
     NJDNode_set_chain_flag(node, 1);
-    s = NJDNode_get_string(prev);
-    if (is(s, "〇") || is(s, "０")) {
-      NJDNode_set_pron(prev, "レー");
-      NJDNode_set_mora_size(prev, 2);
-    } else if (is(s, "二")) {
-      NJDNode_set_pron(prev, "ニー");
-      NJDNode_set_mora_size(prev, 2);
-    } else if (is(s, "五")) {
-      NJDNode_set_pron(prev, "ゴー");
-      NJDNode_set_mora_size(prev, 2);
-    } else if (is(s, "六")) {
+    if (!lengthen_numeral(prev, "レー") && is(NJDNode_get_string(prev), "六"))
       NJDNode_set_acc(prev, 1);
-    }
     while (node->next != NULL && is(NJDNode_get_pos(node->next), "名詞")) node = node->next;
     node = node->next;
     if (node == NULL) break;

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "frontend_text.h"
 #include "njd_set_pronunciation_rule.h"
 
 static const char kFiller[] = "フィラー";
@@ -12,8 +13,8 @@ static const char kVerb[] = "動詞";
 static const NJDPronunciationRule* find_kana_prefix(const char* str) {
   int i;
   for (i = 0; i < NJD_SET_PRONUNCIATION_KANA_COUNT; i++) {
-    const char* key = njd_set_pronunciation_kana_list[i].key;
-    if (strncmp(str, key, strlen(key)) == 0) return &njd_set_pronunciation_kana_list[i];
+    if (frontend_starts_with(str, njd_set_pronunciation_kana_list[i].key))
+      return &njd_set_pronunciation_kana_list[i];
   }
   return NULL;
 }

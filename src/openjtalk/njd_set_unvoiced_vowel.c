@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "frontend_text.h"
 #include "njd_set_unvoiced_vowel_rule.h"
 
 #define UNVOICED_VOWEL_BUFFER_SIZE 1024
@@ -29,10 +30,6 @@ static int is(const char* text, const char* value) {
   return strcmp(text, value) == 0;
 }
 
-static int starts_with(const char* text, const char* prefix) {
-  return strncmp(text, prefix, strlen(prefix)) == 0;
-}
-
 int check_devoicing_context(const char* mora, const char* following) {
   size_t i, j;
   for (i = 0; i < njd_unvoiced_vowel_rules_size; i++) {
@@ -42,7 +39,7 @@ int check_devoicing_context(const char* mora, const char* following) {
     if (j == rule->candidate_size) continue;
     if (following == NULL) return 0;
     for (j = 0; j < rule->follower_size; j++)
-      if (starts_with(following, rule->followers[j])) return 1;
+      if (frontend_starts_with(following, rule->followers[j])) return 1;
     return 0;
   }
   return -1;
@@ -51,7 +48,8 @@ int check_devoicing_context(const char* mora, const char* following) {
 static const char* match_mora(const char* text) {
   size_t i;
   for (i = 0; i < njd_unvoiced_vowel_mora_list_size; i++)
-    if (starts_with(text, njd_unvoiced_vowel_mora_list[i])) return njd_unvoiced_vowel_mora_list[i];
+    if (frontend_starts_with(text, njd_unvoiced_vowel_mora_list[i]))
+      return njd_unvoiced_vowel_mora_list[i];
   return NULL;
 }
 
@@ -84,7 +82,7 @@ static int find_mora_at(NJDNode* word, size_t pos, const Mora* before, Mora* out
     }
     out->size = strlen(out->text);
     out->state = kVoicedUndecided;
-    if (starts_with(pron + pos + out->size, kUnvoiceMark)) {
+    if (frontend_starts_with(pron + pos + out->size, kUnvoiceMark)) {
       out->size += strlen(kUnvoiceMark);
       out->state = kDevoiced;
     }

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "frontend_text.h"
 #include "text2mecab_table.h"
 
 /* Length of the valid UTF-8 character at s, or 0 when s does not start one.
@@ -52,8 +53,7 @@ static size_t broken_sequence_length(const unsigned char* s) {
 static const Text2MecabRule* find_rule(const char* s) {
   size_t i;
   for (i = 0; i < TEXT2MECAB_RULE_COUNT; i++) {
-    const char* key = text2mecab_rules[i].key;
-    if (strncmp(s, key, strlen(key)) == 0) return &text2mecab_rules[i];
+    if (frontend_starts_with(s, text2mecab_rules[i].key)) return &text2mecab_rules[i];
   }
   return NULL;
 }

@@ -1,10 +1,16 @@
 #include "support/njd_words.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <sstream>
 
+#include "support/printed_text.h"
+
 namespace quorlith::testing {
+
+std::string WordSummary(const NJDNode* node) {
+  return std::string(NJDNode_get_string(node)) + " " + NJDNode_get_pron(node) + " " +
+         std::to_string(NJDNode_get_acc(node)) + "/" + std::to_string(NJDNode_get_mora_size(node)) +
+         " " + std::to_string(NJDNode_get_chain_flag(node));
+}
 
 WordList::WordList(std::initializer_list<std::string> features) {
   NJD_initialize(&njd_);
@@ -30,14 +36,8 @@ NJDNode* WordList::at(int index) {
 }
 
 std::vector<std::string> WordList::Lines() const {
-  char* data = nullptr;
-  size_t size = 0;
-  FILE* fp = open_memstream(&data, &size);
-  NJD_fprint(&njd_, fp);
-  std::fclose(fp);
   std::vector<std::string> lines;
-  std::istringstream in(std::string(data, size));
-  std::free(data);
+  std::istringstream in(PrintedText([&](FILE* fp) { NJD_fprint(&njd_, fp); }));
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
@@ -46,10 +46,7 @@ std::string WordList::Summary() const {
   std::string text;
   for (const NJDNode* node = njd_.head; node != nullptr; node = node->next) {
     if (!text.empty()) text += " | ";
-    text += std::string(NJDNode_get_string(node)) + " " + NJDNode_get_pron(node) + " " +
-            std::to_string(NJDNode_get_acc(node)) + "/" +
-            std::to_string(NJDNode_get_mora_size(node)) + " " +
-            std::to_string(NJDNode_get_chain_flag(node));
+    text += WordSummary(node);
   }
   return text;
 }

@@ -8,6 +8,9 @@
 
 namespace quorlith::testing {
 
+// "string pron acc/mora_size chain_flag" of one node.
+std::string WordSummary(const NJDNode* node);
+
 // An NJD word list built from analyser feature texts (as mecab2njd reads
 // them), freed on destruction.
 class WordList {
@@ -26,7 +29,7 @@ class WordList {
 
   // One line per node in the NJDNode_fprint layout, without the line end.
   std::vector<std::string> Lines() const;
-  // Per node "string pron acc/mora chain_flag", joined by " | ".
+  // The WordSummary of every node, joined by " | ".
   std::string Summary() const;
   // The pron of every node, joined by " ".
   std::string Prons() const;

@@ -15,6 +15,8 @@
 #include "njd_set_long_vowel.h"
 #include "njd_set_pronunciation.h"
 #include "njd_set_unvoiced_vowel.h"
+#include "support/label_lines.h"
+#include "support/njd_words.h"
 #include "support/paths.h"
 #include "support/stderr_capture.h"
 #include "text2mecab.h"
@@ -22,9 +24,11 @@
 namespace {
 
 using quorlith::testing::CaptureStderr;
+using quorlith::testing::LabelPhonemes;
+using quorlith::testing::WordSummary;
 
 struct Analysis {
-  std::vector<std::string> words;   // per word "string pron acc/mora chain_flag"
+  std::vector<std::string> words;   // the WordSummary of every word
   std::vector<std::string> labels;  // label lines
   std::string phrases;              // accent phrases as "kana/accent", "?" when interrogative
   std::string warnings;
@@ -73,10 +77,7 @@ class FrontEnd : public ::testing::Test {
       JPCommon_make_label(&jpcommon_);
     });
     for (const NJDNode* node = njd_.head; node != nullptr; node = node->next)
-      result.words.push_back(std::string(NJDNode_get_string(node)) + " " + NJDNode_get_pron(node) +
-                             " " + std::to_string(NJDNode_get_acc(node)) + "/" +
-                             std::to_string(NJDNode_get_mora_size(node)) + " " +
-                             std::to_string(NJDNode_get_chain_flag(node)));
+      result.words.push_back(WordSummary(node));
     char** lines = JPCommon_get_label_feature(&jpcommon_);
     for (int i = 0; lines != nullptr && i < JPCommon_get_label_size(&jpcommon_); i++)
       result.labels.emplace_back(lines[i]);
@@ -97,16 +98,7 @@ class FrontEnd : public ::testing::Test {
     return result;
   }
 
-  // The phoneme of every label line, joined by " ".
-  static std::string Phonemes(const Analysis& analysis) {
-    std::string text;
-    for (const std::string& line : analysis.labels) {
-      size_t begin = line.find('-') + 1;
-      if (!text.empty()) text += " ";
-      text += line.substr(begin, line.find('+') - begin);
-    }
-    return text;
-  }
+  static std::string Phonemes(const Analysis& analysis) { return LabelPhonemes(analysis.labels); }
 
   static Mecab* mecab_;
   static bool loaded_;

@@ -1,5 +1,6 @@
 /* Every front-end header must stay valid, pedantic C11. */
 #pragma GCC diagnostic error "-Wpedantic"
+#include "frontend_text.h"
 #include "jpcommon.h"
 #include "jpcommon_label.h"
 #include "jpcommon_label_rule.h"

@@ -3,16 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "jpcommon_label_rule.h"
+#include "support/label_lines.h"
+#include "support/printed_text.h"
 #include "support/stderr_capture.h"
 
 namespace {
 
 using quorlith::testing::CaptureStderr;
+using quorlith::testing::LabelPhonemes;
+using quorlith::testing::PrintedText;
 
 struct Word {
   std::string pron;
@@ -47,16 +50,7 @@ class Label {
     return lines;
   }
 
-  // The third phoneme of every line, joined by " ".
-  std::string Phonemes() {
-    std::string text;
-    for (const std::string& line : Lines()) {
-      size_t begin = line.find('-') + 1;
-      if (!text.empty()) text += " ";
-      text += line.substr(begin, line.find('+') - begin);
-    }
-    return text;
-  }
+  std::string Phonemes() { return LabelPhonemes(Lines()); }
 
   JPCommonLabel* get() { return &label_; }
 
@@ -248,14 +242,7 @@ TEST(JPCommonLabel, LongPhrasesClamp) {
 TEST(JPCommonLabel, PrintsTheTree) {
   Label label;
   label.Make({{.pron = "カ", .acc = 1}, {.pron = "、"}, {.pron = "キャ", .acc = 1}});
-  char* data = nullptr;
-  size_t size = 0;
-  FILE* fp = open_memstream(&data, &size);
-  JPCommonLabel_fprint(label.get(), fp);
-  std::fclose(fp);
-  std::string text(data, size);
-  std::free(data);
-  EXPECT_EQ(text,
+  EXPECT_EQ(PrintedText([&](FILE* fp) { JPCommonLabel_fprint(label.get(), fp); }),
             "0\n   0\n      カ 02 xx xx\n         カ\n            k\n            a\n"
             "1\n   1\n      キャ 02 xx xx\n         キャ\n            ky\n            a\n");
 }

@@ -3,17 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "jpcommon.h"
 #include "njd2jpcommon_rule.h"
 #include "support/njd_words.h"
+#include "support/printed_text.h"
 #include "support/stderr_capture.h"
 
 namespace {
 
 using quorlith::testing::CaptureStderr;
+using quorlith::testing::PrintedText;
 using quorlith::testing::WordList;
 
 TEST(NJD2JPCommonRule, TablesHaveTheirRows) {
@@ -39,13 +40,7 @@ std::string Convert(const std::string& feature, std::string* warnings) {
   JPCommon jpcommon;
   JPCommon_initialize(&jpcommon);
   *warnings = CaptureStderr([&] { njd2jpcommon(&jpcommon, list.get()); });
-  char* data = nullptr;
-  size_t size = 0;
-  FILE* fp = open_memstream(&data, &size);
-  JPCommon_fprint(&jpcommon, fp);
-  std::fclose(fp);
-  std::string text(data, size);
-  std::free(data);
+  std::string text = PrintedText([&](FILE* fp) { JPCommon_fprint(&jpcommon, fp); });
   JPCommon_clear(&jpcommon);
   return text;
 }

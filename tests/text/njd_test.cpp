@@ -5,40 +5,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "njd_node.h"
+#include "support/njd_words.h"
+#include "support/printed_text.h"
 #include "support/stderr_capture.h"
 
 namespace {
 
 using quorlith::testing::CaptureStderr;
-
-struct List {
-  NJD njd;
-  List() { NJD_initialize(&njd); }
-  ~List() { NJD_clear(&njd); }
-  List(const List&) = delete;
-  List& operator=(const List&) = delete;
-};
+using quorlith::testing::PrintedText;
+using quorlith::testing::WordList;
 
 // Loads one analyser feature text the way mecab2njd does; returns the warnings.
-std::string LoadFeature(List& list, const std::string& feature) {
-  std::vector<char> text(feature.begin(), feature.end());
-  text.push_back('\0');
-  char* features[] = {text.data()};
-  return CaptureStderr([&] { mecab2njd(&list.njd, features, 1); });
+std::string LoadFeature(WordList& list, const std::string& feature) {
+  return CaptureStderr([&] { list.Add(feature); });
 }
 
-std::string Print(const NJD& njd) {
-  char* data = nullptr;
-  size_t size = 0;
-  FILE* fp = open_memstream(&data, &size);
-  NJD_fprint(&njd, fp);
-  std::fclose(fp);
-  std::string text(data, size);
-  std::free(data);
-  return text;
+std::string Print(const NJD* njd) {
+  return PrintedText([&](FILE* fp) { NJD_fprint(njd, fp); });
 }
 
 NJDNode* NewNode(const char* string, const char* pron) {
@@ -80,9 +65,9 @@ TEST(NJDNodeLoad, ReadsTheFeatureFields) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.feature);
-    List list;
+    WordList list;
     EXPECT_EQ(LoadFeature(list, c.feature), c.warnings);
-    EXPECT_EQ(Print(list.njd), c.printed);
+    EXPECT_EQ(Print(list.get()), c.printed);
   }
 }
 
@@ -107,11 +92,11 @@ TEST(NJDNodeLoad, SplitsAMultiWordFeature) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.feature);
-    List list;
+    WordList list;
     EXPECT_EQ(LoadFeature(list, c.feature), "");
-    EXPECT_EQ(Print(list.njd), c.printed);
-    for (NJDNode* n = list.njd.head; n != nullptr; n = n->next) {
-      EXPECT_EQ(n->next == nullptr ? list.njd.tail : n->next->prev, n);
+    EXPECT_EQ(Print(list.get()), c.printed);
+    for (NJDNode* n = list.get()->head; n != nullptr; n = n->next) {
+      EXPECT_EQ(n->next == nullptr ? list.get()->tail : n->next->prev, n);
     }
   }
 }
@@ -119,12 +104,12 @@ TEST(NJDNodeLoad, SplitsAMultiWordFeature) {
 TEST(NJDNodeLoad, CutsOverlongFieldsAtACharacterBoundary) {
   std::string surface = "a";
   for (int i = 0; i < 400; ++i) surface += "あ";  // 1201 bytes
-  List list;
+  WordList list;
   LoadFeature(list, surface + ",名詞," + std::string(2000, 'p'));
-  ASSERT_EQ(NJD_get_size(&list.njd), 1);
-  EXPECT_EQ(std::string(NJDNode_get_string(list.njd.head)), surface.substr(0, 1021));
-  EXPECT_EQ(std::string(NJDNode_get_pos(list.njd.head)), "名詞");
-  EXPECT_EQ(std::string(NJDNode_get_pos_group1(list.njd.head)), std::string(1023, 'p'));
+  ASSERT_EQ(NJD_get_size(list.get()), 1);
+  EXPECT_EQ(std::string(NJDNode_get_string(list.get()->head)), surface.substr(0, 1021));
+  EXPECT_EQ(std::string(NJDNode_get_pos(list.get()->head)), "名詞");
+  EXPECT_EQ(std::string(NJDNode_get_pos_group1(list.get()->head)), std::string(1023, 'p'));
 }
 
 TEST(NJDNode, TextsReadAsStarWhenMissing) {
@@ -188,27 +173,27 @@ TEST(NJDNode, NegativeNumbersWarnAndBecomeZero) {
 }
 
 TEST(NJDNode, InsertLinksAChainBetweenTwoNodes) {
-  List list;
-  NJD_push_node(&list.njd, NewNode("a", "ア"));
-  NJD_push_node(&list.njd, NewNode("d", "ド"));
+  WordList list;
+  NJD_push_node(list.get(), NewNode("a", "ア"));
+  NJD_push_node(list.get(), NewNode("d", "ド"));
   NJDNode* chain = NewNode("b", "ブ");
   chain->next = NewNode("c", "ク");
   chain->next->prev = chain;
-  NJDNode* last = NJDNode_insert(list.njd.head, list.njd.tail, chain);
+  NJDNode* last = NJDNode_insert(list.get()->head, list.get()->tail, chain);
   EXPECT_EQ(last, chain->next);
   std::string order;
-  for (NJDNode* n = list.njd.head; n != nullptr; n = n->next) order += n->string;
+  for (NJDNode* n = list.get()->head; n != nullptr; n = n->next) order += n->string;
   std::string reverse;
-  for (NJDNode* n = list.njd.tail; n != nullptr; n = n->prev) reverse += n->string;
+  for (NJDNode* n = list.get()->tail; n != nullptr; n = n->prev) reverse += n->string;
   EXPECT_EQ(order, "abcd");
   EXPECT_EQ(reverse, "dcba");
 
   NJDNode* lone = NewNode("e", "エ");
-  NJDNode* result = list.njd.tail;
-  EXPECT_EQ(CaptureStderr([&] { result = NJDNode_insert(list.njd.tail, nullptr, lone); }),
+  NJDNode* result = list.get()->tail;
+  EXPECT_EQ(CaptureStderr([&] { result = NJDNode_insert(list.get()->tail, nullptr, lone); }),
             "ERROR: NJDNode_insert() in njd_node: NJDNodes are not specified.\n");
   EXPECT_EQ(result, nullptr);
-  EXPECT_EQ(NJD_get_size(&list.njd), 4);
+  EXPECT_EQ(NJD_get_size(list.get()), 4);
   NJDNode_clear(lone);
   std::free(lone);
 }
@@ -227,26 +212,26 @@ TEST(NJDNode, SprintAppendsWithinTheBuffer) {
 }
 
 TEST(NJD, RemovesNodesAndSilentNodes) {
-  List list;
-  NJD_push_node(&list.njd, NewNode("a", nullptr));
-  NJD_push_node(&list.njd, NewNode("b", "ブ"));
-  NJD_push_node(&list.njd, NewNode("c", "*"));
-  NJD_push_node(&list.njd, NewNode("d", "ド"));
-  NJD_push_node(&list.njd, NewNode("e", nullptr));
-  NJD_remove_silent_node(&list.njd);
-  ASSERT_EQ(NJD_get_size(&list.njd), 2);
-  EXPECT_STREQ(list.njd.head->string, "b");
-  EXPECT_STREQ(list.njd.tail->string, "d");
-  EXPECT_EQ(list.njd.head->prev, nullptr);
-  EXPECT_EQ(list.njd.tail->next, nullptr);
-  NJD_remove_silent_node(&list.njd);  // every node has a pron: nothing goes
-  EXPECT_EQ(NJD_get_size(&list.njd), 2);
+  WordList list;
+  NJD_push_node(list.get(), NewNode("a", nullptr));
+  NJD_push_node(list.get(), NewNode("b", "ブ"));
+  NJD_push_node(list.get(), NewNode("c", "*"));
+  NJD_push_node(list.get(), NewNode("d", "ド"));
+  NJD_push_node(list.get(), NewNode("e", nullptr));
+  NJD_remove_silent_node(list.get());
+  ASSERT_EQ(NJD_get_size(list.get()), 2);
+  EXPECT_STREQ(list.get()->head->string, "b");
+  EXPECT_STREQ(list.get()->tail->string, "d");
+  EXPECT_EQ(list.get()->head->prev, nullptr);
+  EXPECT_EQ(list.get()->tail->next, nullptr);
+  NJD_remove_silent_node(list.get());  // every node has a pron: nothing goes
+  EXPECT_EQ(NJD_get_size(list.get()), 2);
 
-  EXPECT_EQ(NJD_remove_node(&list.njd, list.njd.head), list.njd.tail);
-  EXPECT_EQ(NJD_remove_node(&list.njd, list.njd.head), nullptr);
-  EXPECT_EQ(list.njd.head, nullptr);
-  EXPECT_EQ(list.njd.tail, nullptr);
-  EXPECT_EQ(NJD_get_size(&list.njd), 0);
+  EXPECT_EQ(NJD_remove_node(list.get(), list.get()->head), list.get()->tail);
+  EXPECT_EQ(NJD_remove_node(list.get(), list.get()->head), nullptr);
+  EXPECT_EQ(list.get()->head, nullptr);
+  EXPECT_EQ(list.get()->tail, nullptr);
+  EXPECT_EQ(NJD_get_size(list.get()), 0);
 }
 
 TEST(NJD, LoadsWhatItPrints) {
@@ -254,50 +239,50 @@ TEST(NJD, LoadsWhatItPrints) {
       "東京,名詞,固有名詞,地域,一般,*,*,東京,トウキョウ,トーキョー,0/4,C2,-1\n"
       "都,名詞,接尾,地域,*,*,*,都,ト,ト,1/1,C3,0\r\n"
       "\t。,記号,句点,*,*,*,*,。,、,、,0/0,*,1\n";
-  List list;
-  NJD_load(&list.njd, text.c_str());
-  EXPECT_EQ(NJD_get_size(&list.njd), 3);
-  EXPECT_EQ(Print(list.njd),
+  WordList list;
+  NJD_load(list.get(), text.c_str());
+  EXPECT_EQ(NJD_get_size(list.get()), 3);
+  EXPECT_EQ(Print(list.get()),
             "東京,名詞,固有名詞,地域,一般,*,*,東京,トウキョウ,トーキョー,0/4,C2,-1\n"
             "都,名詞,接尾,地域,*,*,*,都,ト,ト,1/1,C3,0\n"
             "。,記号,句点,*,*,*,*,。,、,、,0/0,*,1\n");
 
-  List again;
+  WordList again;
   FILE* fp = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-  NJD_load_from_fp(&again.njd, fp);
+  NJD_load_from_fp(again.get(), fp);
   std::fclose(fp);
-  EXPECT_EQ(Print(again.njd), Print(list.njd));
+  EXPECT_EQ(Print(again.get()), Print(list.get()));
 
   char buffer[512];
-  EXPECT_EQ(NJD_sprint(&list.njd, buffer, sizeof buffer, "\n"), 1);
-  EXPECT_EQ(buffer, Print(list.njd));
-  EXPECT_EQ(NJD_sprint(&list.njd, buffer, 100, "\n"), 0);
+  EXPECT_EQ(NJD_sprint(list.get(), buffer, sizeof buffer, "\n"), 1);
+  EXPECT_EQ(buffer, Print(list.get()));
+  EXPECT_EQ(NJD_sprint(list.get(), buffer, 100, "\n"), 0);
 
   // Loading stops at the first node with an empty required token.
-  List cut;
-  NJD_load(&cut.njd, "a,名詞,*,*,*,*,*,a,エー,エー,1/2,*,0\nb,,*,*,*,*,*,b,ビー,ビー,1/2,*,0\n");
-  EXPECT_EQ(NJD_get_size(&cut.njd), 1);
+  WordList cut;
+  NJD_load(cut.get(), "a,名詞,*,*,*,*,*,a,エー,エー,1/2,*,0\nb,,*,*,*,*,*,b,ビー,ビー,1/2,*,0\n");
+  EXPECT_EQ(NJD_get_size(cut.get()), 1);
 }
 
 TEST(NJD, LoadersWarnAboutMissingInput) {
-  List list;
-  EXPECT_EQ(CaptureStderr([&] { NJD_load(&list.njd, ""); }),
+  WordList list;
+  EXPECT_EQ(CaptureStderr([&] { NJD_load(list.get(), ""); }),
             "WARNING: NJD_load() in njd: Input string should not be empty.\n");
-  EXPECT_EQ(CaptureStderr([&] { NJD_load_from_fp(&list.njd, nullptr); }),
+  EXPECT_EQ(CaptureStderr([&] { NJD_load_from_fp(list.get(), nullptr); }),
             "WARNING: NJD_load_from_fp() in njd: File pointer should not be null.\n");
-  EXPECT_EQ(NJD_get_size(&list.njd), 0);
+  EXPECT_EQ(NJD_get_size(list.get()), 0);
 }
 
 TEST(NJD, RefreshEmptiesTheList) {
-  List list;
+  WordList list;
   LoadFeature(list, "a,名詞,*,*,*,*,*,a,エー,エー,1/2,*");
   char* features[] = {nullptr};
-  mecab2njd(&list.njd, nullptr, 3);  // no array: nothing happens
-  mecab2njd(&list.njd, features, 0);
-  EXPECT_EQ(NJD_get_size(&list.njd), 1);
-  NJD_refresh(&list.njd);
-  EXPECT_EQ(NJD_get_size(&list.njd), 0);
-  EXPECT_EQ(list.njd.head, nullptr);
+  mecab2njd(list.get(), nullptr, 3);  // no array: nothing happens
+  mecab2njd(list.get(), features, 0);
+  EXPECT_EQ(NJD_get_size(list.get()), 1);
+  NJD_refresh(list.get());
+  EXPECT_EQ(NJD_get_size(list.get()), 0);
+  EXPECT_EQ(list.get()->head, nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,41 @@
+#pragma once
+
+// The JSON text form of the song records, in the manner of the talk query's: compact
+// writing with every key in declaration order (absent optionals as null); reading from
+// objects (keys in any order, unknown keys dropped, duplicates refused) or arrays of the
+// field values, with each field's check. A fault's text is the reader's message and its
+// position.
+//
+//   json::Fault fault;
+//   Score score;
+//   if (!score_from_json(text, &score, &fault)) report(fault.text());
+
+#include <string>
+#include <string_view>
+
+#include "engine/song/score.h"
+#include "json/reader.h"
+#include "json/writer.h"
+
+namespace quorlith {
+
+inline constexpr std::string_view kExpectNoteKey = "an integer inside `0..=127`";
+inline constexpr std::string_view kExpectFrameCount = "a 53-bit unsigned integer";
+
+std::string score_to_json(const Score& score);
+std::string frame_audio_query_to_json(const FrameAudioQuery& query);
+void write_score(json::Writer& w, const Score& score);
+void write_note(json::Writer& w, const Note& note);
+void write_frame_audio_query(json::Writer& w, const FrameAudioQuery& query);
+void write_frame_phoneme(json::Writer& w, const FramePhoneme& phoneme);
+
+// The whole text must be one record, white space around it allowed.
+bool score_from_json(std::string_view text, Score* out, json::Fault* fault);
+bool frame_audio_query_from_json(std::string_view text, FrameAudioQuery* out, json::Fault* fault);
+
+bool read_score(json::Reader& r, Score* out);
+bool read_note(json::Reader& r, Note* out);
+bool read_frame_audio_query(json::Reader& r, FrameAudioQuery* out);
+bool read_frame_phoneme(json::Reader& r, FramePhoneme* out);
+
+}  // namespace quorlith

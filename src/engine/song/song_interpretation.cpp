@@ -1,0 +1,88 @@
+#include "engine/song/song_interpretation.h"
+
+namespace quorlith {
+namespace {
+
+U53 to_u53(std::uint64_t value, const char* fault) {
+  const std::optional<U53> out = U53::make(value);
+  if (!out) internal_error(fault);
+  return *out;
+}
+
+}  // namespace
+
+NoteFeatureArrays note_feature_arrays(const ValidatedScore& score) {
+  NoteFeatureArrays out;
+  const std::size_t n = score.notes().size();
+  out.note_durations.reserve(n);
+  out.consonants.reserve(n);
+  out.vowels.reserve(n);
+  for (const ValidatedNote& note : score.notes()) {
+    out.note_durations.push_back(note.frame_length.to_i64());
+    out.consonants.push_back(note.mora ? note.mora->consonant_id : -1);
+    out.vowels.push_back(note.mora ? note.mora->vowel_id : 0);
+  }
+  return out;
+}
+
+std::vector<U53> phoneme_lengths_from_notes(std::span<const std::int64_t> consonant_lengths,
+                                            std::span<const std::int64_t> note_lengths) {
+  if (consonant_lengths.size() != note_lengths.size()) internal_error("must be same length");
+  if (note_lengths.empty()) internal_error("this should be non-empty");
+  if (consonant_lengths[0] != 0) internal_error("`consonant_lengths[0]` cannot be non-zero");
+
+  std::vector<U53> out;
+  out.reserve(2 * note_lengths.size());
+  for (std::size_t i = 0; i + 1 < note_lengths.size(); ++i) {
+    if (note_lengths[i] < 0) internal_error("a note length is a frame count");
+    const auto duration = static_cast<std::uint64_t>(note_lengths[i]);
+    const std::int64_t next_consonant = consonant_lengths[i + 1];
+    std::uint64_t consonant = 0;
+    if (next_consonant < 0 || static_cast<std::uint64_t>(next_consonant) > duration) {
+      consonant = duration / 2;
+    } else {
+      consonant = static_cast<std::uint64_t>(next_consonant);
+    }
+    if (consonant > duration) {
+      internal_error("each `next_consonant_length` should have been replaced with small values");
+    }
+    out.push_back(to_u53(duration - consonant, "should equal or be smaller than `note_duration`"));
+    if (next_consonant != 0) out.push_back(to_u53(consonant, "too large"));
+  }
+  if (note_lengths.back() < 0) internal_error("a note length is a frame count");
+  out.push_back(to_u53(static_cast<std::uint64_t>(note_lengths.back()),
+                       "should equal or be smaller than `note_duration`"));
+  return out;
+}
+
+std::vector<NotePhoneme> phonemes_from_notes(const ValidatedScore& score) {
+  std::vector<NotePhoneme> out;
+  out.reserve(2 * score.notes().size());
+  for (const ValidatedNote& note : score.notes()) {
+    if (!note.mora) {
+      out.push_back({0, note.id});
+      continue;
+    }
+    if (note.mora->consonant_id >= 0) out.push_back({note.mora->consonant_id, note.id});
+    out.push_back({note.mora->vowel_id, note.id});
+  }
+  return out;
+}
+
+std::vector<FramePhoneme> join_frame_phonemes(std::span<const U53> lengths,
+                                              std::span<const NotePhoneme> phonemes) {
+  if (lengths.size() != phonemes.size()) internal_error("must be same length");
+  std::vector<FramePhoneme> out;
+  out.reserve(lengths.size());
+  for (std::size_t k = 0; k < lengths.size(); ++k) {
+    out.push_back({phoneme_from_index(phonemes[k].phoneme_id), lengths[k], phonemes[k].note_id});
+  }
+  return out;
+}
+
+FramePhonemeInput frame_phoneme_input(const FramePhoneme& phoneme, const ValidatedNote& note) {
+  return {phoneme.frame_length.to_i64(), phoneme_to_id(phoneme.phoneme),
+          note.is_rest() ? std::int64_t{-1} : std::int64_t{note.key}};
+}
+
+}  // namespace quorlith

@@ -1,0 +1,25 @@
+#pragma once
+
+// From the full-context labels of one utterance to its accent phrases: labels
+// with equal breath-group and accent-phrase sections form a phrase, labels with
+// equal mora sections a mora. Lengths and pitch stay 0.
+
+#include <optional>
+#include <vector>
+
+#include "engine/talk/audio_query.h"
+#include "engine/talk/full_context_label.h"
+#include "error.h"
+
+namespace quorlith {
+
+// The phrases, or a FullContextLabelError (InvalidConsonant, TooLongMora) as the failure.
+using AccentPhrasesOrError = std::variant<std::vector<AccentPhrase>, Cause>;
+
+AccentPhrasesOrError accent_phrases_from_labels(const std::vector<FullContextLabel>& labels);
+
+// A mora of a consonant label (optional) and a vowel label.
+std::variant<Mora, Cause> mora_from_phonemes(const FullContextLabel* consonant,
+                                             const FullContextLabel& vowel);
+
+}  // namespace quorlith

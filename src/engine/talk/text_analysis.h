@@ -1,0 +1,49 @@
+#pragma once
+
+// Japanese text to accent phrases: one front-end run to full-context labels, the
+// labels parsed, then grouped into accent phrases of moras (lengths and pitch 0).
+//
+//   QL_TRY_ASSIGN(auto phrases, text_to_accent_phrases(analyzer, "こんにちは"));
+//
+// Thread-safe; runs on one analyzer take turns on its lock.
+
+#include <future>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "asyncs/flavour.h"
+#include "engine/talk/audio_query.h"
+#include "open_jtalk/open_jtalk.h"
+#include "result.h"
+
+namespace quorlith {
+
+// The phrases of `text`, or an AnalyzeText error holding the text and, as its cause,
+// the FullContextLabelError. An empty text gives no phrases without taking the lock.
+Result<std::vector<AccentPhrase>> text_to_accent_phrases(const OpenJtalk& analyzer,
+                                                         std::string_view text);
+
+// The same analysis in an execution flavour: on the calling thread for SingleTasked
+// (the result itself), as a job on the shared pool for BlockingThreadPool (a future;
+// the job holds its own handle to the analyzer and its own copy of the text). An
+// empty text gives its empty result at once, without a job.
+template <class Flavour>
+auto text_to_accent_phrases(const OpenJtalk& analyzer, std::string_view text) {
+  using Phrases = Result<std::vector<AccentPhrase>>;
+  if constexpr (std::is_same_v<Flavour, asyncs::SingleTasked>) {
+    return text_to_accent_phrases(analyzer, text);
+  } else {
+    if (text.empty()) {
+      std::promise<Phrases> empty;
+      empty.set_value(std::vector<AccentPhrase>());
+      return empty.get_future();
+    }
+    return Flavour::run([analyzer, text = std::string(text)]() -> Phrases {
+      return text_to_accent_phrases(analyzer, text);
+    });
+  }
+}
+
+}  // namespace quorlith

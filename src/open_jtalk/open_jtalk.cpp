@@ -1,0 +1,104 @@
+#include "open_jtalk/open_jtalk.h"
+
+#include <njd2jpcommon.h>
+#include <njd_set_accent_phrase.h>
+#include <njd_set_accent_type.h>
+#include <njd_set_digit.h>
+#include <njd_set_long_vowel.h>
+#include <njd_set_pronunciation.h>
+#include <njd_set_unvoiced_vowel.h>
+#include <text2mecab.h>
+
+#include <cstring>
+
+#include "debug_text.h"
+#include "log.h"
+
+namespace quorlith {
+namespace {
+
+constexpr std::string_view kLogTarget = "quorlith_core::engine::talk::open_jtalk";
+
+Cause function_error(const char* function, std::optional<int> text2mecab_code = {}) {
+  return std::make_shared<const OpenjtalkFunctionError>(function, text2mecab_code);
+}
+
+// Each label line as an owned text, from index 0 up to the label count.
+std::vector<std::string> label_lines(char** feature, int size) {
+  std::vector<std::string> lines;
+  if (size > 0) lines.reserve(static_cast<std::size_t>(size));
+  // A missing line reads as empty, which the label parser refuses.
+  for (int i = 0; i < size; ++i) lines.emplace_back(feature[i] ? feature[i] : "");
+  return lines;
+}
+
+}  // namespace
+
+Result<OpenJtalk> OpenJtalk::create(std::string dict_dir) {
+  auto inner = std::make_shared<Inner>(std::move(dict_dir));
+  std::optional<DictLoadError> load_error;
+  const std::string& dir = inner->dict_dir;
+  if (dir.find('\0') != std::string::npos) {
+    load_error = DictLoadError::nul(dir);
+  } else if (Mecab_load(inner->resources.mecab(), dir.c_str()) != 1) {
+    load_error = DictLoadError::unsuccessful("Mecab_load");
+  }
+  if (load_error) {
+    log::error(kLogTarget, load_error->debug());
+    inner->resources.release();
+    return Error(errors::NotLoadedOpenjtalkDict{});
+  }
+  return OpenJtalk(std::move(inner));
+}
+
+LabelLinesOrError OpenJtalk::text_to_full_context_labels(std::string_view text) const {
+  return with_resources([&](Resources& r) -> LabelLinesOrError {
+    JPCommon_refresh(r.jpcommon());
+    NJD_refresh(r.njd());
+    Mecab_refresh(r.mecab());
+
+    std::string normalized(kNormalizedTextCapacity, '\0');
+    if (std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+      return make_cause("the text holds a NUL character at byte " + std::to_string(nul));
+    }
+    const std::string input(text);
+    if (int code = text2mecab(normalized.data(), normalized.size(), input.c_str()); code != 0) {
+      return function_error("text2mecab", code);
+    }
+    normalized.resize(std::strlen(normalized.c_str()));
+
+    if (Mecab_analysis(r.mecab(), normalized.c_str()) != 1) return function_error("Mecab_analysis");
+    char** features = Mecab_get_feature(r.mecab());
+    if (features == nullptr) return function_error("Mecab_get_feature");
+    mecab2njd(r.njd(), features, Mecab_get_size(r.mecab()));
+
+    njd_set_pronunciation(r.njd());
+    njd_set_digit(r.njd());
+    njd_set_accent_phrase(r.njd());
+    njd_set_accent_type(r.njd());
+    set_unvoiced_vowel(r.njd());
+    njd_set_long_vowel(r.njd());
+
+    njd2jpcommon(r.jpcommon(), r.njd());
+    JPCommon_make_label(r.jpcommon());
+    char** labels = JPCommon_get_label_feature(r.jpcommon());
+    if (labels == nullptr) return function_error("JPCommon_get_label_feature");
+    return label_lines(labels, JPCommon_get_label_size(r.jpcommon()));
+  });
+}
+
+std::string OpenJtalk::debug() const {
+  std::string resources = debug_mutex(inner_->mutex, inner_->poisoned.load(), [] {
+    return DebugStruct("Resources")
+        .field("mecab", kDebugHidden)
+        .field("njd", kDebugHidden)
+        .field("jpcommon", kDebugHidden)
+        .finish();
+  });
+  return DebugStruct("OpenJtalk")
+      .field("resources", resources)
+      .field("dict_dir", debug_quote(inner_->dict_dir))
+      .finish();
+}
+
+}  // namespace quorlith

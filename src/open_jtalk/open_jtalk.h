@@ -1,0 +1,88 @@
+#pragma once
+
+// The text analyzer's hold on the front end: one dictionary directory, and the
+// front end's records behind one lock. Copies share one analyzer; the records are
+// released when the last copy goes.
+//
+//   QL_TRY_ASSIGN(OpenJtalk analyzer, OpenJtalk::create(dict_dir));
+//   auto labels = analyzer.text_to_full_context_labels("こんにちは");
+//
+// Thread-safe: runs of one analyzer take turns on the lock; different analyzers
+// run side by side.
+
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "error.h"
+#include "open_jtalk/resources.h"
+#include "result.h"
+
+namespace quorlith {
+
+// The label lines of one text, or why there are none: an OpenjtalkFunctionError
+// naming the front-end function that failed, or the refusal of a text holding NUL.
+using LabelLinesOrError = std::variant<std::vector<std::string>, Cause>;
+
+// The normaliser's output buffer, terminator included.
+inline constexpr std::size_t kNormalizedTextCapacity = 8192;
+
+class OpenJtalk {
+ public:
+  // Loads the system dictionary. A failure logs the load error at error level and
+  // gives NotLoadedOpenjtalkDict.
+  static Result<OpenJtalk> create(std::string dict_dir);
+
+  const std::string& dict_dir() const { return inner_->dict_dir; }
+
+  // One complete front-end run over `text` (normalisation, analysis, word-list
+  // passes, labels) under the lock.
+  LabelLinesOrError text_to_full_context_labels(std::string_view text) const;
+
+  // Runs `f(Resources&)` under the lock (for reloading the analyser dictionary).
+  template <class F>
+  std::invoke_result_t<F, Resources&> with_resources(F&& f) const {
+    std::lock_guard<std::mutex> guard(inner_->mutex);
+    PoisonOnThrow poison(inner_->poisoned);
+    return std::forward<F>(f)(inner_->resources);
+  }
+
+  // OpenJtalk { resources: Mutex { data: Resources { mecab: _, njd: _, jpcommon: _ },
+  // poisoned: false, .. }, dict_dir: "..." }; never waits for the lock.
+  std::string debug() const;
+
+ private:
+  struct Inner {
+    explicit Inner(std::string dir) : dict_dir(std::move(dir)) {}
+    std::string dict_dir;
+    mutable std::mutex mutex;
+    std::atomic<bool> poisoned = false;  // a run ended by an exception while holding the lock
+    Resources resources;
+  };
+
+  // Marks the lock poisoned when its scope is left by an exception.
+  class PoisonOnThrow {
+   public:
+    explicit PoisonOnThrow(std::atomic<bool>& flag)
+        : flag_(flag), exceptions_(std::uncaught_exceptions()) {}
+    ~PoisonOnThrow() {
+      if (std::uncaught_exceptions() > exceptions_) flag_ = true;
+    }
+
+   private:
+    std::atomic<bool>& flag_;
+    int exceptions_;
+  };
+
+  explicit OpenJtalk(std::shared_ptr<Inner> inner) : inner_(std::move(inner)) {}
+
+  std::shared_ptr<Inner> inner_;
+};
+
+}  // namespace quorlith

@@ -1,0 +1,38 @@
+#pragma once
+
+// The three records of the front end that one analyzer owns: the analyser facade,
+// the word list and the label record. Built and initialised together; released
+// (Mecab_clear, NJD_clear, JPCommon_clear, in this order) when the owner goes.
+// Not thread-safe: the owner keeps them behind one lock.
+
+#include <jpcommon.h>
+#include <mecab.h>
+#include <njd.h>
+
+namespace quorlith {
+
+class Resources {
+ public:
+  Resources();
+  ~Resources();
+  Resources(const Resources&) = delete;
+  Resources& operator=(const Resources&) = delete;
+
+  // The records; each throws InternalError ("uninitialized mecab", ...) once released.
+  Mecab* mecab();
+  NJD* njd();
+  JPCommon* jpcommon();
+
+  // Clears the three records in release order; later access is an internal fault.
+  void release();
+
+ private:
+  Mecab mecab_;
+  NJD njd_;
+  JPCommon jpcommon_;
+  bool mecab_present_ = false;
+  bool njd_present_ = false;
+  bool jpcommon_present_ = false;
+};
+
+}  // namespace quorlith

@@ -212,18 +212,72 @@ def check_readable(path):
         assert bad is None, (path, bad)
 
 
+# The inference fixtures' model of each entry of the loadable archives.
+ONNX_OF_ENTRY = {
+    "duration.onnx": "predict_duration.onnx",
+    "intonation.onnx": "predict_intonation.onnx",
+    "decode.onnx": "decode.onnx",
+    "streaming_intonation.onnx": "predict_intonation.onnx",
+    "generate_full_intermediate.onnx": "generate_full_intermediate.onnx",
+    "render_audio_segment.onnx": "render_audio_segment.onnx",
+    "sing_consonant_length.onnx": "predict_sing_consonant_length.onnx",
+    "sing_f0.onnx": "predict_sing_f0.onnx",
+    "sing_volume.onnx": "predict_sing_volume.onnx",
+    "sf_decode.onnx": "sf_decode.onnx",
+}
+OTHER_MODEL_ID = "9a8b7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d"
+CLASH_MODEL_ID = "0f1e2d3c-4b5a-4968-8776-655443322110"
+
+
 def read_onnx_models(onnx_dir):
-    """Placeholder-free model bytes when the ONNX fixtures exist, else None."""
+    """Entry name to the bytes of its ONNX fixture, or None when they do not exist."""
     if not onnx_dir:
         return None
-    names = {}
-    for name in MODEL_FILES:
-        path = os.path.join(onnx_dir, name)
+    models = {}
+    for entry, onnx_name in ONNX_OF_ENTRY.items():
+        path = os.path.join(onnx_dir, onnx_name)
         if not os.path.isfile(path):
             return None
         with open(path, "rb") as f:
-            names[name] = f.read()
-    return names
+            models[entry] = f.read()
+    return models
+
+
+def shifted_metas(shift, uuid_suffix):
+    metas = json.loads(json.dumps(METAS))
+    for i, speaker in enumerate(metas):
+        speaker["speaker_uuid"] = speaker["speaker_uuid"][:-1] + uuid_suffix + str(i)
+        for style in speaker["styles"]:
+            style["id"] += shift
+    return metas
+
+
+def write_loadable(out_dir, onnx_dir, models):
+    path = lambda name: os.path.join(out_dir, name)
+    entries = lambda **kw: valid_entries(model_bytes=models.__getitem__, **kw)
+    write_zipfile(path("loadable.qlm"), entries(), deflated=valid_deflated_names())
+    check_readable(path("loadable.qlm"))
+
+    other = full_manifest()
+    other["id"] = OTHER_MODEL_ID
+    for key in ("talk", "streaming_talk", "singing_teacher", "frame_decode"):
+        other[key]["style_id_to_inner_voice_id"] = {}
+    write_zipfile(path("loadable_other.qlm"),
+                  entries(manifest=other, metas=shifted_metas(10, "o")),
+                  deflated=valid_deflated_names())
+    # Another id, but style 3 is style 3 of loadable.qlm.
+    clash = full_manifest()
+    clash["id"] = CLASH_MODEL_ID
+    clash_metas = shifted_metas(20, "c")
+    clash_metas[1]["styles"][0]["id"] = 3
+    write_zipfile(path("loadable_clash.qlm"), entries(manifest=clash, metas=clash_metas),
+                  deflated=valid_deflated_names())
+    # talk's decode has an output of the wrong name.
+    with open(os.path.join(onnx_dir, "decode_wrong_output_name.onnx"), "rb") as f:
+        wrong = f.read()
+    bad = lambda name: wrong if name == "decode.onnx" else models[name]
+    write_zipfile(path("loadable_bad_model.qlm"), valid_entries(model_bytes=bad),
+                  deflated=valid_deflated_names())
 
 
 def main():
@@ -308,13 +362,10 @@ def main():
     entries[-1].flags |= 0x800
     write(out_dir, "sjis_name_utf8_flag.qlm", build_zip(entries))
 
-    # With the operation models of the inference fixtures: an archive that loads.
+    # With the operation models of the inference fixtures: archives that load.
     models = read_onnx_models(onnx_dir)
     if models is not None:
-        write_zipfile(path("loadable.qlm"), valid_entries(model_bytes=models.__getitem__),
-                      deflated=valid_deflated_names())
-        check_readable(path("loadable.qlm"))
-
+        write_loadable(out_dir, onnx_dir, models)
 
 if __name__ == "__main__":
     main()

@@ -1,4 +1,5 @@
-# Voice model archives for the `model` tests: sound ones and ones with a single fault.
+# Voice model archives for the `model` tests: sound ones and ones with a single fault,
+# and, with the ONNX fixtures, archives that load into a registry.
 set(VOICE_MODEL_FIXTURE_DIR ${FIXTURE_DIR}/voice_models)
 set(VOICE_MODEL_FIXTURE_NAMES
   valid zip64 small_declared_size
@@ -7,6 +8,14 @@ set(VOICE_MODEL_FIXTURE_NAMES
   bad_crc_manifest bad_crc_model local_header_zeros
   no_manifest manifest_in_folder manifest_capital missing_metas missing_models two_manifests
   sjis_name sjis_name_unicode_path sjis_name_utf8_flag)
+set(VOICE_MODEL_FIXTURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/make_voice_model_fixtures.py)
+set(VOICE_MODEL_ONNX_ARGS "")
+if(DEFINED ONNX_FIXTURE_STAMP)
+  list(APPEND VOICE_MODEL_FIXTURE_NAMES
+    loadable loadable_other loadable_clash loadable_bad_model)
+  list(APPEND VOICE_MODEL_FIXTURE_DEPENDS ${ONNX_FIXTURE_STAMP})
+  set(VOICE_MODEL_ONNX_ARGS ${FIXTURE_DIR}/onnx)
+endif()
 set(VOICE_MODEL_FIXTURES "")
 foreach(name ${VOICE_MODEL_FIXTURE_NAMES})
   list(APPEND VOICE_MODEL_FIXTURES ${VOICE_MODEL_FIXTURE_DIR}/${name}.qlm)
@@ -14,8 +23,8 @@ endforeach()
 add_custom_command(
   OUTPUT ${VOICE_MODEL_FIXTURES}
   COMMAND ${QUORLITH_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/make_voice_model_fixtures.py
-          ${VOICE_MODEL_FIXTURE_DIR}
-  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/make_voice_model_fixtures.py
+          ${VOICE_MODEL_FIXTURE_DIR} ${VOICE_MODEL_ONNX_ARGS}
+  DEPENDS ${VOICE_MODEL_FIXTURE_DEPENDS}
   COMMENT "Writing voice model fixtures"
   VERBATIM)
 list(APPEND FIXTURE_OUTPUTS ${VOICE_MODEL_FIXTURES})

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "error.h"
 
@@ -20,6 +21,7 @@ class ByteSource {
   virtual Cause seek(std::uint64_t position) = 0;
   // The source's current length in bytes.
   virtual Cause length(std::uint64_t* length) = 0;
+  virtual std::string debug() const = 0;
 };
 
 }  // namespace quorlith::zip

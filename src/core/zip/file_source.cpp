@@ -1,47 +1,20 @@
 #include "core/zip/file_source.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
-
-#include "core/zip/io_error.h"
-
 namespace quorlith::zip {
 
 Cause FileSource::open(const std::string& path, std::unique_ptr<FileSource>* out) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return os_error(errno);
-  // Owned from here on, so that every failure below closes it.
-  std::unique_ptr<FileSource> file(new FileSource(fd));
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return os_error(errno);
-  if (S_ISDIR(info.st_mode)) return os_error(EISDIR);
-  *out = std::move(file);
+  asyncs::IoResult<asyncs::RoFile> file = asyncs::RoFile::open(path);
+  if (!file) return file.cause();
+  *out = std::make_unique<FileSource>(std::move(*file));
   return nullptr;
 }
 
-FileSource::~FileSource() {
-  ::close(fd_);
-}
-
 Cause FileSource::read(std::span<std::uint8_t> out, std::size_t* count) {
-  *count = 0;
-  if (out.empty() || position_ > static_cast<std::uint64_t>(LLONG_MAX)) return nullptr;
-  for (;;) {
-    ssize_t n = ::pread(fd_, out.data(), out.size(), static_cast<off_t>(position_));
-    if (n >= 0) {
-      position_ += static_cast<std::uint64_t>(n);
-      *count = static_cast<std::size_t>(n);
-      return nullptr;
-    }
-    if (errno != EINTR) return os_error(errno);
-  }
+  asyncs::IoResult<std::size_t> n = file_.read_at(position_, out.data(), out.size());
+  if (!n) return n.cause();
+  position_ += *n;
+  *count = *n;
+  return nullptr;
 }
 
 Cause FileSource::seek(std::uint64_t position) {
@@ -50,10 +23,14 @@ Cause FileSource::seek(std::uint64_t position) {
 }
 
 Cause FileSource::length(std::uint64_t* length) {
-  struct stat info {};
-  if (::fstat(fd_, &info) != 0) return os_error(errno);
-  *length = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+  asyncs::IoResult<std::uint64_t> size = file_.size();
+  if (!size) return size.cause();
+  *length = *size;
   return nullptr;
+}
+
+std::string FileSource::debug() const {
+  return "File { read: true, write: false }";
 }
 
 }  // namespace quorlith::zip

@@ -1,31 +1,31 @@
 #pragma once
 
-// A ByteSource over an operating-system file opened read-only. Others may read, write or
+// A ByteSource over a file opened read-only (asyncs::RoFile): others may read, write or
 // delete the file meanwhile. Closed when destroyed.
 
 #include <memory>
 #include <string>
 
+#include "asyncs/ro_file.h"
 #include "core/zip/byte_source.h"
 
 namespace quorlith::zip {
 
 class FileSource final : public ByteSource {
  public:
-  // Opens `path` as given (neither resolved nor normalised). A directory is refused as
-  // the operating system refuses a missing file, with its own error ("Is a directory").
+  // Opens `path` as given (neither resolved nor normalised); a directory is refused like
+  // a missing file, with the system's own error ("Is a directory (os error 21)").
   static Cause open(const std::string& path, std::unique_ptr<FileSource>* out);
-  ~FileSource() override;
-  FileSource(const FileSource&) = delete;
-  FileSource& operator=(const FileSource&) = delete;
+  explicit FileSource(asyncs::RoFile file) : file_(std::move(file)) {}
 
   Cause read(std::span<std::uint8_t> out, std::size_t* count) override;
   Cause seek(std::uint64_t position) override;
   Cause length(std::uint64_t* length) override;
+  // `File { read: true, write: false }`.
+  std::string debug() const override;
 
  private:
-  explicit FileSource(int fd) : fd_(fd) {}
-  int fd_;
+  asyncs::RoFile file_;
   std::uint64_t position_ = 0;
 };
 

@@ -1,7 +1,6 @@
 #include "core/zip/io_error.h"
 
 #include <string>
-#include <system_error>
 
 #include "debug_text.h"
 
@@ -15,13 +14,6 @@ Cause io_kind_error(const char* kind, const char* message) {
 }
 
 }  // namespace
-
-Cause os_error(int errnum) {
-  std::string text = std::error_code(errnum, std::generic_category()).message();
-  std::string debug =
-      "Os { code: " + std::to_string(errnum) + ", message: " + debug_quote(text) + " }";
-  return make_cause(text + " (os error " + std::to_string(errnum) + ")", nullptr, std::move(debug));
-}
 
 Cause unexpected_eof() {
   return io_kind_error("UnexpectedEof", "unexpected end of file");

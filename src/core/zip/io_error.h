@@ -1,13 +1,12 @@
 #pragma once
 
-// I/O failures as causes: operating-system errors and the reader's own.
+// The ZIP reader's own I/O failures, as causes (operating-system errors are
+// asyncs::os_error's).
 
 #include "error.h"
 
 namespace quorlith::zip {
 
-// "No such file or directory (os error 2)".
-Cause os_error(int errnum);
 // "unexpected end of file": a header or entry cut off by the end of the file.
 Cause unexpected_eof();
 // "deflate decompression error": damaged deflate data.

@@ -31,6 +31,9 @@ class MemorySource final : public ByteSource {
     *length = bytes_.size();
     return nullptr;
   }
+  std::string debug() const override {
+    return "MemorySource { len: " + std::to_string(bytes_.size()) + " }";
+  }
 
  private:
   std::span<const std::uint8_t> bytes_;

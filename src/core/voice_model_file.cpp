@@ -1,0 +1,168 @@
+#include "core/voice_model_file.h"
+
+#include <unordered_map>
+#include <variant>
+
+#include "core/zip/file_source.h"
+#include "core/zip/zip_reader.h"
+#include "debug_text.h"
+
+namespace quorlith {
+namespace {
+
+constexpr const char* kManifestName = "manifest.json";
+
+// Entry name to central-directory position, the last entry of a name winning. Entries
+// whose names have no text are not in it.
+using EntryNameIndex = std::unordered_map<std::string, std::size_t>;
+
+EntryNameIndex build_entry_name_index(const zip::ZipReader& reader) {
+  EntryNameIndex index;
+  const auto& entries = reader.entries();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].name_text) index.insert_or_assign(*entries[i].name_text, i);
+  }
+  return index;
+}
+
+std::variant<std::size_t, Cause> find_zip_entry_index(const EntryNameIndex& index,
+                                                      const std::string& name) {
+  auto it = index.find(name);
+  if (it == index.end()) return entry_not_found(name);
+  return it->second;
+}
+
+class Opener {
+ public:
+  explicit Opener(const std::string& path) : path_(path) {}
+
+  Result<std::unique_ptr<VoiceModelFile>> run() {
+    // Everything acquired here is owned by a local, so every failure closes it.
+    std::unique_ptr<zip::FileSource> file;
+    if (Cause e = zip::FileSource::open(path_, &file)) {
+      return open_zip_file(make_cause("failed to open file `" + utf8_lossy(path_) + "`", e));
+    }
+    std::unique_ptr<zip::ZipReader> reader;
+    if (Cause e = zip::open_zip_reader(*file, &reader)) return open_zip_file(e);
+    EntryNameIndex index = build_entry_name_index(*reader);
+
+    std::string manifest_bytes;
+    QL_TRY(read_named_entry(*reader, index, kManifestName, &manifest_bytes));
+    Manifest manifest;
+    std::string fault;
+    if (!deserialize_manifest(manifest_bytes, &manifest, &fault)) {
+      return Error::load_model(path_, load_model::InvalidModelFormat{},
+                               make_cause(std::move(fault)));
+    }
+    manifest_bytes = std::string();
+
+    std::string metas_bytes;
+    QL_TRY(read_named_entry(*reader, index, manifest.metas_filename, &metas_bytes));
+    QL_TRY_ASSIGN(SharedVoiceModelHeader header,
+                  VoiceModelHeader::create(std::move(manifest), metas_bytes, path_));
+    metas_bytes = std::string();
+
+    QL_TRY_ASSIGN(InferenceModelEntries entries, resolve_model_entries(*header, index));
+    return std::make_unique<VoiceModelFile>(std::move(header), std::move(entries), std::move(file));
+  }
+
+ private:
+  Error open_zip_file(Cause cause) const {
+    return Error::load_model(path_, load_model::OpenZipFile{}, std::move(cause));
+  }
+  Error read_zip_entry_error(const std::string& filename, Cause cause) const {
+    return Error::load_model(path_, load_model::ReadZipEntry{filename}, std::move(cause));
+  }
+
+  Result<void> read_named_entry(zip::ZipReader& reader, const EntryNameIndex& index,
+                                const std::string& name, std::string* out) const {
+    auto found = find_zip_entry_index(index, name);
+    if (auto* missing = std::get_if<Cause>(&found)) return read_zip_entry_error(name, *missing);
+    std::vector<std::uint8_t> bytes;
+    if (Cause e = zip::read_zip_entry(reader, std::get<std::size_t>(found), &bytes)) {
+      return read_zip_entry_error(name, e);
+    }
+    out->assign(bytes.begin(), bytes.end());
+    return ok();
+  }
+
+  // Every declared domain is resolved; the first failed one in domain order decides.
+  Result<InferenceModelEntries> resolve_model_entries(const VoiceModelHeader& header,
+                                                      const EntryNameIndex& index) const {
+    PerDomain<std::variant<std::optional<InferenceModelEntry>, Cause>> resolved;
+    for (DomainKind d : kDomainOrder) {
+      const auto& domain = header.manifest.domains[static_cast<std::size_t>(d)];
+      auto& slot = resolved[static_cast<std::size_t>(d)];
+      if (!domain) {
+        slot = std::optional<InferenceModelEntry>();
+        continue;
+      }
+      std::vector<std::variant<std::size_t, Cause>> lookups;
+      for (const ModelFile& file : domain->filenames) {
+        lookups.push_back(find_zip_entry_index(index, *file.filename));
+      }
+      auto indices = collect_operation_results(std::move(lookups));
+      if (auto* missing = std::get_if<Cause>(&indices)) {
+        slot = *missing;
+      } else {
+        slot = std::optional<InferenceModelEntry>(
+            InferenceModelEntry{std::move(std::get<std::vector<std::size_t>>(indices)), &*domain});
+      }
+    }
+    InferenceModelEntries entries;
+    for (DomainKind d : kDomainOrder) {
+      auto& slot = resolved[static_cast<std::size_t>(d)];
+      if (auto* missing = std::get_if<Cause>(&slot)) {
+        return read_zip_entry_error(kManifestName, *missing);
+      }
+      entries[static_cast<std::size_t>(d)] =
+          std::move(std::get<std::optional<InferenceModelEntry>>(slot));
+    }
+    return entries;
+  }
+
+  const std::string& path_;
+};
+
+}  // namespace
+
+Cause entry_not_found(const std::string& name) {
+  return make_cause("could not find `" + name + "`");
+}
+
+Result<std::unique_ptr<VoiceModelFile>> VoiceModelFile::open(const std::string& path) {
+  return Opener(path).run();
+}
+
+std::string VoiceModelFile::debug() const {
+  std::string zip = "<locked>";
+  if (zip_mutex_.try_lock()) {
+    zip = zip_->debug();
+    zip_mutex_.unlock();
+  }
+  return "VoiceModelFile { header: " + voice_model_header_debug(*header_) +
+         ", inference_model_entries: " + inference_model_entries_debug(entries_) +
+         ", zip: Mutex { data: " + zip + ", poisoned: false, .. } }";
+}
+
+std::string inference_model_entries_debug(const InferenceModelEntries& entries) {
+  std::string out = "InferenceDomainMap { ";
+  for (DomainKind d : kDomainOrder) {
+    const DomainInfo& info = domain_info(d);
+    const auto& entry = entries[static_cast<std::size_t>(d)];
+    out += std::string(d == DomainKind::Talk ? "" : ", ") + std::string(info.key) + ": ";
+    if (!entry) {
+      out += "None";
+      continue;
+    }
+    out += "Some(InferenceModelEntry { indices: {";
+    for (std::size_t i = 0; i < entry->indices.size(); ++i) {
+      out += (i == 0 ? "" : ", ") + std::string(info.operation_debug_names[i]) + ": " +
+             std::to_string(entry->indices[i]);
+    }
+    out += "}, manifest: " + manifest_domain_debug(d, *entry->manifest) + " })";
+  }
+  return out + " }";
+}
+
+}  // namespace quorlith

@@ -1,6 +1,5 @@
 #include "jpcommon_label.h"
 
-#include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -457,27 +456,45 @@ typedef struct {
   size_t size;
 } LineBuffer;
 
-#if defined(__GNUC__)
-static void put(LineBuffer* b, const char* format, ...) __attribute__((format(printf, 2, 3)));
-#endif
-
-static void put(LineBuffer* b, const char* format, ...) {
-  va_list args;
-  int n;
-  if (b->size >= sizeof(b->text) - 1) return;
-  va_start(args, format);
-  n = vsnprintf(b->text + b->size, sizeof(b->text) - b->size, format, args);
-  va_end(args);
-  if (n < 0) return;
-  b->size += (size_t)n;
-  if (b->size > sizeof(b->text) - 1) b->size = sizeof(b->text) - 1;
+/* Appends text, cut where the line is full; the text stays terminated. */
+static void put_text(LineBuffer* b, const char* text) {
+  const size_t room = sizeof(b->text) - 1 - b->size;
+  size_t n = 0;
+  while (n < room && text[n] != '\0') n++;
+  memcpy(b->text + b->size, text, n);
+  b->size += n;
+  b->text[b->size] = '\0';
 }
 
-static void put_word_codes(LineBuffer* b, const char* format, const JPCommonLabelWord* w) {
-  if (w != NULL)
-    put(b, format, w->pos, w->ctype, w->cform);
-  else
-    put(b, format, kAbsent, kAbsent, kAbsent);
+/* Appends value in decimal (as "%d" writes it). */
+static void put_int(LineBuffer* b, int value) {
+  char digits[16];
+  char* d = digits + sizeof(digits) - 1;
+  unsigned int magnitude = value < 0 ? 0u - (unsigned int)value : (unsigned int)value;
+  *d = '\0';
+  do {
+    *--d = (char)('0' + magnitude % 10u);
+    magnitude /= 10u;
+  } while (magnitude != 0u);
+  if (value < 0) *--d = '-';
+  put_text(b, d);
+}
+
+/* Appends prefix, then value. */
+static void put_field(LineBuffer* b, const char* prefix, int value) {
+  put_text(b, prefix);
+  put_int(b, value);
+}
+
+/* Appends the three codes of w (or "xx" each), each after its separator. */
+static void put_word_codes(LineBuffer* b, const char* prefix, const char* sep1, const char* sep2,
+                           const JPCommonLabelWord* w) {
+  put_text(b, prefix);
+  put_text(b, w != NULL ? w->pos : kAbsent);
+  put_text(b, sep1);
+  put_text(b, w != NULL ? w->ctype : kAbsent);
+  put_text(b, sep2);
+  put_text(b, w != NULL ? w->cform : kAbsent);
 }
 
 /* Counts over the whole utterance, the same on every line. */
@@ -507,17 +524,19 @@ static void make_line(JPCommonLabel* label, const UtteranceSize* total, LineBuff
     static const char* const kSeparators[] = {"", "^", "-", "+", "="};
     const JPCommonLabelPhoneme* q = window[k + i];
     const char* text = q != NULL ? q->phoneme : (k + i == 2 || k + i == n + 3) ? kSilence : kAbsent;
-    put(b, "%s%s", kSeparators[i], text);
+    put_text(b, kSeparators[i]);
+    put_text(b, text);
   }
 
   /* A: the mora in its accent phrase */
   if (inner && mora != NULL && phrase != NULL) {
     int moras = phrase_moras(phrase);
     int front = count_moras(phrase_first_mora(phrase), mora);
-    put(b, "/A:%d+%d+%d", clamp(front - phrase_accent(phrase), -49, 49), clamp(front, 1, 49),
-        clamp(moras - front + 1, 1, 49));
+    put_field(b, "/A:", clamp(front - phrase_accent(phrase), -49, 49));
+    put_field(b, "+", clamp(front, 1, 49));
+    put_field(b, "+", clamp(moras - front + 1, 1, 49));
   } else {
-    put(b, "/A:xx+xx+xx");
+    put_text(b, "/A:xx+xx+xx");
   }
 
   /* B, C, D: previous, current and next word */
@@ -529,8 +548,8 @@ static void make_line(JPCommonLabel* label, const UtteranceSize* total, LineBuff
     w = word;
   else
     w = word->prev;
-  put_word_codes(b, "/B:%s-%s_%s", w);
-  put_word_codes(b, "/C:%s_%s+%s", inner ? word : NULL);
+  put_word_codes(b, "/B:", "-", "_", w);
+  put_word_codes(b, "/C:", "_", "+", inner ? word : NULL);
   if (pause_line)
     w = word_of(p->next);
   else if (word == NULL || word->next == NULL)
@@ -539,7 +558,7 @@ static void make_line(JPCommonLabel* label, const UtteranceSize* total, LineBuff
     w = word;
   else
     w = word->next;
-  put_word_codes(b, "/D:%s+%s_%s", w);
+  put_word_codes(b, "/D:", "+", "_", w);
 
   /* E: previous accent phrase */
   if (pause_line)
@@ -548,16 +567,20 @@ static void make_line(JPCommonLabel* label, const UtteranceSize* total, LineBuff
     a = phrase;
   else
     a = phrase != NULL ? phrase->prev : NULL;
-  if (a != NULL)
-    put(b, "/E:%d_%d!%s_xx", clamp(phrase_moras(a), 1, 49), clamp(phrase_accent(a), 1, 49),
-        phrase_emotion(a));
-  else
-    put(b, "/E:xx_xx!xx_xx");
+  if (a != NULL) {
+    put_field(b, "/E:", clamp(phrase_moras(a), 1, 49));
+    put_field(b, "_", clamp(phrase_accent(a), 1, 49));
+    put_text(b, "!");
+    put_text(b, phrase_emotion(a));
+    put_text(b, "_xx");
+  } else {
+    put_text(b, "/E:xx_xx!xx_xx");
+  }
   if (inner && a != NULL) {
     const JPCommonLabelPhoneme* after = phrase_last_mora(a)->tail->next;
-    put(b, "-%d", is_pause(after) ? 0 : 1);
+    put_field(b, "-", is_pause(after) ? 0 : 1);
   } else {
-    put(b, "-xx");
+    put_text(b, "-xx");
   }
 
   /* F: this accent phrase */
@@ -567,11 +590,16 @@ static void make_line(JPCommonLabel* label, const UtteranceSize* total, LineBuff
     int front = count_phrases(group->head, phrase);
     int gmoras = group_moras(group);
     int mfront = count_moras(phrase_first_mora(group->head), phrase_first_mora(phrase));
-    put(b, "/F:%d_%d#%s_xx@%d_%d|%d_%d", clamp(moras, 1, 49), clamp(phrase_accent(phrase), 1, 49),
-        phrase_emotion(phrase), clamp(front, 1, 49), clamp(phrases - front + 1, 1, 49),
-        clamp(mfront, 1, 99), clamp(gmoras - mfront + 1, 1, 99));
+    put_field(b, "/F:", clamp(moras, 1, 49));
+    put_field(b, "_", clamp(phrase_accent(phrase), 1, 49));
+    put_text(b, "#");
+    put_text(b, phrase_emotion(phrase));
+    put_field(b, "_xx@", clamp(front, 1, 49));
+    put_field(b, "_", clamp(phrases - front + 1, 1, 49));
+    put_field(b, "|", clamp(mfront, 1, 99));
+    put_field(b, "_", clamp(gmoras - mfront + 1, 1, 99));
   } else {
-    put(b, "/F:xx_xx#xx_xx@xx_xx|xx_xx");
+    put_text(b, "/F:xx_xx#xx_xx@xx_xx|xx_xx");
   }
 
   /* G: next accent phrase */
@@ -581,16 +609,20 @@ static void make_line(JPCommonLabel* label, const UtteranceSize* total, LineBuff
     a = phrase_of(p->next);
   else
     a = phrase != NULL ? phrase->next : NULL;
-  if (a != NULL)
-    put(b, "/G:%d_%d%%%s_xx", clamp(phrase_moras(a), 1, 49), clamp(phrase_accent(a), 1, 49),
-        phrase_emotion(a));
-  else
-    put(b, "/G:xx_xx%%xx_xx");
+  if (a != NULL) {
+    put_field(b, "/G:", clamp(phrase_moras(a), 1, 49));
+    put_field(b, "_", clamp(phrase_accent(a), 1, 49));
+    put_text(b, "%");
+    put_text(b, phrase_emotion(a));
+    put_text(b, "_xx");
+  } else {
+    put_text(b, "/G:xx_xx%xx_xx");
+  }
   if (inner && a != NULL) {
     const JPCommonLabelPhoneme* before = phrase_first_mora(a)->head->prev;
-    put(b, "_%d", is_pause(before) ? 0 : 1);
+    put_field(b, "_", is_pause(before) ? 0 : 1);
   } else {
-    put(b, "_xx");
+    put_text(b, "_xx");
   }
 
   /* H: previous breath group */
@@ -600,23 +632,28 @@ static void make_line(JPCommonLabel* label, const UtteranceSize* total, LineBuff
     g = group;
   else
     g = group != NULL ? group->prev : NULL;
-  if (g != NULL)
-    put(b, "/H:%d_%d", clamp(group_phrases(g), 1, 49), clamp(group_moras(g), 1, 99));
-  else
-    put(b, "/H:xx_xx");
+  if (g != NULL) {
+    put_field(b, "/H:", clamp(group_phrases(g), 1, 49));
+    put_field(b, "_", clamp(group_moras(g), 1, 99));
+  } else {
+    put_text(b, "/H:xx_xx");
+  }
 
   /* I: this breath group */
   if (inner && group != NULL) {
     int gfront = count_groups(label->breath_head, group);
     int afront = count_phrases(label->accent_head, group->head);
     int mfront = count_moras(label->mora_head, phrase_first_mora(group->head));
-    put(b, "/I:%d-%d@%d+%d&%d-%d|%d+%d", clamp(group_phrases(group), 1, 49),
-        clamp(group_moras(group), 1, 99), clamp(gfront, 1, 19),
-        clamp(total->groups - gfront + 1, 1, 19), clamp(afront, 1, 49),
-        clamp(total->phrases - afront + 1, 1, 49), clamp(mfront, 1, 199),
-        clamp(total->moras - mfront + 1, 1, 199));
+    put_field(b, "/I:", clamp(group_phrases(group), 1, 49));
+    put_field(b, "-", clamp(group_moras(group), 1, 99));
+    put_field(b, "@", clamp(gfront, 1, 19));
+    put_field(b, "+", clamp(total->groups - gfront + 1, 1, 19));
+    put_field(b, "&", clamp(afront, 1, 49));
+    put_field(b, "-", clamp(total->phrases - afront + 1, 1, 49));
+    put_field(b, "|", clamp(mfront, 1, 199));
+    put_field(b, "+", clamp(total->moras - mfront + 1, 1, 199));
   } else {
-    put(b, "/I:xx-xx@xx+xx&xx-xx|xx+xx");
+    put_text(b, "/I:xx-xx@xx+xx&xx-xx|xx+xx");
   }
 
   /* J: next breath group */
@@ -626,14 +663,17 @@ static void make_line(JPCommonLabel* label, const UtteranceSize* total, LineBuff
     g = group_of(p->next);
   else
     g = group != NULL ? group->next : NULL;
-  if (g != NULL)
-    put(b, "/J:%d_%d", clamp(group_phrases(g), 1, 49), clamp(group_moras(g), 1, 99));
-  else
-    put(b, "/J:xx_xx");
+  if (g != NULL) {
+    put_field(b, "/J:", clamp(group_phrases(g), 1, 49));
+    put_field(b, "_", clamp(group_moras(g), 1, 99));
+  } else {
+    put_text(b, "/J:xx_xx");
+  }
 
   /* K: the utterance */
-  put(b, "/K:%d+%d-%d", clamp(total->groups, 1, 19), clamp(total->phrases, 1, 49),
-      clamp(total->moras, 1, 199));
+  put_field(b, "/K:", clamp(total->groups, 1, 19));
+  put_field(b, "+", clamp(total->phrases, 1, 49));
+  put_field(b, "-", clamp(total->moras, 1, 199));
 }
 
 static void free_lines(JPCommonLabel* label) {
@@ -682,7 +722,8 @@ void JPCommonLabel_make(JPCommonLabel* label) {
     b.size = 0;
     b.text[0] = '\0';
     make_line(label, &total, &b, k, n, window, own);
-    label->feature[k] = frontend_copy_text(b.text);
+    label->feature[k] = malloc(b.size + 1);
+    if (label->feature[k] != NULL) memcpy(label->feature[k], b.text, b.size + 1);
     if (label->feature[k] == NULL) {
       free_lines(label);
       break;

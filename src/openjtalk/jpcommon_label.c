@@ -456,14 +456,14 @@ typedef struct {
   size_t size;
 } LineBuffer;
 
-/* Appends text, cut where the line is full; the text stays terminated. */
+/* Appends text, cut where the line is full; the text stays terminated. The
+   pieces are a few bytes long, so a plain loop beats strlen and memcpy. */
 static void put_text(LineBuffer* b, const char* text) {
-  const size_t room = sizeof(b->text) - 1 - b->size;
-  size_t n = 0;
-  while (n < room && text[n] != '\0') n++;
-  memcpy(b->text + b->size, text, n);
-  b->size += n;
-  b->text[b->size] = '\0';
+  char* out = b->text + b->size;
+  char* const end = b->text + sizeof(b->text) - 1;
+  while (out < end && *text != '\0') *out++ = *text++;
+  *out = '\0';
+  b->size = (size_t)(out - b->text);
 }
 
 /* Appends value in decimal (as "%d" writes it). */

@@ -422,11 +422,6 @@ static int group_phrases(const JPCommonLabelBreathGroup* g) {
   return count_phrases(g->head, g->tail);
 }
 
-/* Accent type where 0 (flat) counts as the number of moras. */
-static int phrase_accent(const JPCommonLabelAccentPhrase* a) {
-  return a->accent == 0 ? phrase_moras(a) : a->accent;
-}
-
 static const char* phrase_emotion(const JPCommonLabelAccentPhrase* a) {
   return a->emotion != NULL ? a->emotion : kNoQuestionFlag;
 }
@@ -497,14 +492,88 @@ static void put_word_codes(LineBuffer* b, const char* prefix, const char* sep1, 
   put_text(b, w != NULL ? w->cform : kAbsent);
 }
 
-/* Counts over the whole utterance, the same on every line. */
+/* Counts for the lines of one make. The records do not change while the lines
+   are written, so each count is kept for the few phrases and groups around the
+   current phoneme instead of walking their moras again on every line. */
+#define JPCOMMON_LABEL_MEMO_SIZE 4
+
 typedef struct {
+  const JPCommonLabelAccentPhrase* phrase;
+  int moras;
+} PhraseCount;
+
+typedef struct {
+  const JPCommonLabelBreathGroup* group;
+  int phrases;
+  int moras;
+} GroupCount;
+
+typedef struct {
+  /* the whole utterance, the same on every line */
   int groups;
   int phrases;
   int moras;
-} UtteranceSize;
+  PhraseCount phrase[JPCOMMON_LABEL_MEMO_SIZE];
+  int phrase_next;
+  GroupCount group[JPCOMMON_LABEL_MEMO_SIZE];
+  int group_next;
+  /* where the group of the last line starts in the utterance (1-based) */
+  const JPCommonLabelBreathGroup* place_group;
+  int group_front;
+  int phrase_front;
+  int mora_front;
+} LineCounts;
 
-static void make_line(JPCommonLabel* label, const UtteranceSize* total, LineBuffer* b, int k, int n,
+static int counted_phrase_moras(LineCounts* c, const JPCommonLabelAccentPhrase* a) {
+  PhraseCount* slot;
+  int i;
+  for (i = 0; i < JPCOMMON_LABEL_MEMO_SIZE; i++)
+    if (c->phrase[i].phrase == a) return c->phrase[i].moras;
+  slot = &c->phrase[c->phrase_next];
+  c->phrase_next = (c->phrase_next + 1) % JPCOMMON_LABEL_MEMO_SIZE;
+  slot->phrase = a;
+  slot->moras = phrase_moras(a);
+  return slot->moras;
+}
+
+/* Accent type where 0 (flat) counts as the number of moras. */
+static int counted_phrase_accent(LineCounts* c, const JPCommonLabelAccentPhrase* a) {
+  return a->accent == 0 ? counted_phrase_moras(c, a) : a->accent;
+}
+
+static const GroupCount* counted_group(LineCounts* c, const JPCommonLabelBreathGroup* g) {
+  GroupCount* slot;
+  int i;
+  for (i = 0; i < JPCOMMON_LABEL_MEMO_SIZE; i++)
+    if (c->group[i].group == g) return &c->group[i];
+  slot = &c->group[c->group_next];
+  c->group_next = (c->group_next + 1) % JPCOMMON_LABEL_MEMO_SIZE;
+  slot->group = g;
+  slot->phrases = group_phrases(g);
+  slot->moras = group_moras(g);
+  return slot;
+}
+
+/* Sets the place of g in the utterance. The group after the last one is one
+   step on from it; any other group is counted from the utterance start. */
+static void place_group(LineCounts* c, JPCommonLabel* label, const JPCommonLabelBreathGroup* g) {
+  const JPCommonLabelBreathGroup* last = c->place_group;
+  if (last == g) return;
+  if (last != NULL && last->next == g && last->tail->next == g->head &&
+      phrase_last_mora(last->tail)->next == phrase_first_mora(g->head)) {
+    const GroupCount* counted = counted_group(c, last);
+    c->group_front += 1;
+    c->phrase_front += counted->phrases;
+    c->mora_front += counted->moras;
+  } else {
+    c->group_front = count_groups(label->breath_head, g);
+    c->phrase_front = count_phrases(label->accent_head, g->head);
+    c->mora_front = count_moras(label->mora_head, phrase_first_mora(g->head));
+  }
+  c->place_group = g;
+}
+
+static void make_line(JPCommonLabel* label, LineCounts* counts, LineBuffer* b, int k, int n,
                       const JPCommonLabelPhoneme* const* window, const JPCommonLabelPhoneme* p) {
   const int first_line = k == 0;
   const int last_line = k == n + 1;
@@ -530,9 +599,9 @@ static void make_line(JPCommonLabel* label, const UtteranceSize* total, LineBuff
 
   /* A: the mora in its accent phrase */
   if (inner && mora != NULL && phrase != NULL) {
-    int moras = phrase_moras(phrase);
+    int moras = counted_phrase_moras(counts, phrase);
     int front = count_moras(phrase_first_mora(phrase), mora);
-    put_field(b, "/A:", clamp(front - phrase_accent(phrase), -49, 49));
+    put_field(b, "/A:", clamp(front - counted_phrase_accent(counts, phrase), -49, 49));
     put_field(b, "+", clamp(front, 1, 49));
     put_field(b, "+", clamp(moras - front + 1, 1, 49));
   } else {
@@ -568,8 +637,8 @@ static void make_line(JPCommonLabel* label, const UtteranceSize* total, LineBuff
   else
     a = phrase != NULL ? phrase->prev : NULL;
   if (a != NULL) {
-    put_field(b, "/E:", clamp(phrase_moras(a), 1, 49));
-    put_field(b, "_", clamp(phrase_accent(a), 1, 49));
+    put_field(b, "/E:", clamp(counted_phrase_moras(counts, a), 1, 49));
+    put_field(b, "_", clamp(counted_phrase_accent(counts, a), 1, 49));
     put_text(b, "!");
     put_text(b, phrase_emotion(a));
     put_text(b, "_xx");
@@ -585,13 +654,13 @@ static void make_line(JPCommonLabel* label, const UtteranceSize* total, LineBuff
 
   /* F: this accent phrase */
   if (inner && phrase != NULL && group != NULL) {
-    int moras = phrase_moras(phrase);
-    int phrases = group_phrases(group);
+    int moras = counted_phrase_moras(counts, phrase);
+    int phrases = counted_group(counts, group)->phrases;
     int front = count_phrases(group->head, phrase);
-    int gmoras = group_moras(group);
+    int gmoras = counted_group(counts, group)->moras;
     int mfront = count_moras(phrase_first_mora(group->head), phrase_first_mora(phrase));
     put_field(b, "/F:", clamp(moras, 1, 49));
-    put_field(b, "_", clamp(phrase_accent(phrase), 1, 49));
+    put_field(b, "_", clamp(counted_phrase_accent(counts, phrase), 1, 49));
     put_text(b, "#");
     put_text(b, phrase_emotion(phrase));
     put_field(b, "_xx@", clamp(front, 1, 49));
@@ -610,8 +679,8 @@ static void make_line(JPCommonLabel* label, const UtteranceSize* total, LineBuff
   else
     a = phrase != NULL ? phrase->next : NULL;
   if (a != NULL) {
-    put_field(b, "/G:", clamp(phrase_moras(a), 1, 49));
-    put_field(b, "_", clamp(phrase_accent(a), 1, 49));
+    put_field(b, "/G:", clamp(counted_phrase_moras(counts, a), 1, 49));
+    put_field(b, "_", clamp(counted_phrase_accent(counts, a), 1, 49));
     put_text(b, "%");
     put_text(b, phrase_emotion(a));
     put_text(b, "_xx");
@@ -633,25 +702,27 @@ static void make_line(JPCommonLabel* label, const UtteranceSize* total, LineBuff
   else
     g = group != NULL ? group->prev : NULL;
   if (g != NULL) {
-    put_field(b, "/H:", clamp(group_phrases(g), 1, 49));
-    put_field(b, "_", clamp(group_moras(g), 1, 99));
+    put_field(b, "/H:", clamp(counted_group(counts, g)->phrases, 1, 49));
+    put_field(b, "_", clamp(counted_group(counts, g)->moras, 1, 99));
   } else {
     put_text(b, "/H:xx_xx");
   }
 
   /* I: this breath group */
   if (inner && group != NULL) {
-    int gfront = count_groups(label->breath_head, group);
-    int afront = count_phrases(label->accent_head, group->head);
-    int mfront = count_moras(label->mora_head, phrase_first_mora(group->head));
-    put_field(b, "/I:", clamp(group_phrases(group), 1, 49));
-    put_field(b, "-", clamp(group_moras(group), 1, 99));
+    int gfront, afront, mfront;
+    place_group(counts, label, group);
+    gfront = counts->group_front;
+    afront = counts->phrase_front;
+    mfront = counts->mora_front;
+    put_field(b, "/I:", clamp(counted_group(counts, group)->phrases, 1, 49));
+    put_field(b, "-", clamp(counted_group(counts, group)->moras, 1, 99));
     put_field(b, "@", clamp(gfront, 1, 19));
-    put_field(b, "+", clamp(total->groups - gfront + 1, 1, 19));
+    put_field(b, "+", clamp(counts->groups - gfront + 1, 1, 19));
     put_field(b, "&", clamp(afront, 1, 49));
-    put_field(b, "-", clamp(total->phrases - afront + 1, 1, 49));
+    put_field(b, "-", clamp(counts->phrases - afront + 1, 1, 49));
     put_field(b, "|", clamp(mfront, 1, 199));
-    put_field(b, "+", clamp(total->moras - mfront + 1, 1, 199));
+    put_field(b, "+", clamp(counts->moras - mfront + 1, 1, 199));
   } else {
     put_text(b, "/I:xx-xx@xx+xx&xx-xx|xx+xx");
   }
@@ -664,16 +735,16 @@ static void make_line(JPCommonLabel* label, const UtteranceSize* total, LineBuff
   else
     g = group != NULL ? group->next : NULL;
   if (g != NULL) {
-    put_field(b, "/J:", clamp(group_phrases(g), 1, 49));
-    put_field(b, "_", clamp(group_moras(g), 1, 99));
+    put_field(b, "/J:", clamp(counted_group(counts, g)->phrases, 1, 49));
+    put_field(b, "_", clamp(counted_group(counts, g)->moras, 1, 99));
   } else {
     put_text(b, "/J:xx_xx");
   }
 
   /* K: the utterance */
-  put_field(b, "/K:", clamp(total->groups, 1, 19));
-  put_field(b, "+", clamp(total->phrases, 1, 49));
-  put_field(b, "-", clamp(total->moras, 1, 199));
+  put_field(b, "/K:", clamp(counts->groups, 1, 19));
+  put_field(b, "+", clamp(counts->phrases, 1, 49));
+  put_field(b, "-", clamp(counts->moras, 1, 199));
 }
 
 static void free_lines(JPCommonLabel* label) {
@@ -689,7 +760,7 @@ static void free_lines(JPCommonLabel* label) {
 void JPCommonLabel_make(JPCommonLabel* label) {
   const JPCommonLabelPhoneme** window;
   const JPCommonLabelPhoneme* p;
-  UtteranceSize total;
+  LineCounts counts;
   int n = 0;
   int k;
 
@@ -710,9 +781,10 @@ void JPCommonLabel_make(JPCommonLabel* label) {
   }
   label->size = n + 2;
   for (k = 3, p = label->phoneme_head; p != NULL; p = p->next, k++) window[k] = p;
-  total.groups = count_groups(label->breath_head, label->breath_tail);
-  total.phrases = count_phrases(label->accent_head, label->accent_tail);
-  total.moras = count_moras(label->mora_head, label->mora_tail);
+  memset(&counts, 0, sizeof(counts));
+  counts.groups = count_groups(label->breath_head, label->breath_tail);
+  counts.phrases = count_phrases(label->accent_head, label->accent_tail);
+  counts.moras = count_moras(label->mora_head, label->mora_tail);
 
   for (k = 0; k < n + 2; k++) {
     LineBuffer b;
@@ -721,7 +793,7 @@ void JPCommonLabel_make(JPCommonLabel* label) {
                                                    : window[k + 2];
     b.size = 0;
     b.text[0] = '\0';
-    make_line(label, &total, &b, k, n, window, own);
+    make_line(label, &counts, &b, k, n, window, own);
     label->feature[k] = malloc(b.size + 1);
     if (label->feature[k] != NULL) memcpy(label->feature[k], b.text, b.size + 1);
     if (label->feature[k] == NULL) {

@@ -1,6 +1,5 @@
 #include "jpcommon_label.h"
 
-#include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -423,11 +422,6 @@ static int group_phrases(const JPCommonLabelBreathGroup* g) {
   return count_phrases(g->head, g->tail);
 }
 
-/* Accent type where 0 (flat) counts as the number of moras. */
-static int phrase_accent(const JPCommonLabelAccentPhrase* a) {
-  return a->accent == 0 ? phrase_moras(a) : a->accent;
-}
-
 static const char* phrase_emotion(const JPCommonLabelAccentPhrase* a) {
   return a->emotion != NULL ? a->emotion : kNoQuestionFlag;
 }
@@ -457,37 +451,129 @@ typedef struct {
   size_t size;
 } LineBuffer;
 
-#if defined(__GNUC__)
-static void put(LineBuffer* b, const char* format, ...) __attribute__((format(printf, 2, 3)));
-#endif
-
-static void put(LineBuffer* b, const char* format, ...) {
-  va_list args;
-  int n;
-  if (b->size >= sizeof(b->text) - 1) return;
-  va_start(args, format);
-  n = vsnprintf(b->text + b->size, sizeof(b->text) - b->size, format, args);
-  va_end(args);
-  if (n < 0) return;
-  b->size += (size_t)n;
-  if (b->size > sizeof(b->text) - 1) b->size = sizeof(b->text) - 1;
+/* Appends text, cut where the line is full; the text stays terminated. The
+   pieces are a few bytes long, so a plain loop beats strlen and memcpy. */
+static void put_text(LineBuffer* b, const char* text) {
+  char* out = b->text + b->size;
+  char* const end = b->text + sizeof(b->text) - 1;
+  while (out < end && *text != '\0') *out++ = *text++;
+  *out = '\0';
+  b->size = (size_t)(out - b->text);
 }
 
-static void put_word_codes(LineBuffer* b, const char* format, const JPCommonLabelWord* w) {
-  if (w != NULL)
-    put(b, format, w->pos, w->ctype, w->cform);
-  else
-    put(b, format, kAbsent, kAbsent, kAbsent);
+/* Appends value in decimal (as "%d" writes it). */
+static void put_int(LineBuffer* b, int value) {
+  char digits[16];
+  char* d = digits + sizeof(digits) - 1;
+  unsigned int magnitude = value < 0 ? 0u - (unsigned int)value : (unsigned int)value;
+  *d = '\0';
+  do {
+    *--d = (char)('0' + magnitude % 10u);
+    magnitude /= 10u;
+  } while (magnitude != 0u);
+  if (value < 0) *--d = '-';
+  put_text(b, d);
 }
 
-/* Counts over the whole utterance, the same on every line. */
+/* Appends prefix, then value. */
+static void put_field(LineBuffer* b, const char* prefix, int value) {
+  put_text(b, prefix);
+  put_int(b, value);
+}
+
+/* Appends the three codes of w (or "xx" each), each after its separator. */
+static void put_word_codes(LineBuffer* b, const char* prefix, const char* sep1, const char* sep2,
+                           const JPCommonLabelWord* w) {
+  put_text(b, prefix);
+  put_text(b, w != NULL ? w->pos : kAbsent);
+  put_text(b, sep1);
+  put_text(b, w != NULL ? w->ctype : kAbsent);
+  put_text(b, sep2);
+  put_text(b, w != NULL ? w->cform : kAbsent);
+}
+
+/* Counts for the lines of one make. The records do not change while the lines
+   are written, so each count is kept for the few phrases and groups around the
+   current phoneme instead of walking their moras again on every line. */
+#define JPCOMMON_LABEL_MEMO_SIZE 4
+
 typedef struct {
+  const JPCommonLabelAccentPhrase* phrase;
+  int moras;
+} PhraseCount;
+
+typedef struct {
+  const JPCommonLabelBreathGroup* group;
+  int phrases;
+  int moras;
+} GroupCount;
+
+typedef struct {
+  /* the whole utterance, the same on every line */
   int groups;
   int phrases;
   int moras;
-} UtteranceSize;
+  PhraseCount phrase[JPCOMMON_LABEL_MEMO_SIZE];
+  int phrase_next;
+  GroupCount group[JPCOMMON_LABEL_MEMO_SIZE];
+  int group_next;
+  /* where the group of the last line starts in the utterance (1-based) */
+  const JPCommonLabelBreathGroup* place_group;
+  int group_front;
+  int phrase_front;
+  int mora_front;
+} LineCounts;
 
-static void make_line(JPCommonLabel* label, const UtteranceSize* total, LineBuffer* b, int k, int n,
+static int counted_phrase_moras(LineCounts* c, const JPCommonLabelAccentPhrase* a) {
+  PhraseCount* slot;
+  int i;
+  for (i = 0; i < JPCOMMON_LABEL_MEMO_SIZE; i++)
+    if (c->phrase[i].phrase == a) return c->phrase[i].moras;
+  slot = &c->phrase[c->phrase_next];
+  c->phrase_next = (c->phrase_next + 1) % JPCOMMON_LABEL_MEMO_SIZE;
+  slot->phrase = a;
+  slot->moras = phrase_moras(a);
+  return slot->moras;
+}
+
+/* Accent type where 0 (flat) counts as the number of moras. */
+static int counted_phrase_accent(LineCounts* c, const JPCommonLabelAccentPhrase* a) {
+  return a->accent == 0 ? counted_phrase_moras(c, a) : a->accent;
+}
+
+static const GroupCount* counted_group(LineCounts* c, const JPCommonLabelBreathGroup* g) {
+  GroupCount* slot;
+  int i;
+  for (i = 0; i < JPCOMMON_LABEL_MEMO_SIZE; i++)
+    if (c->group[i].group == g) return &c->group[i];
+  slot = &c->group[c->group_next];
+  c->group_next = (c->group_next + 1) % JPCOMMON_LABEL_MEMO_SIZE;
+  slot->group = g;
+  slot->phrases = group_phrases(g);
+  slot->moras = group_moras(g);
+  return slot;
+}
+
+/* Sets the place of g in the utterance. The group after the last one is one
+   step on from it; any other group is counted from the utterance start. */
+static void place_group(LineCounts* c, JPCommonLabel* label, const JPCommonLabelBreathGroup* g) {
+  const JPCommonLabelBreathGroup* last = c->place_group;
+  if (last == g) return;
+  if (last != NULL && last->next == g && last->tail->next == g->head &&
+      phrase_last_mora(last->tail)->next == phrase_first_mora(g->head)) {
+    const GroupCount* counted = counted_group(c, last);
+    c->group_front += 1;
+    c->phrase_front += counted->phrases;
+    c->mora_front += counted->moras;
+  } else {
+    c->group_front = count_groups(label->breath_head, g);
+    c->phrase_front = count_phrases(label->accent_head, g->head);
+    c->mora_front = count_moras(label->mora_head, phrase_first_mora(g->head));
+  }
+  c->place_group = g;
+}
+
+static void make_line(JPCommonLabel* label, LineCounts* counts, LineBuffer* b, int k, int n,
                       const JPCommonLabelPhoneme* const* window, const JPCommonLabelPhoneme* p) {
   const int first_line = k == 0;
   const int last_line = k == n + 1;
@@ -507,17 +593,19 @@ static void make_line(JPCommonLabel* label, const UtteranceSize* total, LineBuff
     static const char* const kSeparators[] = {"", "^", "-", "+", "="};
     const JPCommonLabelPhoneme* q = window[k + i];
     const char* text = q != NULL ? q->phoneme : (k + i == 2 || k + i == n + 3) ? kSilence : kAbsent;
-    put(b, "%s%s", kSeparators[i], text);
+    put_text(b, kSeparators[i]);
+    put_text(b, text);
   }
 
   /* A: the mora in its accent phrase */
   if (inner && mora != NULL && phrase != NULL) {
-    int moras = phrase_moras(phrase);
+    int moras = counted_phrase_moras(counts, phrase);
     int front = count_moras(phrase_first_mora(phrase), mora);
-    put(b, "/A:%d+%d+%d", clamp(front - phrase_accent(phrase), -49, 49), clamp(front, 1, 49),
-        clamp(moras - front + 1, 1, 49));
+    put_field(b, "/A:", clamp(front - counted_phrase_accent(counts, phrase), -49, 49));
+    put_field(b, "+", clamp(front, 1, 49));
+    put_field(b, "+", clamp(moras - front + 1, 1, 49));
   } else {
-    put(b, "/A:xx+xx+xx");
+    put_text(b, "/A:xx+xx+xx");
   }
 
   /* B, C, D: previous, current and next word */
@@ -529,8 +617,8 @@ static void make_line(JPCommonLabel* label, const UtteranceSize* total, LineBuff
     w = word;
   else
     w = word->prev;
-  put_word_codes(b, "/B:%s-%s_%s", w);
-  put_word_codes(b, "/C:%s_%s+%s", inner ? word : NULL);
+  put_word_codes(b, "/B:", "-", "_", w);
+  put_word_codes(b, "/C:", "_", "+", inner ? word : NULL);
   if (pause_line)
     w = word_of(p->next);
   else if (word == NULL || word->next == NULL)
@@ -539,7 +627,7 @@ static void make_line(JPCommonLabel* label, const UtteranceSize* total, LineBuff
     w = word;
   else
     w = word->next;
-  put_word_codes(b, "/D:%s+%s_%s", w);
+  put_word_codes(b, "/D:", "+", "_", w);
 
   /* E: previous accent phrase */
   if (pause_line)
@@ -548,30 +636,39 @@ static void make_line(JPCommonLabel* label, const UtteranceSize* total, LineBuff
     a = phrase;
   else
     a = phrase != NULL ? phrase->prev : NULL;
-  if (a != NULL)
-    put(b, "/E:%d_%d!%s_xx", clamp(phrase_moras(a), 1, 49), clamp(phrase_accent(a), 1, 49),
-        phrase_emotion(a));
-  else
-    put(b, "/E:xx_xx!xx_xx");
+  if (a != NULL) {
+    put_field(b, "/E:", clamp(counted_phrase_moras(counts, a), 1, 49));
+    put_field(b, "_", clamp(counted_phrase_accent(counts, a), 1, 49));
+    put_text(b, "!");
+    put_text(b, phrase_emotion(a));
+    put_text(b, "_xx");
+  } else {
+    put_text(b, "/E:xx_xx!xx_xx");
+  }
   if (inner && a != NULL) {
     const JPCommonLabelPhoneme* after = phrase_last_mora(a)->tail->next;
-    put(b, "-%d", is_pause(after) ? 0 : 1);
+    put_field(b, "-", is_pause(after) ? 0 : 1);
   } else {
-    put(b, "-xx");
+    put_text(b, "-xx");
   }
 
   /* F: this accent phrase */
   if (inner && phrase != NULL && group != NULL) {
-    int moras = phrase_moras(phrase);
-    int phrases = group_phrases(group);
+    int moras = counted_phrase_moras(counts, phrase);
+    int phrases = counted_group(counts, group)->phrases;
     int front = count_phrases(group->head, phrase);
-    int gmoras = group_moras(group);
+    int gmoras = counted_group(counts, group)->moras;
     int mfront = count_moras(phrase_first_mora(group->head), phrase_first_mora(phrase));
-    put(b, "/F:%d_%d#%s_xx@%d_%d|%d_%d", clamp(moras, 1, 49), clamp(phrase_accent(phrase), 1, 49),
-        phrase_emotion(phrase), clamp(front, 1, 49), clamp(phrases - front + 1, 1, 49),
-        clamp(mfront, 1, 99), clamp(gmoras - mfront + 1, 1, 99));
+    put_field(b, "/F:", clamp(moras, 1, 49));
+    put_field(b, "_", clamp(counted_phrase_accent(counts, phrase), 1, 49));
+    put_text(b, "#");
+    put_text(b, phrase_emotion(phrase));
+    put_field(b, "_xx@", clamp(front, 1, 49));
+    put_field(b, "_", clamp(phrases - front + 1, 1, 49));
+    put_field(b, "|", clamp(mfront, 1, 99));
+    put_field(b, "_", clamp(gmoras - mfront + 1, 1, 99));
   } else {
-    put(b, "/F:xx_xx#xx_xx@xx_xx|xx_xx");
+    put_text(b, "/F:xx_xx#xx_xx@xx_xx|xx_xx");
   }
 
   /* G: next accent phrase */
@@ -581,16 +678,20 @@ static void make_line(JPCommonLabel* label, const UtteranceSize* total, LineBuff
     a = phrase_of(p->next);
   else
     a = phrase != NULL ? phrase->next : NULL;
-  if (a != NULL)
-    put(b, "/G:%d_%d%%%s_xx", clamp(phrase_moras(a), 1, 49), clamp(phrase_accent(a), 1, 49),
-        phrase_emotion(a));
-  else
-    put(b, "/G:xx_xx%%xx_xx");
+  if (a != NULL) {
+    put_field(b, "/G:", clamp(counted_phrase_moras(counts, a), 1, 49));
+    put_field(b, "_", clamp(counted_phrase_accent(counts, a), 1, 49));
+    put_text(b, "%");
+    put_text(b, phrase_emotion(a));
+    put_text(b, "_xx");
+  } else {
+    put_text(b, "/G:xx_xx%xx_xx");
+  }
   if (inner && a != NULL) {
     const JPCommonLabelPhoneme* before = phrase_first_mora(a)->head->prev;
-    put(b, "_%d", is_pause(before) ? 0 : 1);
+    put_field(b, "_", is_pause(before) ? 0 : 1);
   } else {
-    put(b, "_xx");
+    put_text(b, "_xx");
   }
 
   /* H: previous breath group */
@@ -600,23 +701,30 @@ static void make_line(JPCommonLabel* label, const UtteranceSize* total, LineBuff
     g = group;
   else
     g = group != NULL ? group->prev : NULL;
-  if (g != NULL)
-    put(b, "/H:%d_%d", clamp(group_phrases(g), 1, 49), clamp(group_moras(g), 1, 99));
-  else
-    put(b, "/H:xx_xx");
+  if (g != NULL) {
+    put_field(b, "/H:", clamp(counted_group(counts, g)->phrases, 1, 49));
+    put_field(b, "_", clamp(counted_group(counts, g)->moras, 1, 99));
+  } else {
+    put_text(b, "/H:xx_xx");
+  }
 
   /* I: this breath group */
   if (inner && group != NULL) {
-    int gfront = count_groups(label->breath_head, group);
-    int afront = count_phrases(label->accent_head, group->head);
-    int mfront = count_moras(label->mora_head, phrase_first_mora(group->head));
-    put(b, "/I:%d-%d@%d+%d&%d-%d|%d+%d", clamp(group_phrases(group), 1, 49),
-        clamp(group_moras(group), 1, 99), clamp(gfront, 1, 19),
-        clamp(total->groups - gfront + 1, 1, 19), clamp(afront, 1, 49),
-        clamp(total->phrases - afront + 1, 1, 49), clamp(mfront, 1, 199),
-        clamp(total->moras - mfront + 1, 1, 199));
+    int gfront, afront, mfront;
+    place_group(counts, label, group);
+    gfront = counts->group_front;
+    afront = counts->phrase_front;
+    mfront = counts->mora_front;
+    put_field(b, "/I:", clamp(counted_group(counts, group)->phrases, 1, 49));
+    put_field(b, "-", clamp(counted_group(counts, group)->moras, 1, 99));
+    put_field(b, "@", clamp(gfront, 1, 19));
+    put_field(b, "+", clamp(counts->groups - gfront + 1, 1, 19));
+    put_field(b, "&", clamp(afront, 1, 49));
+    put_field(b, "-", clamp(counts->phrases - afront + 1, 1, 49));
+    put_field(b, "|", clamp(mfront, 1, 199));
+    put_field(b, "+", clamp(counts->moras - mfront + 1, 1, 199));
   } else {
-    put(b, "/I:xx-xx@xx+xx&xx-xx|xx+xx");
+    put_text(b, "/I:xx-xx@xx+xx&xx-xx|xx+xx");
   }
 
   /* J: next breath group */
@@ -626,14 +734,17 @@ static void make_line(JPCommonLabel* label, const UtteranceSize* total, LineBuff
     g = group_of(p->next);
   else
     g = group != NULL ? group->next : NULL;
-  if (g != NULL)
-    put(b, "/J:%d_%d", clamp(group_phrases(g), 1, 49), clamp(group_moras(g), 1, 99));
-  else
-    put(b, "/J:xx_xx");
+  if (g != NULL) {
+    put_field(b, "/J:", clamp(counted_group(counts, g)->phrases, 1, 49));
+    put_field(b, "_", clamp(counted_group(counts, g)->moras, 1, 99));
+  } else {
+    put_text(b, "/J:xx_xx");
+  }
 
   /* K: the utterance */
-  put(b, "/K:%d+%d-%d", clamp(total->groups, 1, 19), clamp(total->phrases, 1, 49),
-      clamp(total->moras, 1, 199));
+  put_field(b, "/K:", clamp(counts->groups, 1, 19));
+  put_field(b, "+", clamp(counts->phrases, 1, 49));
+  put_field(b, "-", clamp(counts->moras, 1, 199));
 }
 
 static void free_lines(JPCommonLabel* label) {
@@ -649,7 +760,7 @@ static void free_lines(JPCommonLabel* label) {
 void JPCommonLabel_make(JPCommonLabel* label) {
   const JPCommonLabelPhoneme** window;
   const JPCommonLabelPhoneme* p;
-  UtteranceSize total;
+  LineCounts counts;
   int n = 0;
   int k;
 
@@ -670,9 +781,10 @@ void JPCommonLabel_make(JPCommonLabel* label) {
   }
   label->size = n + 2;
   for (k = 3, p = label->phoneme_head; p != NULL; p = p->next, k++) window[k] = p;
-  total.groups = count_groups(label->breath_head, label->breath_tail);
-  total.phrases = count_phrases(label->accent_head, label->accent_tail);
-  total.moras = count_moras(label->mora_head, label->mora_tail);
+  memset(&counts, 0, sizeof(counts));
+  counts.groups = count_groups(label->breath_head, label->breath_tail);
+  counts.phrases = count_phrases(label->accent_head, label->accent_tail);
+  counts.moras = count_moras(label->mora_head, label->mora_tail);
 
   for (k = 0; k < n + 2; k++) {
     LineBuffer b;
@@ -681,8 +793,9 @@ void JPCommonLabel_make(JPCommonLabel* label) {
                                                    : window[k + 2];
     b.size = 0;
     b.text[0] = '\0';
-    make_line(label, &total, &b, k, n, window, own);
-    label->feature[k] = frontend_copy_text(b.text);
+    make_line(label, &counts, &b, k, n, window, own);
+    label->feature[k] = malloc(b.size + 1);
+    if (label->feature[k] != NULL) memcpy(label->feature[k], b.text, b.size + 1);
     if (label->feature[k] == NULL) {
       free_lines(label);
       break;

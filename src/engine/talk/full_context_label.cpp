@@ -20,6 +20,10 @@ namespace {
 
 constexpr std::string_view kAbsent = "xx";
 
+// A number field that reads "xx". Kept out of std::optional so that the hot path
+// returns a plain int.
+constexpr int kAbsentNumber = std::numeric_limits<int>::min();
+
 // Reads a label from left to right; the first mismatch records what was expected.
 class LabelReader {
  public:
@@ -30,8 +34,7 @@ class LabelReader {
 
   void expect(std::string_view literal) {
     if (failed_) return;
-    if (line_.substr(pos_, literal.size()) != literal)
-      return fail("`" + std::string(literal) + "`");
+    if (line_.substr(pos_, literal.size()) != literal) return fail_literal(literal);
     pos_ += literal.size();
   }
 
@@ -40,12 +43,12 @@ class LabelReader {
     if (failed_) return std::nullopt;
     std::size_t end = line_.find(delimiter, pos_);
     if (end == std::string_view::npos || end == pos_) {
-      fail("a phoneme followed by `" + std::string(1, delimiter) + "`");
+      fail_phoneme(delimiter);
       return std::nullopt;
     }
     std::string_view text = line_.substr(pos_, end - pos_);
     if (text.find_first_of("^-+=/:") != std::string_view::npos) {
-      fail("a phoneme followed by `" + std::string(1, delimiter) + "`");
+      fail_phoneme(delimiter);
       return std::nullopt;
     }
     pos_ = end;
@@ -53,12 +56,12 @@ class LabelReader {
     return std::string(text);
   }
 
-  // "xx" or a decimal number within [lo, hi].
-  std::optional<int> number(int lo, int hi) {
-    if (failed_) return std::nullopt;
+  // "xx" (kAbsentNumber) or a decimal number within [lo, hi].
+  int number(int lo, int hi) {
+    if (failed_) return kAbsentNumber;
     if (line_.substr(pos_, kAbsent.size()) == kAbsent) {
       pos_ += kAbsent.size();
-      return std::nullopt;
+      return kAbsentNumber;
     }
     std::size_t start = pos_;
     bool negative = false;
@@ -76,21 +79,21 @@ class LabelReader {
     if (negative) value = -value;
     if (digits == 0 || value < lo || value > hi) {
       pos_ = start;
-      fail("`xx` or a number from " + std::to_string(lo) + " to " + std::to_string(hi));
-      return std::nullopt;
+      fail_number(lo, hi);
+      return kAbsentNumber;
     }
     return value;
   }
 
-  std::optional<int> u8() { return number(0, std::numeric_limits<std::uint8_t>::max()); }
+  int u8() { return number(0, std::numeric_limits<std::uint8_t>::max()); }
 
   // A section is absent when all of its fields are, present when none are.
   template <std::size_t N>
-  bool all_or_none(const std::array<std::optional<int>, N>& fields, std::size_t section_start,
+  bool all_or_none(const std::array<int, N>& fields, std::size_t section_start,
                    const char* section) {
     if (failed_) return false;
     std::size_t present = 0;
-    for (const auto& f : fields) present += f.has_value();
+    for (int f : fields) present += f != kAbsentNumber;
     if (present != 0 && present != N) {
       pos_ = section_start;
       fail(std::string("section ") + section + " with all or none of its values");
@@ -118,14 +121,23 @@ class LabelReader {
     expected_ = std::move(expected);
   }
 
+  // The texts of the failures, built out of line to keep the readers small.
+  void fail_literal(std::string_view literal) { fail("`" + std::string(literal) + "`"); }
+  void fail_phoneme(char delimiter) {
+    fail("a phoneme followed by `" + std::string(1, delimiter) + "`");
+  }
+  void fail_number(int lo, int hi) {
+    fail("`xx` or a number from " + std::to_string(lo) + " to " + std::to_string(hi));
+  }
+
   std::string_view line_;
   std::size_t pos_ = 0;
   bool failed_ = false;
   std::string expected_;
 };
 
-std::uint8_t narrow(const std::optional<int>& v) {
-  return static_cast<std::uint8_t>(*v);
+std::uint8_t narrow(int v) {
+  return static_cast<std::uint8_t>(v);
 }
 
 }  // namespace
@@ -147,14 +159,14 @@ std::optional<FullContextLabel> parse_full_context_label(std::string_view line, 
   {  // A
     r.expect("/A:");
     std::size_t start = r.pos();
-    std::array<std::optional<int>, 3> a;
+    std::array<int, 3> a;
     a[0] = r.number(-128, 127);
     r.expect("+");
     a[1] = r.u8();
     r.expect("+");
     a[2] = r.u8();
     if (r.all_or_none(a, start, "A")) {
-      label.mora = LabelMora{static_cast<std::int8_t>(*a[0]), narrow(a[1]), narrow(a[2])};
+      label.mora = LabelMora{static_cast<std::int8_t>(a[0]), narrow(a[1]), narrow(a[2])};
     }
   }
   // B, C and D: part of speech, conjugation type and form of three words.
@@ -179,7 +191,7 @@ std::optional<FullContextLabel> parse_full_context_label(std::string_view line, 
   {  // F
     r.expect("/F:");
     std::size_t start = r.pos();
-    std::array<std::optional<int>, 7> f;
+    std::array<int, 7> f;
     f[0] = r.u8();
     r.expect("_");
     f[1] = r.u8();
@@ -194,7 +206,7 @@ std::optional<FullContextLabel> parse_full_context_label(std::string_view line, 
     r.expect("_");
     f[6] = r.u8();
     if (r.all_or_none(f, start, "F")) {
-      label.accent_phrase = LabelAccentPhrase{narrow(f[0]), narrow(f[1]), *f[2] == 1,  narrow(f[3]),
+      label.accent_phrase = LabelAccentPhrase{narrow(f[0]), narrow(f[1]), f[2] == 1,   narrow(f[3]),
                                               narrow(f[4]), narrow(f[5]), narrow(f[6])};
     }
   }
@@ -217,7 +229,7 @@ std::optional<FullContextLabel> parse_full_context_label(std::string_view line, 
   {  // I
     r.expect("/I:");
     std::size_t start = r.pos();
-    std::array<std::optional<int>, 8> i;
+    std::array<int, 8> i;
     const char* separators[] = {"-", "@", "+", "&", "-", "|", "+"};
     for (std::size_t k = 0; k < i.size(); ++k) {
       if (k > 0) r.expect(separators[k - 1]);
@@ -237,7 +249,7 @@ std::optional<FullContextLabel> parse_full_context_label(std::string_view line, 
   {  // K: always present
     r.expect("/K:");
     std::size_t start = r.pos();
-    std::array<std::optional<int>, 3> k;
+    std::array<int, 3> k;
     k[0] = r.u8();
     r.expect("+");
     k[1] = r.u8();

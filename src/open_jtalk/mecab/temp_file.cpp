@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/zip/io_error.h"
+#include "asyncs/io_result.h"
 
 namespace quorlith {
 namespace {
@@ -27,7 +27,7 @@ bool close_fd(int fd) {
 }  // namespace
 
 Cause system_error_cause(std::string what, int error_number) {
-  return make_cause(std::move(what), zip::os_error(error_number));
+  return make_cause(std::move(what), asyncs::os_error(error_number));
 }
 
 Result<TempFile> TempFile::create(std::string_view prefix, std::string_view suffix) {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/zip/io_error.h"
+#include "asyncs/io_result.h"
 #include "debug_text.h"
 #include "engine/talk/user_dict/dict_json.h"
 #include "engine/talk/user_dict/user_dict_csv.h"
@@ -22,12 +22,12 @@ namespace {
 
 Error save_error(const std::string& path, int error_number) {
   return errors::SaveUserDict{
-      make_cause("failed to write to file `" + path + "`", zip::os_error(error_number))};
+      make_cause("failed to write to file `" + path + "`", asyncs::os_error(error_number))};
 }
 
 Error load_error(const std::string& path, int error_number) {
   return errors::LoadUserDict{
-      make_cause("failed to read from file `" + path + "`", zip::os_error(error_number))};
+      make_cause("failed to read from file `" + path + "`", asyncs::os_error(error_number))};
 }
 
 // The process's file mode creation mask, read without changing it.

@@ -1,6 +1,6 @@
 // Our run path (registry lookup, input building, locked run, output extraction
-// and conversion, without the value checks that follow) against a bare runtime Run on the same session with the same
-// inputs, interleaved in each iteration. The `ratio` counter is ours / bare.
+// and conversion, without the value checks that follow) against a bare runtime Run on the same
+// session with the same inputs, interleaved in each iteration. The `ratio` counter is ours / bare.
 //
 //   build/bench/bench_infer_run
 
@@ -33,30 +33,34 @@ ModelBytes fixture(const std::string& name) {
                                                        std::istreambuf_iterator<char>())};
 }
 
-Status& status() {
-  static Status* s = [] {
-    auto rt = load_runtime_once(testing::onnxruntime_path());
-    if (!rt) throw std::runtime_error(rt.error().message());
-    auto* created = new Status(**rt, make_session_options(0, DeviceSpec::cpu()));
-    VoiceModelBytes bytes;
-    bytes.talk = DomainModelBytes<TalkDomain>{
-        {fixture("predict_duration"), fixture("predict_intonation"), fixture("decode")},
-        std::make_shared<const StyleIdToInnerVoiceId>()};
-    CharacterMeta speaker{"a", {StyleMeta{StyleId{1}, "s", StyleType::Talk, {}}}, {"0"}, "a", {}};
-    auto inserted = created->insert_loaded_model(
-        std::make_shared<const LoadedModelHeader>(LoadedModelHeader{kModel, "bench", {speaker}}),
-        bytes, OnExistingVoiceModelId::Error);
-    if (!inserted) throw std::runtime_error(inserted.error().message());
-    return created;
-  }();
+// One registry per intra-op thread count (0: the runtime's choice).
+Status& status(std::uint16_t threads) {
+  static Status* registries[2] = {};
+  Status*& s = registries[threads == 0 ? 0 : 1];
+  if (s == nullptr)
+    s = [threads] {
+      auto rt = load_runtime_once(testing::onnxruntime_path());
+      if (!rt) throw std::runtime_error(rt.error().message());
+      auto* created = new Status(**rt, make_session_options(threads, DeviceSpec::cpu()));
+      VoiceModelBytes bytes;
+      bytes.talk = DomainModelBytes<TalkDomain>{
+          {fixture("predict_duration"), fixture("predict_intonation"), fixture("decode")},
+          std::make_shared<const StyleIdToInnerVoiceId>()};
+      CharacterMeta speaker{"a", {StyleMeta{StyleId{1}, "s", StyleType::Talk, {}}}, {"0"}, "a", {}};
+      auto inserted = created->insert_loaded_model(
+          std::make_shared<const LoadedModelHeader>(LoadedModelHeader{kModel, "bench", {speaker}}),
+          bytes, OnExistingVoiceModelId::Error);
+      if (!inserted) throw std::runtime_error(inserted.error().message());
+      return created;
+    }();
   return *s;
 }
 
 // Times the bare Run with inputs built once, then our path, per iteration.
 template <class Ours>
-void compare(benchmark::State& state, TalkOperation operation, const NamedInputs& bare_inputs,
-             Ours ours) {
-  SharedSessionCell cell = status().session_cell_of<TalkDomain>(kModel, operation);
+void compare(benchmark::State& state, Status& registry, TalkOperation operation,
+             const NamedInputs& bare_inputs, Ours ours) {
+  SharedSessionCell cell = registry.session_cell_of<TalkDomain>(kModel, operation);
   double bare_seconds = 0, our_seconds = 0;
   const auto bare = [&] {
     const auto start = Clock::now();
@@ -90,7 +94,7 @@ void compare(benchmark::State& state, TalkOperation operation, const NamedInputs
 }
 
 void BM_Decode(benchmark::State& state) {
-  status();
+  Status& registry = status(static_cast<std::uint16_t>(state.range(1)));
   const std::size_t frames = static_cast<std::size_t>(state.range(0));
   std::vector<float> phoneme(frames * 45, 0.0f);
   for (std::size_t i = 0; i < frames; ++i) phoneme[i * 45 + i % 45] = 1.0f;
@@ -99,8 +103,8 @@ void BM_Decode(benchmark::State& state) {
   auto bare = make_decode_inputs(
       {add_batch_axis(ArrayF32(padded.f0)), ArrayF32(padded.phoneme), make_speaker_id(0)});
   if (!bare) return state.SkipWithError("inputs");
-  compare(state, TalkOperation::Decode, *bare, [&] {
-    auto serving = status().session_for<TalkDomain>(StyleId{1}, TalkOperation::Decode);
+  compare(state, registry, TalkOperation::Decode, *bare, [&] {
+    auto serving = registry.session_for<TalkDomain>(StyleId{1}, TalkOperation::Decode);
     auto inputs = make_decode_inputs({add_batch_axis(ArrayF32(padded.f0)), ArrayF32(padded.phoneme),
                                       make_speaker_id(serving->inner_voice_id.value)});
     auto outputs = run_blocking({std::move(serving->cell), std::move(*inputs)});
@@ -109,17 +113,18 @@ void BM_Decode(benchmark::State& state) {
     benchmark::DoNotOptimize(samples.data());
   });
 }
-BENCHMARK(BM_Decode)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
+// Arguments: frames, intra-op threads (0: the runtime's choice).
+BENCHMARK(BM_Decode)->ArgsProduct({{100, 500}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 void BM_PredictDuration(benchmark::State& state) {
-  status();
+  Status& registry = status(static_cast<std::uint16_t>(state.range(1)));
   const std::size_t count = static_cast<std::size_t>(state.range(0));
   std::vector<std::int64_t> phonemes(count);
   for (std::size_t i = 0; i < count; ++i) phonemes[i] = static_cast<std::int64_t>(i % 45);
   auto bare = make_predict_duration_inputs({ArrayI64::vector(phonemes), make_speaker_id(0)});
   if (!bare) return state.SkipWithError("inputs");
-  compare(state, TalkOperation::PredictDuration, *bare, [&] {
-    auto serving = status().session_for<TalkDomain>(StyleId{1}, TalkOperation::PredictDuration);
+  compare(state, registry, TalkOperation::PredictDuration, *bare, [&] {
+    auto serving = registry.session_for<TalkDomain>(StyleId{1}, TalkOperation::PredictDuration);
     auto inputs = make_predict_duration_inputs(
         {ArrayI64::vector(phonemes), make_speaker_id(serving->inner_voice_id.value)});
     auto outputs = run_blocking({std::move(serving->cell), std::move(*inputs)});
@@ -128,7 +133,8 @@ void BM_PredictDuration(benchmark::State& state) {
     benchmark::DoNotOptimize(values.data());
   });
 }
-BENCHMARK(BM_PredictDuration)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
+// Arguments: phonemes, intra-op threads.
+BENCHMARK(BM_PredictDuration)->ArgsProduct({{50, 500}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace quorlith

@@ -461,25 +461,48 @@ static void put_text(LineBuffer* b, const char* text) {
   b->size = (size_t)(out - b->text);
 }
 
+/* Appends the first n bytes of text, cut where the line is full. With n known
+   at compile time the copy is a few moves. */
+static void put_bytes(LineBuffer* b, const char* text, size_t n) {
+  const size_t room = sizeof(b->text) - 1 - b->size;
+  if (n <= room) {
+    memcpy(b->text + b->size, text, n);
+  } else {
+    memcpy(b->text + b->size, text, room);
+    n = room;
+  }
+  b->size += n;
+  b->text[b->size] = '\0';
+}
+
+/* Appends a string literal. */
+#define put_literal(b, text) put_bytes((b), (text), sizeof(text) - 1)
+
 /* Appends value in decimal (as "%d" writes it). */
 static void put_int(LineBuffer* b, int value) {
   char digits[16];
-  char* d = digits + sizeof(digits) - 1;
+  char* const end = digits + sizeof(digits);
+  char* d = end;
   unsigned int magnitude = value < 0 ? 0u - (unsigned int)value : (unsigned int)value;
-  *d = '\0';
+  if (value >= 0 && value < 100) { /* nearly every field */
+    digits[0] = (char)('0' + value / 10);
+    digits[1] = (char)('0' + value % 10);
+    if (value < 10)
+      put_bytes(b, digits + 1, 1);
+    else
+      put_bytes(b, digits, 2);
+    return;
+  }
   do {
     *--d = (char)('0' + magnitude % 10u);
     magnitude /= 10u;
   } while (magnitude != 0u);
   if (value < 0) *--d = '-';
-  put_text(b, d);
+  put_bytes(b, d, (size_t)(end - d));
 }
 
-/* Appends prefix, then value. */
-static void put_field(LineBuffer* b, const char* prefix, int value) {
-  put_text(b, prefix);
-  put_int(b, value);
-}
+/* Appends prefix (a string literal), then value. */
+#define put_field(b, prefix, value) (put_literal((b), (prefix)), put_int((b), (value)))
 
 /* Appends the three codes of w (or "xx" each), each after its separator. */
 static void put_word_codes(LineBuffer* b, const char* prefix, const char* sep1, const char* sep2,
@@ -605,7 +628,7 @@ static void make_line(JPCommonLabel* label, LineCounts* counts, LineBuffer* b, i
     put_field(b, "+", clamp(front, 1, 49));
     put_field(b, "+", clamp(moras - front + 1, 1, 49));
   } else {
-    put_text(b, "/A:xx+xx+xx");
+    put_literal(b, "/A:xx+xx+xx");
   }
 
   /* B, C, D: previous, current and next word */
@@ -639,17 +662,17 @@ static void make_line(JPCommonLabel* label, LineCounts* counts, LineBuffer* b, i
   if (a != NULL) {
     put_field(b, "/E:", clamp(counted_phrase_moras(counts, a), 1, 49));
     put_field(b, "_", clamp(counted_phrase_accent(counts, a), 1, 49));
-    put_text(b, "!");
+    put_literal(b, "!");
     put_text(b, phrase_emotion(a));
-    put_text(b, "_xx");
+    put_literal(b, "_xx");
   } else {
-    put_text(b, "/E:xx_xx!xx_xx");
+    put_literal(b, "/E:xx_xx!xx_xx");
   }
   if (inner && a != NULL) {
     const JPCommonLabelPhoneme* after = phrase_last_mora(a)->tail->next;
     put_field(b, "-", is_pause(after) ? 0 : 1);
   } else {
-    put_text(b, "-xx");
+    put_literal(b, "-xx");
   }
 
   /* F: this accent phrase */
@@ -661,14 +684,14 @@ static void make_line(JPCommonLabel* label, LineCounts* counts, LineBuffer* b, i
     int mfront = count_moras(phrase_first_mora(group->head), phrase_first_mora(phrase));
     put_field(b, "/F:", clamp(moras, 1, 49));
     put_field(b, "_", clamp(counted_phrase_accent(counts, phrase), 1, 49));
-    put_text(b, "#");
+    put_literal(b, "#");
     put_text(b, phrase_emotion(phrase));
     put_field(b, "_xx@", clamp(front, 1, 49));
     put_field(b, "_", clamp(phrases - front + 1, 1, 49));
     put_field(b, "|", clamp(mfront, 1, 99));
     put_field(b, "_", clamp(gmoras - mfront + 1, 1, 99));
   } else {
-    put_text(b, "/F:xx_xx#xx_xx@xx_xx|xx_xx");
+    put_literal(b, "/F:xx_xx#xx_xx@xx_xx|xx_xx");
   }
 
   /* G: next accent phrase */
@@ -681,17 +704,17 @@ static void make_line(JPCommonLabel* label, LineCounts* counts, LineBuffer* b, i
   if (a != NULL) {
     put_field(b, "/G:", clamp(counted_phrase_moras(counts, a), 1, 49));
     put_field(b, "_", clamp(counted_phrase_accent(counts, a), 1, 49));
-    put_text(b, "%");
+    put_literal(b, "%");
     put_text(b, phrase_emotion(a));
-    put_text(b, "_xx");
+    put_literal(b, "_xx");
   } else {
-    put_text(b, "/G:xx_xx%xx_xx");
+    put_literal(b, "/G:xx_xx%xx_xx");
   }
   if (inner && a != NULL) {
     const JPCommonLabelPhoneme* before = phrase_first_mora(a)->head->prev;
     put_field(b, "_", is_pause(before) ? 0 : 1);
   } else {
-    put_text(b, "_xx");
+    put_literal(b, "_xx");
   }
 
   /* H: previous breath group */
@@ -705,7 +728,7 @@ static void make_line(JPCommonLabel* label, LineCounts* counts, LineBuffer* b, i
     put_field(b, "/H:", clamp(counted_group(counts, g)->phrases, 1, 49));
     put_field(b, "_", clamp(counted_group(counts, g)->moras, 1, 99));
   } else {
-    put_text(b, "/H:xx_xx");
+    put_literal(b, "/H:xx_xx");
   }
 
   /* I: this breath group */
@@ -724,7 +747,7 @@ static void make_line(JPCommonLabel* label, LineCounts* counts, LineBuffer* b, i
     put_field(b, "|", clamp(mfront, 1, 199));
     put_field(b, "+", clamp(counts->moras - mfront + 1, 1, 199));
   } else {
-    put_text(b, "/I:xx-xx@xx+xx&xx-xx|xx+xx");
+    put_literal(b, "/I:xx-xx@xx+xx&xx-xx|xx+xx");
   }
 
   /* J: next breath group */
@@ -738,7 +761,7 @@ static void make_line(JPCommonLabel* label, LineCounts* counts, LineBuffer* b, i
     put_field(b, "/J:", clamp(counted_group(counts, g)->phrases, 1, 49));
     put_field(b, "_", clamp(counted_group(counts, g)->moras, 1, 99));
   } else {
-    put_text(b, "/J:xx_xx");
+    put_literal(b, "/J:xx_xx");
   }
 
   /* K: the utterance */

@@ -86,6 +86,10 @@ TEST(FullContextLabel, MalformedLinesFail) {
       {replaced("#0_xx@", "#0_00@"), good.find("#0_xx") + 2},
       {replaced("/K:1+1-5", "/K:xx+xx-xx"), good.find("/K:") + 3},
       {replaced("/G:", "/X:"), good.find("/G:")},
+      {replaced("sil^", "s=l^"), 0},  // a separator inside a phoneme
+      {good.substr(0, 3), 0},         // a phoneme without its delimiter
+      {good.substr(0, good.find("_xx@") + 2), good.find("_xx@")},    // cut inside a separator
+      {good.substr(0, good.find("/B:") + 4), good.find("/B:") + 3},  // cut inside "xx"
   };
   for (const auto& c : cases) {
     Cause error = parse_error(c.line);

@@ -24,6 +24,10 @@ constexpr std::string_view kAbsent = "xx";
 // returns a plain int.
 constexpr int kAbsentNumber = std::numeric_limits<int>::min();
 
+bool is_label_separator(char c) {
+  return c == '^' || c == '-' || c == '+' || c == '=' || c == '/' || c == ':';
+}
+
 // Reads a label from left to right; the first mismatch records what was expected.
 class LabelReader {
  public:
@@ -32,25 +36,30 @@ class LabelReader {
   bool failed() const { return failed_; }
   bool at_end() const { return pos_ == line_.size(); }
 
+  // The separators are a few bytes long: compared in place, without a call.
   void expect(std::string_view literal) {
     if (failed_) return;
-    if (line_.substr(pos_, literal.size()) != literal) return fail_literal(literal);
+    if (literal.size() > line_.size() - pos_) return fail_literal(literal);
+    const char* at = line_.data() + pos_;
+    for (std::size_t i = 0; i < literal.size(); ++i) {
+      if (at[i] != literal[i]) return fail_literal(literal);
+    }
     pos_ += literal.size();
   }
 
-  // Text up to (not including) `delimiter`; "xx" reads as absent.
+  // Text up to (not including) `delimiter`, which holds none of "^-+=/:";
+  // "xx" reads as absent.
   std::optional<std::string> phoneme(char delimiter) {
     if (failed_) return std::nullopt;
-    std::size_t end = line_.find(delimiter, pos_);
-    if (end == std::string_view::npos || end == pos_) {
+    std::size_t end = pos_;
+    for (; end < line_.size() && line_[end] != delimiter; ++end) {
+      if (is_label_separator(line_[end])) break;
+    }
+    if (end == line_.size() || line_[end] != delimiter || end == pos_) {
       fail_phoneme(delimiter);
       return std::nullopt;
     }
     std::string_view text = line_.substr(pos_, end - pos_);
-    if (text.find_first_of("^-+=/:") != std::string_view::npos) {
-      fail_phoneme(delimiter);
-      return std::nullopt;
-    }
     pos_ = end;
     if (text == kAbsent) return std::nullopt;
     return std::string(text);
@@ -59,29 +68,26 @@ class LabelReader {
   // "xx" (kAbsentNumber) or a decimal number within [lo, hi].
   int number(int lo, int hi) {
     if (failed_) return kAbsentNumber;
-    if (line_.substr(pos_, kAbsent.size()) == kAbsent) {
+    const char* at = line_.data() + pos_;
+    const std::size_t left = line_.size() - pos_;
+    if (left >= kAbsent.size() && at[0] == kAbsent[0] && at[1] == kAbsent[1]) {
       pos_ += kAbsent.size();
       return kAbsentNumber;
     }
-    std::size_t start = pos_;
-    bool negative = false;
-    if (lo < 0 && pos_ < line_.size() && line_[pos_] == '-') {
-      negative = true;
-      ++pos_;
-    }
+    std::size_t i = 0;
+    const bool negative = lo < 0 && left > 0 && at[0] == '-';
+    if (negative) i = 1;
+    const std::size_t first_digit = i;
     int value = 0;
-    std::size_t digits = 0;
-    while (pos_ < line_.size() && line_[pos_] >= '0' && line_[pos_] <= '9') {
-      if (value <= hi - lo) value = value * 10 + (line_[pos_] - '0');  // else already out of range
-      ++pos_;
-      ++digits;
+    for (; i < left && at[i] >= '0' && at[i] <= '9'; ++i) {
+      if (value <= hi - lo) value = value * 10 + (at[i] - '0');  // else already out of range
     }
     if (negative) value = -value;
-    if (digits == 0 || value < lo || value > hi) {
-      pos_ = start;
+    if (i == first_digit || value < lo || value > hi) {
       fail_number(lo, hi);
       return kAbsentNumber;
     }
+    pos_ += i;
     return value;
   }
 
@@ -122,11 +128,13 @@ class LabelReader {
   }
 
   // The texts of the failures, built out of line to keep the readers small.
-  void fail_literal(std::string_view literal) { fail("`" + std::string(literal) + "`"); }
-  void fail_phoneme(char delimiter) {
+  [[gnu::noinline, gnu::cold]] void fail_literal(std::string_view literal) {
+    fail("`" + std::string(literal) + "`");
+  }
+  [[gnu::noinline, gnu::cold]] void fail_phoneme(char delimiter) {
     fail("a phoneme followed by `" + std::string(1, delimiter) + "`");
   }
-  void fail_number(int lo, int hi) {
+  [[gnu::noinline, gnu::cold]] void fail_number(int lo, int hi) {
     fail("`xx` or a number from " + std::to_string(lo) + " to " + std::to_string(hi));
   }
 

@@ -52,6 +52,7 @@ Result<std::shared_ptr<const VoiceModelHeader>> VoiceModelHeader::create(
                          "jsonでの対応がありません"));
   }
   auto header = std::make_shared<VoiceModelHeader>();
+  header->id = manifest.id;
   header->manifest = std::move(manifest);
   header->metas = std::move(metas);
   header->path = std::move(path);

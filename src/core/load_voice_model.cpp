@@ -8,14 +8,6 @@
 namespace quorlith {
 namespace {
 
-template <class D>
-constexpr DomainKind domain_kind_of() {
-  if constexpr (std::is_same_v<D, TalkDomain>) return DomainKind::Talk;
-  if constexpr (std::is_same_v<D, StreamingTalkDomain>) return DomainKind::StreamingTalk;
-  if constexpr (std::is_same_v<D, SingingTeacherDomain>) return DomainKind::SingingTeacher;
-  if constexpr (std::is_same_v<D, FrameDecodeDomain>) return DomainKind::FrameDecode;
-}
-
 // One operation's entry as the reading needs it.
 struct OperationEntry {
   std::size_t index;

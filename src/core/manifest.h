@@ -18,8 +18,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/infer/model_bytes.h"
 #include "core/manifest_domains.h"
-#include "core/model_format.h"
 #include "error.h"
 #include "ids.h"
 

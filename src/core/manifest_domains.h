@@ -1,15 +1,17 @@
 #pragma once
 
-// The four inference domains as voice model manifests name them, in domain order, with
-// their operation keys in operation order.
+// The four inference domains indexed by value, in domain order, for code that walks them
+// at run time (the manifest reader, the opened file). Everything here comes from the
+// domain types (core/infer/domains/).
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
-#include "style_type.h"
+#include "core/infer/domains/inference_domain_map.h"
 
 namespace quorlith {
 
@@ -23,18 +25,22 @@ inline constexpr std::array<DomainKind, kDomainCount> kDomainOrder = {
 template <class T>
 using PerDomain = std::array<T, kDomainCount>;
 
+template <class D>
+constexpr DomainKind domain_kind_of() {
+  if constexpr (std::is_same_v<D, TalkDomain>) return DomainKind::Talk;
+  if constexpr (std::is_same_v<D, StreamingTalkDomain>) return DomainKind::StreamingTalk;
+  if constexpr (std::is_same_v<D, SingingTeacherDomain>) return DomainKind::SingingTeacher;
+  if constexpr (std::is_same_v<D, FrameDecodeDomain>) return DomainKind::FrameDecode;
+}
+
 struct DomainInfo {
   std::string_view key;                                     // "talk"
-  std::string_view type_name;                               // "TalkDomain"
-  std::span<const std::string_view> operations;             // manifest keys, in operation order
+  std::span<const std::string_view> operations;             // manifest keys, operation order
   std::span<const std::string_view> operation_debug_names;  // "PredictDuration", ...
-  std::string_view expected_operations;                     // "one of `predict_duration`, ..."
-  std::span<const StyleType> style_types;                   // the style types the domain serves
+  std::string expected_operations;  // "one of `predict_duration`, ...", or "`sf_decode`"
+  const StyleTypeSet* style_types;  // the style types the domain serves
 };
 
 const DomainInfo& domain_info(DomainKind domain);
-inline std::size_t operation_count(DomainKind domain) {
-  return domain_info(domain).operations.size();
-}
 
 }  // namespace quorlith

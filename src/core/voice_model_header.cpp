@@ -24,9 +24,7 @@ std::optional<StyleType> style_type_without_domain(const Manifest& manifest,
       if (was_seen) continue;
       was_seen = true;
       for (DomainKind domain : kDomainOrder) {
-        const DomainInfo& info = domain_info(domain);
-        bool serves = false;
-        for (StyleType t : info.style_types) serves = serves || t == style.type;
+        bool serves = domain_info(domain).style_types->contains(style.type);
         if (serves && !manifest.domains[static_cast<std::size_t>(domain)]) return style.type;
       }
     }
@@ -52,6 +50,7 @@ Result<std::shared_ptr<const VoiceModelHeader>> VoiceModelHeader::create(
                          "jsonでの対応がありません"));
   }
   auto header = std::make_shared<VoiceModelHeader>();
+  header->id = manifest.id;
   header->manifest = std::move(manifest);
   header->metas = std::move(metas);
   header->path = std::move(path);

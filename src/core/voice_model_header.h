@@ -12,14 +12,15 @@
 
 #include "core/manifest.h"
 #include "core/metas.h"
+#include "core/status/loaded_models.h"
 #include "result.h"
 
 namespace quorlith {
 
-struct VoiceModelHeader {
+// The registry's part (`id`, the manifest's; `path`; `metas`) is the base, so the
+// registry holds a reference to this very header.
+struct VoiceModelHeader : LoadedModelHeader {
   Manifest manifest;
-  std::vector<CharacterMeta> metas;
-  std::string path;
 
   // Parses the speaker metadata entry with the schema the manifest's version selects and
   // checks that every style type present has the domains that serve it. Fails with

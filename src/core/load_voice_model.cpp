@@ -1,0 +1,96 @@
+#include "core/load_voice_model.h"
+
+#include <string>
+#include <vector>
+
+#include "core/zip/zip_reader.h"
+
+namespace quorlith {
+namespace {
+
+// One operation's entry as the reading needs it.
+struct OperationEntry {
+  std::size_t index;
+  std::shared_ptr<const std::string> filename;
+  ModelFormat format;
+};
+
+struct DomainOperations {
+  std::vector<OperationEntry> operations;  // in operation order
+  SharedStyleIdToInnerVoiceId style_id_to_inner_voice_id;
+};
+
+DomainOperations map_domain_operations(const InferenceModelEntry& entry) {
+  DomainOperations out;
+  for (std::size_t i = 0; i < entry.indices.size(); ++i) {
+    const ModelFile& file = entry.manifest->filenames[i];
+    out.operations.push_back({entry.indices[i], file.filename, file.type});
+  }
+  out.style_id_to_inner_voice_id = entry.manifest->style_id_to_inner_voice_id;
+  return out;
+}
+
+LoadModelError wrap_load_model_error(const std::string& path, LoadModelErrorKind context,
+                                     Cause source) {
+  return LoadModelError{path, std::move(context), std::move(source)};
+}
+
+// With the archive lock held: the directory read anew, then the entries one at a time.
+std::variant<VoiceModelBytes, LoadModelError> read_blobs(const VoiceModelFile& model,
+                                                         zip::ByteSource& file) {
+  const std::string& path = model.header()->path;
+  std::unique_ptr<zip::ZipReader> reader;
+  if (Cause e = zip::open_zip_reader(file, &reader)) {
+    return wrap_load_model_error(path, load_model::OpenZipFile{}, std::move(e));
+  }
+  VoiceModelBytes bytes;
+  std::optional<LoadModelError> failure;
+  bytes.for_each([&](auto tag, auto& slot) {
+    using D = decltype(tag);
+    const auto& entry =
+        model.inference_model_entries()[static_cast<std::size_t>(domain_kind_of<D>())];
+    if (failure || !entry) return;
+    DomainOperations domain = map_domain_operations(*entry);
+    DomainModelBytes<D> models;
+    for (std::size_t op = 0; op < D::kOperationCount; ++op) {
+      const OperationEntry& operation = domain.operations[op];
+      models.models[op].format = operation.format;
+      if (Cause e = zip::read_zip_entry(*reader, operation.index, &models.models[op].bytes)) {
+        failure = wrap_load_model_error(path, load_model::ReadZipEntry{*operation.filename},
+                                        std::move(e));
+        return;
+      }
+    }
+    models.style_id_to_inner_voice_id = std::move(domain.style_id_to_inner_voice_id);
+    slot = std::move(models);
+  });
+  if (failure) return std::move(*failure);
+  return bytes;
+}
+
+}  // namespace
+
+std::variant<VoiceModelBytes, LoadModelError> load_model_blobs(const VoiceModelFile& model) {
+  return model.with_archive([&](zip::ByteSource& file) { return read_blobs(model, file); });
+}
+
+Result<void> load_voice_model_body(const std::shared_ptr<SynthesizerShared>& synthesizer,
+                                   const VoiceModelFile& model,
+                                   OnExistingVoiceModelId on_existing) {
+  const SharedVoiceModelHeader& header = model.header();
+  if (on_existing == OnExistingVoiceModelId::Skip &&
+      synthesizer->status.is_loaded_model(header->id)) {
+    return ok();
+  }
+  auto blobs = load_model_blobs(model);
+  if (auto* failure = std::get_if<LoadModelError>(&blobs)) {
+    return Error(errors::LoadModel{std::move(*failure)});
+  }
+  // The insert step holds its own references; the bytes are freed when it returns.
+  std::shared_ptr<SynthesizerShared> owner = synthesizer;
+  SharedLoadedModelHeader loaded_header = header;
+  VoiceModelBytes model_bytes = std::move(std::get<VoiceModelBytes>(blobs));
+  return owner->status.insert_loaded_model(loaded_header, model_bytes, on_existing);
+}
+
+}  // namespace quorlith

@@ -29,11 +29,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string path = argv[1];
-  asyncs::IoResult<std::string> text =
-      asyncs::SingleTasked::run([&] { return asyncs::read_file(path); });
+  CauseOr<std::string> text = asyncs::SingleTasked::run([&] { return asyncs::read_file(path); });
   if (!text) {
     std::fprintf(stderr, "error: cannot read %s\n  caused by: %s\n", path.c_str(),
-                 text.cause()->message().c_str());
+                 text.error()->message().c_str());
     return 1;
   }
   AudioQuery query;

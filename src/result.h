@@ -10,6 +10,7 @@
 // QL_TRY_ASSIGN(decl, expr) also binds the value on success.
 
 #include <cassert>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -18,17 +19,21 @@
 
 namespace quorlith {
 
-template <class T>
-class [[nodiscard]] Result {
+// A value or a failure of type E. Result<T> fails with an Error; the layers below
+// the public operations fail with a bare Cause (CauseOr<T>) that their caller wraps
+// into an Error of its own kind.
+template <class T, class E>
+class [[nodiscard]] BasicResult {
  public:
   using value_type = T;
+  using error_type = E;
 
-  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}      // NOLINT
-  Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
+  BasicResult(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT
+  BasicResult(E error) : state_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
   template <class U>
   requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::remove_cvref_t<U>, T> &&
-           !std::is_same_v<std::remove_cvref_t<U>, Error> &&
-           !std::is_same_v<std::remove_cvref_t<U>, Result>) Result(U&& value)
+           !std::is_same_v<std::remove_cvref_t<U>, E> &&
+           !std::is_same_v<std::remove_cvref_t<U>, BasicResult>) BasicResult(U&& value)
       : state_(std::in_place_index<0>, T(std::forward<U>(value))) {}  // NOLINT
 
   bool ok() const noexcept { return state_.index() == 0; }
@@ -43,31 +48,43 @@ class [[nodiscard]] Result {
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
 
-  const Error& error() const& { return std::get<1>(state_); }
-  Error&& error() && { return std::get<1>(std::move(state_)); }
+  const E& error() const& { return std::get<1>(state_); }
+  E&& error() && { return std::get<1>(std::move(state_)); }
 
  private:
-  std::variant<T, Error> state_;
+  std::variant<T, E> state_;
 };
 
-template <>
-class [[nodiscard]] Result<void> {
+template <class E>
+class [[nodiscard]] BasicResult<void, E> {
  public:
   using value_type = void;
+  using error_type = E;
 
-  Result() = default;
-  Result(Error error) : error_(std::move(error)) {}  // NOLINT
+  BasicResult() = default;
+  // A null Cause is no failure.
+  BasicResult(E error) {  // NOLINT
+    if constexpr (std::is_same_v<E, Cause>) {
+      if (error == nullptr) return;
+    }
+    error_.emplace(std::move(error));
+  }
 
   bool ok() const noexcept { return !error_.has_value(); }
   explicit operator bool() const noexcept { return ok(); }
   void value() const {}
 
-  const Error& error() const& { return *error_; }
-  Error&& error() && { return std::move(*error_); }
+  const E& error() const& { return *error_; }
+  E&& error() && { return std::move(*error_); }
 
  private:
-  std::optional<Error> error_;
+  std::optional<E> error_;
 };
+
+template <class T>
+using Result = BasicResult<T, Error>;
+template <class T>
+using CauseOr = BasicResult<T, Cause>;
 
 inline Result<void> ok() {
   return {};

@@ -17,7 +17,7 @@ Cause os_error(int errno_value) {
   return make_cause(std::string(text) + " (os error " + std::to_string(errno_value) + ")");
 }
 
-IoResult<RoFile> RoFile::open(const std::string& path) {
+CauseOr<RoFile> RoFile::open(const std::string& path) {
   if (path.find('\0') != std::string::npos) return os_error(EINVAL);
   int fd;
   do {
@@ -50,7 +50,7 @@ RoFile::~RoFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-IoResult<std::size_t> RoFile::read_at(std::uint64_t offset, void* buffer, std::size_t size) const {
+CauseOr<std::size_t> RoFile::read_at(std::uint64_t offset, void* buffer, std::size_t size) const {
   if (fd_ < 0) return os_error(EBADF);
   if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return std::size_t{0};
   std::size_t done = 0;
@@ -69,20 +69,20 @@ IoResult<std::size_t> RoFile::read_at(std::uint64_t offset, void* buffer, std::s
   return done;
 }
 
-IoResult<std::size_t> RoFile::read(void* buffer, std::size_t size) {
-  IoResult<std::size_t> n = read_at(position_, buffer, size);
+CauseOr<std::size_t> RoFile::read(void* buffer, std::size_t size) {
+  CauseOr<std::size_t> n = read_at(position_, buffer, size);
   if (n) position_ += *n;
   return n;
 }
 
-IoResult<std::uint64_t> RoFile::size() const {
+CauseOr<std::uint64_t> RoFile::size() const {
   if (fd_ < 0) return os_error(EBADF);
   struct stat st;
   if (::fstat(fd_, &st) != 0) return os_error(errno);
   return static_cast<std::uint64_t>(st.st_size);
 }
 
-IoResult<std::uint64_t> RoFile::seek(Whence whence, std::int64_t offset) {
+CauseOr<std::uint64_t> RoFile::seek(Whence whence, std::int64_t offset) {
   std::uint64_t base = 0;
   switch (whence) {
     case Whence::Start:
@@ -91,8 +91,8 @@ IoResult<std::uint64_t> RoFile::seek(Whence whence, std::int64_t offset) {
       base = position_;
       break;
     case Whence::End: {
-      IoResult<std::uint64_t> end = size();
-      if (!end) return end.cause();
+      CauseOr<std::uint64_t> end = size();
+      if (!end) return end.error();
       base = *end;
       break;
     }
@@ -110,7 +110,7 @@ IoResult<std::uint64_t> RoFile::seek(Whence whence, std::int64_t offset) {
   return target;
 }
 
-IoResult<void> RoFile::close() {
+CauseOr<void> RoFile::close() {
   if (fd_ < 0) return {};
   const int fd = fd_;
   fd_ = -1;
@@ -118,21 +118,21 @@ IoResult<void> RoFile::close() {
   return {};
 }
 
-IoResult<std::string> read_file(const std::string& path) {
-  IoResult<RoFile> file = RoFile::open(path);
-  if (!file) return file.cause();
+CauseOr<std::string> read_file(const std::string& path) {
+  CauseOr<RoFile> file = RoFile::open(path);
+  if (!file) return file.error();
   std::string bytes;
   char chunk[1 << 16];
   for (;;) {
-    IoResult<std::size_t> n = file->read(chunk, sizeof chunk);
-    if (!n) return n.cause();
+    CauseOr<std::size_t> n = file->read(chunk, sizeof chunk);
+    if (!n) return n.error();
     if (*n == 0) break;
     bytes.append(chunk, *n);
   }
   return bytes;
 }
 
-IoResult<void> write_file(const std::string& path, std::string_view bytes) {
+CauseOr<void> write_file(const std::string& path, std::string_view bytes) {
   if (path.find('\0') != std::string::npos) return os_error(EINVAL);
   int fd;
   do {

@@ -6,7 +6,7 @@
 // received), and a seek relative to the current position counts from there.
 //
 //   auto file = RoFile::open(path);
-//   if (!file) return wrap(file.cause());
+//   if (!file) return wrap(file.error());
 //   file->seek(RoFile::Whence::End, -22);
 //   file->read(buffer, 22);
 //
@@ -17,7 +17,8 @@
 #include <string>
 #include <string_view>
 
-#include "asyncs/io_result.h"
+#include "asyncs/os_error.h"
+#include "result.h"
 
 namespace quorlith::asyncs {
 
@@ -25,7 +26,7 @@ class RoFile {
  public:
   enum class Whence : std::uint8_t { Start, Current, End };
 
-  static IoResult<RoFile> open(const std::string& path);
+  static CauseOr<RoFile> open(const std::string& path);
 
   RoFile(RoFile&& other) noexcept;
   RoFile& operator=(RoFile&& other) noexcept;
@@ -34,16 +35,16 @@ class RoFile {
   ~RoFile();
 
   // Up to `size` bytes at `offset`; fewer only at the end of the file (0 there).
-  IoResult<std::size_t> read_at(std::uint64_t offset, void* buffer, std::size_t size) const;
+  CauseOr<std::size_t> read_at(std::uint64_t offset, void* buffer, std::size_t size) const;
   // Fills as much of `buffer` as the file has from the position; 0 at the end.
-  IoResult<std::size_t> read(void* buffer, std::size_t size);
+  CauseOr<std::size_t> read(void* buffer, std::size_t size);
   // The new absolute position. A position before the start is an error.
-  IoResult<std::uint64_t> seek(Whence whence, std::int64_t offset);
+  CauseOr<std::uint64_t> seek(Whence whence, std::int64_t offset);
   std::uint64_t position() const { return position_; }
-  IoResult<std::uint64_t> size() const;
+  CauseOr<std::uint64_t> size() const;
 
   // Closes now; later calls fail. Closing twice is harmless.
-  IoResult<void> close();
+  CauseOr<void> close();
 
  private:
   explicit RoFile(int fd) : fd_(fd) {}
@@ -52,8 +53,8 @@ class RoFile {
 };
 
 // Whole-file helpers. Written once; the flavours decide where they run.
-IoResult<std::string> read_file(const std::string& path);
+CauseOr<std::string> read_file(const std::string& path);
 // Creates or truncates.
-IoResult<void> write_file(const std::string& path, std::string_view bytes);
+CauseOr<void> write_file(const std::string& path, std::string_view bytes);
 
 }  // namespace quorlith::asyncs

@@ -35,7 +35,7 @@ class TempFile {
 
 std::string read_n(RoFile& f, std::size_t n) {
   std::string out(n, '\0');
-  IoResult<std::size_t> got = f.read(out.data(), n);
+  CauseOr<std::size_t> got = f.read(out.data(), n);
   EXPECT_TRUE(got.ok());
   out.resize(got.ok() ? *got : 0);
   return out;
@@ -43,7 +43,7 @@ std::string read_n(RoFile& f, std::size_t n) {
 
 TEST(RoFile, RelativeSeekCountsFromTheConsumedPosition) {
   TempFile tmp("0123456789abcdefghij");
-  IoResult<RoFile> file = RoFile::open(tmp.path());
+  CauseOr<RoFile> file = RoFile::open(tmp.path());
   ASSERT_TRUE(file);
   EXPECT_EQ(read_n(*file, 10), "0123456789");
   EXPECT_EQ(*file->seek(RoFile::Whence::Current, -5), 5u);
@@ -63,7 +63,7 @@ TEST(RoFile, RelativeSeekCountsFromTheConsumedPosition) {
 
 TEST(RoFile, OthersMayWriteAndDeleteMeanwhile) {
   auto tmp = std::make_unique<TempFile>("old");
-  IoResult<RoFile> file = RoFile::open(tmp->path());
+  CauseOr<RoFile> file = RoFile::open(tmp->path());
   ASSERT_TRUE(file);
   ASSERT_TRUE(write_file(tmp->path(), "newer").ok());
   EXPECT_EQ(read_n(*file, 10), "newer");
@@ -75,9 +75,9 @@ TEST(RoFile, OthersMayWriteAndDeleteMeanwhile) {
 }
 
 TEST(RoFile, OpenFailuresAreCauses) {
-  IoResult<RoFile> missing = RoFile::open("/nonexistent/ql/file");
+  CauseOr<RoFile> missing = RoFile::open("/nonexistent/ql/file");
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.cause()->message(), "No such file or directory (os error 2)");
+  EXPECT_EQ(missing.error()->message(), "No such file or directory (os error 2)");
   EXPECT_FALSE(RoFile::open("/tmp"));
   EXPECT_FALSE(read_file(std::string("a\0b", 3)));
 }
@@ -92,7 +92,7 @@ TEST(Flavours, RunTheSameOperationInlineOrOnThePool) {
   };
   EXPECT_EQ(*SingleTasked::run(op), "bytes");
   EXPECT_EQ(where, caller);
-  std::future<IoResult<std::string>> later = BlockingThreadPool::run(op);
+  std::future<CauseOr<std::string>> later = BlockingThreadPool::run(op);
   EXPECT_EQ(*later.get(), "bytes");
   EXPECT_NE(where, caller);
   EXPECT_EQ(flavour_marker_debug<SingleTasked>(), "Marker<quorlith_core::asyncs::SingleTasked>");

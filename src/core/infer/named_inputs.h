@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/infer/cause_or.h"
+#include "result.h"
 #include "core/infer/ndarray.h"
 #include "core/infer/runtimes/ort_handles.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/infer/cause_or.h"
+#include "result.h"
 #include "core/infer/named_inputs.h"
 #include "core/infer/ndarray.h"
 

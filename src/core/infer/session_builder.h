@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/infer/cause_or.h"
+#include "result.h"
 #include "core/infer/device.h"
 #include "core/infer/domains/param_info.h"
 #include "core/infer/model_bytes.h"

@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/infer/cause_or.h"
+#include "result.h"
 #include "core/infer/named_inputs.h"
 #include "core/infer/ndarray.h"
 #include "core/infer/session_cell.h"

@@ -3,15 +3,15 @@
 namespace quorlith::zip {
 
 Cause FileSource::open(const std::string& path, std::unique_ptr<FileSource>* out) {
-  asyncs::IoResult<asyncs::RoFile> file = asyncs::RoFile::open(path);
-  if (!file) return file.cause();
+  CauseOr<asyncs::RoFile> file = asyncs::RoFile::open(path);
+  if (!file) return file.error();
   *out = std::make_unique<FileSource>(std::move(*file));
   return nullptr;
 }
 
 Cause FileSource::read(std::span<std::uint8_t> out, std::size_t* count) {
-  asyncs::IoResult<std::size_t> n = file_.read_at(position_, out.data(), out.size());
-  if (!n) return n.cause();
+  CauseOr<std::size_t> n = file_.read_at(position_, out.data(), out.size());
+  if (!n) return n.error();
   position_ += *n;
   *count = *n;
   return nullptr;
@@ -23,8 +23,8 @@ Cause FileSource::seek(std::uint64_t position) {
 }
 
 Cause FileSource::length(std::uint64_t* length) {
-  asyncs::IoResult<std::uint64_t> size = file_.size();
-  if (!size) return size.cause();
+  CauseOr<std::uint64_t> size = file_.size();
+  if (!size) return size.error();
   *length = *size;
   return nullptr;
 }

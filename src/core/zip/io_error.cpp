@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "asyncs/io_result.h"
 #include "debug_text.h"
 
 namespace quorlith::zip {
@@ -15,10 +14,6 @@ Cause io_kind_error(const char* kind, const char* message) {
 }
 
 }  // namespace
-
-Cause os_error(int errnum) {
-  return asyncs::os_error(errnum);
-}
 
 Cause unexpected_eof() {
   return io_kind_error("UnexpectedEof", "unexpected end of file");

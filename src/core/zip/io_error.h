@@ -1,13 +1,11 @@
 #pragma once
 
-// I/O failures as causes: the ZIP reader's own, and operating-system errors.
+// The ZIP reader's own I/O failures as causes (operating-system errors: asyncs::os_error).
 
 #include "error.h"
 
 namespace quorlith::zip {
 
-// "No such file or directory (os error 2)" (asyncs::os_error).
-Cause os_error(int errnum);
 // "unexpected end of file": a header or entry cut off by the end of the file.
 Cause unexpected_eof();
 // "deflate decompression error": damaged deflate data.

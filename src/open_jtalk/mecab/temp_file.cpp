@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "asyncs/io_result.h"
+#include "asyncs/os_error.h"
 
 namespace quorlith {
 namespace {

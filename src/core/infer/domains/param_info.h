@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/infer/cause_or.h"
+#include "result.h"
 
 namespace quorlith {
 

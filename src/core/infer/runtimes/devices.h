@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/infer/cause_or.h"
+#include "result.h"
 #include "core/infer/device.h"
 #include "core/infer/runtimes/onnxruntime.h"
 #include "error.h"

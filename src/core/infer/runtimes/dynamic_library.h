@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/infer/cause_or.h"
+#include "result.h"
 
 namespace quorlith {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "core/infer/cause_or.h"
+#include "result.h"
 #include "core/infer/runtimes/onnxruntime.h"
 
 namespace quorlith {

@@ -4,7 +4,7 @@
 // message and is released here, so call sites only write
 // `QL_TRY(ort_check(api.SomeCall(...)))`.
 
-#include "core/infer/cause_or.h"
+#include "result.h"
 #include "core/infer/runtimes/ort_api.h"
 
 namespace quorlith {

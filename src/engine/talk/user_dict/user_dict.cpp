@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "asyncs/io_result.h"
+#include "asyncs/os_error.h"
 #include "debug_text.h"
 #include "engine/talk/user_dict/dict_json.h"
 #include "engine/talk/user_dict/user_dict_csv.h"

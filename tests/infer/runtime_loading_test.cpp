@@ -157,6 +157,7 @@ TEST(RuntimeLoadingTest, VersionTable) {
       {"1.30.0", "", true},
       {"2.0.0", "invalid major version"},
       {"abc.1", "could not parse the version string"},
+      {"1.\xff", "could not parse the version string"},  // not UTF-8
       {"", "could not parse the version string"},
   };
   for (const Case& c : cases) {
@@ -234,6 +235,7 @@ TEST(RuntimeLoadingTest, QlBinNeedsTheBuildPrefix) {
       {" QUORLITH ORT Build Info: ", refused},
       {"quorlith ort build info: ", refused},
       {"ORT Build Info: git-branch=main", refused},
+      {"QUORLITH ORT Build Info: \xff", refused},  // not UTF-8
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("build info \"" + c.build_info + "\"");

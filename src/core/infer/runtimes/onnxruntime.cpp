@@ -175,7 +175,10 @@ OrtEnv* ort_env() {
 bool runtime_supports_ql_bin() {
   static const bool answer = [] {
     const char* info = ort_api().GetBuildInfoString();
-    return info != nullptr && std::string_view(info).starts_with(kQlBinBuildInfoPrefix);
+    if (info == nullptr) return false;
+    const std::string_view text(info);
+    // A build string that is not UTF-8 cannot be trusted to be ours.
+    return valid_utf8(text) && text.starts_with(kQlBinBuildInfoPrefix);
   }();
   return answer;
 }

@@ -14,6 +14,7 @@
 #include "core/infer/operation_io.h"
 #include "core/infer/runtimes/onnxruntime.h"
 #include "core/infer/session_run.h"
+#include "core/voice_model_flavours.h"
 #include "support/paths.h"
 #include "test_files.h"
 #include "zip_builder.h"
@@ -277,6 +278,29 @@ TEST(LoadVoiceModel, ConcurrentLoads) {
   if (!loser.ok()) {
     EXPECT_EQ(loser.error().kind(), ErrorKind::ModelAlreadyLoaded);
   }
+}
+
+TEST(LoadVoiceModel, BothFlavoursOpenAndLoad) {
+  const std::string path = voice_model_fixture("loadable.qlm");
+  auto s = synthesizer();
+  auto blocking = open_voice_model_file<asyncs::SingleTasked>(path);
+  ASSERT_TRUE(blocking) << blocking.error().message();
+  ASSERT_TRUE(load_voice_model<asyncs::SingleTasked>(s, *blocking, OnExistingVoiceModelId::Error));
+
+  auto pooled = open_voice_model_file<asyncs::BlockingThreadPool>(path).get();
+  ASSERT_TRUE(pooled) << pooled.error().message();
+  auto again =
+      load_voice_model<asyncs::BlockingThreadPool>(s, *pooled, OnExistingVoiceModelId::Error).get();
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().kind(), ErrorKind::ModelAlreadyLoaded);
+  EXPECT_TRUE(
+      load_voice_model<asyncs::BlockingThreadPool>(s, *pooled, OnExistingVoiceModelId::Reload)
+          .get());
+  EXPECT_EQ(loaded_ids(*s), (std::vector<std::string>{kLoadableId}));
+
+  auto missing = open_voice_model_file<asyncs::BlockingThreadPool>(path + ".missing").get();
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind(), ErrorKind::OpenZipFile);
 }
 
 }  // namespace

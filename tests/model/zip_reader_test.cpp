@@ -279,6 +279,31 @@ TEST(ZipReader, ReportsDamagedAndCutOffEntryData) {
   EXPECT_EQ(e->message(), "an upstream reader returned an error: unexpected end of file");
 }
 
+TEST(ZipReader, DeflatedEntriesReadWholeAcrossOutputSteps) {
+  // Highly compressible data: the last input bytes can hold output that only fits in a
+  // later round, after every compressed byte was consumed.
+  std::string varied;
+  for (int i = 0; i < 300000; ++i) varied += static_cast<char>('a' + (i * 7 + i / 1000) % 26);
+  struct Case {
+    char fill;
+    std::size_t size;
+  };
+  for (const Case c : {Case{'\0', 65536}, Case{'\0', 65536 + 1}, Case{'\0', 65536 + 258},
+                       Case{'\0', 2 * 65536 + 100}, Case{'x', 3 * 65536 - 1}, Case{'x', 1 << 20},
+                       Case{'\0', (1 << 20) + 12345}, Case{'v', 0}}) {
+    std::string content = c.fill == 'v' ? varied : std::string(c.size, c.fill);
+    ZipEntrySpec entry("a", content);
+    entry.deflate = true;
+    InMemory archive(build_zip({entry}));
+    ASSERT_EQ(archive.failure, nullptr);
+    std::string data;
+    Cause e = archive.read(0, &data);
+    ASSERT_EQ(e, nullptr) << content.size() << ": " << e->message();
+    EXPECT_EQ(data.size(), content.size());
+    EXPECT_TRUE(data == content) << content.size();
+  }
+}
+
 TEST(ZipReader, HugeDeclaredSizesDoNotDecideAllocations) {
   // A ZIP64 field declaring 2^64-1 uncompressed bytes for one stored byte.
   std::string huge(8, '\xff');

@@ -81,8 +81,9 @@ Cause read_deflated(BufferedSource& input, std::uint64_t size, EntryOutput& outp
   std::array<std::uint8_t, kReadBufferSize> chunk{};
   std::uint64_t left = size;
   for (;;) {
-    if (z.stream.avail_in == 0) {
-      if (left == 0) return ZipError::upstream(unexpected_eof());
+    // With the compressed bytes used up, inflate may still hold output that did not fit
+    // the last round: it runs on without input until it ends or can go no further.
+    if (z.stream.avail_in == 0 && left > 0) {
       std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), left));
       std::size_t got = 0;
       if (Cause e = input.read_some(std::span(chunk).first(want), &got)) return e;
@@ -100,8 +101,10 @@ Cause read_deflated(BufferedSource& input, std::uint64_t size, EntryOutput& outp
     switch (status) {
       case Z_STREAM_END:
         return nullptr;
+      case Z_BUF_ERROR:  // no progress: more room comes next round, more input may not
+        if (z.stream.avail_in == 0 && left == 0) return ZipError::upstream(unexpected_eof());
+        break;
       case Z_OK:
-      case Z_BUF_ERROR:  // needs more input or more room; both come next round
         break;
       case Z_MEM_ERROR:
         return ZipError::upstream(out_of_memory());

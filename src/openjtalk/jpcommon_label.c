@@ -18,10 +18,11 @@ static const char kAbsent[] = "xx";
 static const char kQuestionFlag[] = "1";
 static const char kNoQuestionFlag[] = "0";
 
-static int clamp(int value, int lo, int hi) {
+/* Wide enough for a difference of two ints. */
+static int clamp(long long value, int lo, int hi) {
   if (value < lo) return lo;
   if (value > hi) return hi;
-  return value;
+  return (int)value;
 }
 
 /* ---- records ---- */
@@ -624,7 +625,7 @@ static void make_line(JPCommonLabel* label, LineCounts* counts, LineBuffer* b, i
   if (inner && mora != NULL && phrase != NULL) {
     int moras = counted_phrase_moras(counts, phrase);
     int front = count_moras(phrase_first_mora(phrase), mora);
-    put_field(b, "/A:", clamp(front - counted_phrase_accent(counts, phrase), -49, 49));
+    put_field(b, "/A:", clamp((long long)front - counted_phrase_accent(counts, phrase), -49, 49));
     put_field(b, "+", clamp(front, 1, 49));
     put_field(b, "+", clamp(moras - front + 1, 1, 49));
   } else {

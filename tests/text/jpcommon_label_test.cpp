@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -237,6 +238,26 @@ TEST(JPCommonLabel, LongPhrasesClamp) {
   first.Make({{.pron = sixty, .acc = 1}});
   EXPECT_EQ(Field(first.Lines()[60], "A"), "A:49+49+1");
   EXPECT_EQ(Field(first.Lines()[60], "F"), "F:49_1#0_xx@1_1|1_60");
+}
+
+TEST(JPCommonLabel, ExtremeAccentTypesClamp) {
+  struct Case {
+    int acc;
+    std::string a, f;  // of the first mora's line
+  };
+  const Case cases[] = {
+      {INT_MIN, "A:49+1+2", "F:2_1#0_xx@1_1|1_2"},
+      {-1, "A:2+1+2", "F:2_1#0_xx@1_1|1_2"},
+      {INT_MAX, "A:-49+1+2", "F:2_49#0_xx@1_1|1_2"},
+  };
+  for (const Case& c : cases) {
+    Label label;
+    label.Make({{.pron = "カキ", .acc = c.acc}});
+    std::vector<std::string> lines = label.Lines();
+    ASSERT_EQ(lines.size(), 6u) << c.acc;
+    EXPECT_EQ(Field(lines[1], "A"), c.a) << c.acc;
+    EXPECT_EQ(Field(lines[1], "F"), c.f) << c.acc;
+  }
 }
 
 TEST(JPCommonLabel, PrintsTheTree) {

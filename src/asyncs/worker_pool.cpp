@@ -7,7 +7,6 @@ namespace quorlith::asyncs {
 namespace {
 
 std::atomic<std::size_t> g_thread_limit{0};
-std::atomic<bool> g_pool_started{false};
 
 }  // namespace
 
@@ -18,9 +17,12 @@ WorkerPool& WorkerPool::shared() {
 }
 
 bool WorkerPool::set_thread_limit(std::size_t limit) {
-  if (g_pool_started.load()) return false;
+  // Under the pool's lock, so that a first job cannot start the threads in between.
+  WorkerPool& pool = shared();
+  std::lock_guard lock(pool.mutex_);
+  if (pool.started_) return false;
   g_thread_limit.store(limit);
-  return !g_pool_started.load();
+  return true;
 }
 
 void WorkerPool::start_locked() {
@@ -39,7 +41,6 @@ void WorkerPool::start_locked() {
     }
   }
   started_ = true;
-  g_pool_started.store(true);
 }
 
 void WorkerPool::submit(Job job) {

@@ -16,6 +16,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -38,39 +39,61 @@ class WorkerPool {
   // memory; nothing is queued then.
   void submit(Job job);
 
+  // The job's value or exception arrives through the future. The job, with all it
+  // captured, is released on the worker before the outcome is delivered.
   template <class F>
   std::future<std::invoke_result_t<std::decay_t<F>&>> submit_for_result(F&& job) {
     using R = std::invoke_result_t<std::decay_t<F>&>;
-    auto task = std::make_shared<std::packaged_task<R()>>(std::forward<F>(job));
-    std::future<R> result = task->get_future();
-    submit([task] { (*task)(); });
+    auto pending = std::make_shared<Pending<std::decay_t<F>, R>>(std::forward<F>(job));
+    std::future<R> result = pending->promise.get_future();
+    submit([pending] { pending->run(); });
     return result;
   }
 
   // Runs `job` and then `done(result)` on the worker thread; `done` receives the value
-  // or, when `job` threw, the exception.
+  // or, when `job` threw, the exception. `job` is released before `done` runs.
   template <class F, class Done>
   void submit_with_callback(F&& job, Done&& done) {
-    submit([job = std::forward<F>(job), done = std::forward<Done>(done)]() mutable {
-      using R = std::invoke_result_t<std::decay_t<F>&>;
-      std::promise<R> p;
-      try {
-        if constexpr (std::is_void_v<R>) {
-          job();
-          p.set_value();
-        } else {
-          p.set_value(job());
-        }
-      } catch (...) {
-        p.set_exception(std::current_exception());
-      }
-      done(p.get_future());
+    using R = std::invoke_result_t<std::decay_t<F>&>;
+    auto pending = std::make_shared<Pending<std::decay_t<F>, R>>(std::forward<F>(job));
+    submit([pending, done = std::forward<Done>(done)]() mutable {
+      std::future<R> outcome = pending->promise.get_future();
+      pending->run();
+      done(std::move(outcome));
     });
   }
 
   std::size_t thread_count() const;
 
  private:
+  // A job and the promise of its outcome.
+  template <class F, class R>
+  struct Pending {
+    template <class G>
+    explicit Pending(G&& job) : job(std::in_place, std::forward<G>(job)) {}
+
+    // Runs the job once, releases it, then sets the outcome.
+    void run() {
+      try {
+        if constexpr (std::is_void_v<R>) {
+          (*job)();
+          job.reset();
+          promise.set_value();
+        } else {
+          R value = (*job)();
+          job.reset();
+          promise.set_value(std::forward<R>(value));
+        }
+      } catch (...) {
+        job.reset();
+        promise.set_exception(std::current_exception());
+      }
+    }
+
+    std::optional<F> job;
+    std::promise<R> promise;
+  };
+
   WorkerPool() = default;
   void start_locked();
   void work();

@@ -2,8 +2,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <future>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -122,6 +124,67 @@ TEST(WorkerPool, ResultsExceptionsAndCallbacks) {
                               }
                             });
   EXPECT_EQ(seen.get_future().get(), "boom");
+}
+
+// Records where and whether it was destroyed, after a pause that gives a waiting caller
+// every chance to run ahead of a release that comes too late.
+struct Release {
+  std::atomic<bool> done{false};
+  std::thread::id thread;
+};
+struct SlowRelease {
+  explicit SlowRelease(std::shared_ptr<Release> release) : release(std::move(release)) {}
+  SlowRelease(const SlowRelease&) = delete;
+  SlowRelease(SlowRelease&& other) noexcept = default;
+  ~SlowRelease() {
+    if (!release) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    release->thread = std::this_thread::get_id();
+    release->done.store(true);
+  }
+  std::shared_ptr<Release> release;
+};
+
+// A job's captures are released on the worker, before its outcome is seen.
+TEST(WorkerPool, JobIsReleasedOnTheWorkerBeforeItsOutcomeIsSeen) {
+  WorkerPool& pool = WorkerPool::shared();
+  const auto caller = std::this_thread::get_id();
+  const auto check = [&](const std::shared_ptr<Release>& release, const std::string& name) {
+    EXPECT_TRUE(release->done.load()) << name;
+    EXPECT_NE(release->thread, caller) << name;
+  };
+  for (const bool throws : {false, true}) {
+    const std::string name = throws ? "exception" : "value";
+    {
+      auto release = std::make_shared<Release>();
+      auto result = pool.submit_for_result([hold = SlowRelease(release), throws]() -> int {
+        if (throws) throw std::runtime_error("x");
+        return 1;
+      });
+      result.wait();
+      check(release, "submit_for_result, " + name);
+    }
+    {
+      auto release = std::make_shared<Release>();
+      auto result = BlockingThreadPool::run([hold = SlowRelease(release), throws] {
+        if (throws) throw std::runtime_error("x");
+      });
+      result.wait();
+      check(release, "BlockingThreadPool::run, " + name);
+    }
+    {
+      auto release = std::make_shared<Release>();
+      std::promise<bool> seen;
+      pool.submit_with_callback(
+          [hold = std::make_shared<SlowRelease>(release), throws]() -> int {
+            if (throws) throw std::runtime_error("x");
+            return 1;
+          },
+          [&seen, release](std::future<int>) { seen.set_value(release->done.load()); });
+      EXPECT_TRUE(seen.get_future().get()) << "submit_with_callback, " << name;
+      check(release, "submit_with_callback, " + name);
+    }
+  }
 }
 
 }  // namespace

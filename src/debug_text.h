@@ -16,7 +16,9 @@
 #include <concepts>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -185,31 +187,13 @@ std::string debug_text(const std::optional<T>& value) {
 // holds is undefined).
 template <class Lock, class Show>
 std::string debug_mutex(Lock& lock, bool poisoned, Show&& show) {
-  std::string data;
+  std::string data(kDebugLocked);
   if constexpr (requires { lock.try_lock_shared(); }) {
-    if (lock.try_lock_shared()) {
-      try {
-        data = show();
-      } catch (...) {
-        lock.unlock_shared();
-        throw;
-      }
-      lock.unlock_shared();
-    } else {
-      data = kDebugLocked;
-    }
+    std::shared_lock guard(lock, std::try_to_lock);
+    if (guard.owns_lock()) data = show();
   } else {
-    if (lock.try_lock()) {
-      try {
-        data = show();
-      } catch (...) {
-        lock.unlock();
-        throw;
-      }
-      lock.unlock();
-    } else {
-      data = kDebugLocked;
-    }
+    std::unique_lock guard(lock, std::try_to_lock);
+    if (guard.owns_lock()) data = show();
   }
   return DebugStruct("Mutex")
       .field("data", data)
@@ -222,25 +206,12 @@ std::string debug_mutex(Lock& lock, bool poisoned, Show&& show) {
 // that converts to true when the lock was taken.
 template <class Lock, class Show>
 std::string debug_async_mutex(Lock& lock, Show&& show) {
-  std::string data;
+  std::string data(kDebugLocked);
   if constexpr (std::same_as<decltype(lock.try_lock()), bool>) {
-    if (lock.try_lock()) {
-      try {
-        data = show();
-      } catch (...) {
-        lock.unlock();
-        throw;
-      }
-      lock.unlock();
-    } else {
-      data = kDebugLocked;
-    }
+    std::unique_lock guard(lock, std::try_to_lock);
+    if (guard.owns_lock()) data = show();
   } else {
-    if (auto guard = lock.try_lock()) {
-      data = show();
-    } else {
-      data = kDebugLocked;
-    }
+    if (auto guard = lock.try_lock()) data = show();
   }
   return DebugStruct("Mutex").field("data", data).finish();
 }

@@ -17,6 +17,7 @@
 #include "asyncs/flavour.h"
 #include "engine/talk/user_dict/user_dict.h"
 #include "open_jtalk/open_jtalk.h"
+#include "open_jtalk/open_jtalk_error.h"
 #include "result.h"
 
 namespace quorlith {

@@ -14,6 +14,7 @@
 
 #include "engine/talk/text_analysis.h"
 #include "open_jtalk/mecab/dict_compiler.h"
+#include "open_jtalk/open_jtalk_error.h"
 #include "support/paths.h"
 
 namespace quorlith {

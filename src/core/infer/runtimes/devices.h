@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/infer/device.h"
+#include "core/infer/device_availability.h"
 #include "core/infer/runtimes/onnxruntime.h"
 #include "error.h"
 #include "result.h"

@@ -9,6 +9,7 @@
 
 #include "acceleration_mode.h"
 #include "core/infer/device.h"
+#include "core/infer/infer_error.h"
 #include "core/infer/runtimes/onnxruntime.h"
 #include "error.h"
 #include "result.h"

@@ -2,8 +2,8 @@
 
 #include "core/infer/runtimes/devices.h"
 #include "core/infer/session_options.h"
-#include "core/load_voice_model.h"
 #include "device_choice.h"
+#include "load_into_synthesizer.h"
 #include "log.h"
 
 namespace quorlith {

@@ -197,7 +197,7 @@ TEST(ValidateAudioQuery, WarnsOfTheRateAndNamesTheFailingPhrase) {
   EXPECT_EQ(validated.error().message(), "不正なAudioQueryです");
   EXPECT_EQ(cause_messages(validated.error()).at(0), "`accent_phrases[1]`が不正です");
   ASSERT_TRUE(fine);
-  EXPECT_EQ(pcm_options_of(*fine).output_sampling_rate, 48000u);
+  EXPECT_EQ(fine->output_sampling_rate.get(), 48000u);
   const std::string warning =
       "quorlith_core::engine::talk::audio_query::validated `output_sampling_rate` should be "
       "`DEFAULT_SAMPLING_RATE`";

@@ -17,8 +17,4 @@ Result<ValidatedAudioQuery> validate_audio_query(const AudioQuery& query) {
                              query.output_stereo,       query.kana};
 }
 
-PcmOptions pcm_options_of(const ValidatedAudioQuery& query) {
-  return {query.volume_scale.get(), query.output_sampling_rate.get(), query.output_stereo};
-}
-
 }  // namespace quorlith

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/pcm.h"
 #include "engine/talk/audio_query.h"
 #include "engine/talk/talk_query_validation.h"
 #include "result.h"
@@ -36,8 +35,5 @@ inline constexpr std::string_view kValidatedAudioQueryLogTarget =
 // rate other than 24000; the first invalid phrase fails as InvalidQuery
 // { "AudioQuery", `accent_phrases[i]` }. The query is not changed.
 Result<ValidatedAudioQuery> validate_audio_query(const AudioQuery& query);
-
-// The output options the query asks for: its volume, rate and channels.
-PcmOptions pcm_options_of(const ValidatedAudioQuery& query);
 
 }  // namespace quorlith

@@ -5,9 +5,11 @@
 
 #include "core/adjust/decoder_padding.h"
 #include "core/adjust/output_checks.h"
+#include "core/infer/infer_error.h"
 #include "core/infer/operation_io.h"
 #include "core/infer/session_run.h"
 #include "engine/song/frame_query_warnings.h"
+#include "engine/song/song_error.h"
 #include "engine/song/song_interpretation.h"
 #include "engine/song/song_validation.h"
 

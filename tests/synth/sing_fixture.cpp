@@ -7,12 +7,13 @@
 #include "core/infer/runtimes/onnxruntime.h"
 #include "core/infer/session_options.h"
 #include "support/paths.h"
+#include "synth_support.h"
 
 namespace quorlith::sing_testing {
 namespace {
 
 ModelBytes fixture(const std::string& name) {
-  std::ifstream in(testing::fixture_dir() + "/onnx/" + name + ".onnx", std::ios::binary);
+  std::ifstream in(testing::onnx_fixture(name), std::ios::binary);
   if (!in) throw std::runtime_error("missing fixture " + name);
   return {ModelFormat::Onnx, std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)),
                                                        std::istreambuf_iterator<char>())};
@@ -97,27 +98,21 @@ std::vector<Model> models() {
   return out;
 }
 
-const Onnxruntime& runtime() {
-  auto rt = load_runtime_once(testing::onnxruntime_path());
-  if (!rt) throw std::runtime_error("could not load the runtime: " + rt.error().message());
-  return **rt;
-}
-
 }  // namespace
 
-const SynthesizerShared& shared() {
-  static const SynthesizerShared* instance = [] {
-    auto* made =
-        new SynthesizerShared(runtime(), make_session_options(1, DeviceSpec::cpu()), false);
+const std::shared_ptr<const SynthesizerShared>& shared_record() {
+  static const auto instance = [] {
+    auto made = std::make_shared<SynthesizerShared>(
+        testing::real_runtime(), make_session_options(2, DeviceSpec::cpu()), false);
     std::uint8_t n = 1;
     for (Model& model : models()) {
       auto inserted = made->status.insert_loaded_model(header_of(n++, std::move(model.styles)),
                                                        model.bytes, OnExistingVoiceModelId::Error);
       if (!inserted) throw std::runtime_error(inserted.error().message());
     }
-    return made;
+    return std::shared_ptr<const SynthesizerShared>(std::move(made));
   }();
-  return *instance;
+  return instance;
 }
 
 Note rest(std::uint64_t frames, const char* id) {

@@ -5,6 +5,7 @@
 // write scores and queries, and a log capture.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,10 @@ inline constexpr std::uint32_t kSumsDecode = 60;
 inline constexpr std::uint32_t kUnknown = 99;
 }  // namespace styles
 
-const SynthesizerShared& shared();
+const std::shared_ptr<const SynthesizerShared>& shared_record();
+inline const SynthesizerShared& shared() {
+  return *shared_record();
+}
 
 Note rest(std::uint64_t frames, const char* id = nullptr);
 Note sung(const char* lyric, std::int64_t key, std::uint64_t frames, const char* id = nullptr);

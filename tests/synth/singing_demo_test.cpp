@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/load_voice_model.h"
+#include "load_into_synthesizer.h"
 #include "core/voice_model_file.h"
 #include "frame_synthesis.h"
 #include "sing_fixture.h"

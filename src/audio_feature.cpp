@@ -1,8 +1,8 @@
 #include "audio_feature.h"
 
 #include "debug_text.h"
+#include "error.h"
 #include "ids_debug.h"
-#include "numerics/numerics_debug.h"
 
 namespace quorlith {
 
@@ -21,10 +21,24 @@ SharedAudioFeature into_shared_audio_feature(AudioFeature feature) {
   return std::make_shared<const AudioFeature>(std::move(feature));
 }
 
+bool operator==(const PcmOptions& a, const PcmOptions& b) {
+  return a.volume_scale == b.volume_scale && a.output_sampling_rate == b.output_sampling_rate &&
+         a.output_stereo == b.output_stereo;
+}
+
+bool operator==(const AudioFeature& a, const AudioFeature& b) {
+  // vector's == compares the values as floats.
+  return a.internal_state_ == b.internal_state_ && a.style_id_ == b.style_id_ &&
+         a.pcm_options_ == b.pcm_options_;
+}
+
+// The options of a feature come from a validated query: a positive finite volume and
+// a multiple of 24000.
 std::string debug_text(const PcmOptions& options) {
   return DebugStruct("PcmOptions")
-      .field("volume_scale", debug_text(options.volume_scale))
-      .field("output_sampling_rate", debug_text(options.output_sampling_rate))
+      .field("volume_scale", "PositiveFinite(" + debug_f32(options.volume_scale) + ")")
+      .field("output_sampling_rate",
+             "SamplingRate(" + std::to_string(options.output_sampling_rate) + ")")
       .field("output_stereo", debug_text(options.output_stereo))
       .finish();
 }

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/pcm.h"
 #include "ids.h"
-#include "pcm_options.h"
 
 namespace quorlith {
 
@@ -36,7 +36,7 @@ class AudioFeature {
 
   // Every value compares equal as a float (NaN never, +0.0 and -0.0 do), and so
   // do the style and the options.
-  friend bool operator==(const AudioFeature&, const AudioFeature&) = default;
+  friend bool operator==(const AudioFeature& a, const AudioFeature& b);
 
  private:
   std::vector<float> internal_state_;
@@ -47,6 +47,8 @@ class AudioFeature {
 using SharedAudioFeature = std::shared_ptr<const AudioFeature>;
 
 SharedAudioFeature into_shared_audio_feature(AudioFeature feature);
+
+bool operator==(const PcmOptions& a, const PcmOptions& b);
 
 // AudioFeature { internal_state: _, style_id: StyleId(7), pcm_options: PcmOptions {
 // volume_scale: PositiveFinite(1.0), output_sampling_rate: SamplingRate(24000),

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "numerics/sampling_rate.h"
 #include "numerics/saturating.h"
 
 namespace quorlith {
@@ -49,9 +50,9 @@ std::uint64_t stream_segment_count(std::uint64_t frames, std::uint64_t segment) 
   return frames / segment + (frames % segment != 0 ? 1 : 0);
 }
 
-std::uint32_t stream_data_length(std::uint64_t frames, SamplingRate rate, bool stereo) {
+std::uint32_t stream_data_length(std::uint64_t frames, std::uint32_t sampling_rate, bool stereo) {
   const std::uint64_t per_frame =
-      std::uint64_t{512} * (rate.get() / kBaseSamplingRate) * (stereo ? 2 : 1);
+      std::uint64_t{512} * (sampling_rate / kBaseSamplingRate) * (stereo ? 2 : 1);
   std::uint64_t bytes = 0;
   if (__builtin_mul_overflow(frames, per_frame, &bytes) ||
       bytes > std::numeric_limits<std::uint32_t>::max()) {

@@ -13,7 +13,6 @@
 #include <string>
 
 #include "frame_range.h"
-#include "numerics/sampling_rate.h"
 #include "result.h"
 
 namespace quorlith {
@@ -56,9 +55,9 @@ BasicResult<StreamFrames, StreamFramesError> to_stream_frames(double start_offse
 std::uint64_t stream_segment_count(std::uint64_t frames, std::uint64_t segment);
 
 // The data length a stream header announces for `frames` frames: 512 bytes per
-// frame, times rate / 24000, times 2 for stereo. A length the 32-bit field cannot
-// hold is announced as 0xFFFFFFFF, the "unknown length" of streaming readers.
-std::uint32_t stream_data_length(std::uint64_t frames, SamplingRate rate, bool stereo);
+// frame, times rate / 24000 (a multiple of it), times 2 for stereo. A length the 32-bit field
+// cannot hold is announced as 0xFFFFFFFF, the "unknown length" of streaming readers.
+std::uint32_t stream_data_length(std::uint64_t frames, std::uint32_t sampling_rate, bool stereo);
 inline constexpr std::uint32_t kUnknownDataLength = 0xFFFFFFFF;
 
 // The segments still to render: the position of the next one, how many remain and

@@ -6,10 +6,12 @@
 // record and to the feature, so it outlives the synthesizer's wrapper, and the
 // models it needs stay loaded until it is cleared or dropped.
 //
-//   SynthesisStream stream = *make_synthesis_stream(shared, query, style, 0.0, 0.3, true);
-//   while (auto item = stream.next()) {          // Result<std::optional<bytes>>
-//     if (!item->has_value()) break;             // the end
-//     play(**item);                              // the header first, then PCM
+//   QL_TRY_ASSIGN(auto parts, prepare_synthesis_stream(*shared, query, style, 0.0, 0.3, true));
+//   SynthesisStream<SingleTasked> stream(make_synthesis_stream_inner<SingleTasked>(shared, parts));
+//   for (;;) {
+//     QL_TRY_ASSIGN(auto item, stream.next());   // std::optional<bytes>
+//     if (!item) break;                          // the end
+//     play(*item);                               // the header first, then PCM
 //   }
 //
 // A failed segment keeps the cursor: asking again renders the same segment again.
@@ -17,14 +19,17 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "asyncs/flavour.h"
 #include "audio_feature.h"
 #include "engine/talk/audio_query.h"
+#include "engine/wav.h"
 #include "frame_range.h"
 #include "result.h"
 #include "stream_frames.h"
@@ -51,7 +56,7 @@ template <class Pending>
 class SynthesisStreamInner {
  public:
   SynthesisStreamInner(SharedSynthesizer synthesizer, SharedAudioFeature audio_feature,
-                       StreamCursor cursor, std::array<std::uint8_t, 44> header)
+                       StreamCursor cursor, WavHeader header)
       : state_(State{std::move(synthesizer), std::move(audio_feature), cursor, header, {}}) {}
 
   bool is_cleared() const { return !state_.has_value(); }
@@ -87,6 +92,11 @@ class SynthesisStreamInner {
     return *state_->pending_pcm;
   }
 
+  // Forgets the render in flight (it threw); the segment is started again next time.
+  void drop_pending() {
+    if (state_) state_->pending_pcm.reset();
+  }
+
   // Ends the render in flight with its outcome: on success the cursor moves on,
   // on failure it stays, so that the next request renders the segment again.
   Result<StreamItem> finish_segment(Result<StreamItem> outcome) {
@@ -104,7 +114,7 @@ class SynthesisStreamInner {
     SharedSynthesizer synthesizer;
     SharedAudioFeature audio_feature;
     StreamCursor cursor;
-    std::optional<std::array<std::uint8_t, 44>> header;
+    std::optional<WavHeader> header;
     std::optional<Pending> pending_pcm;
   };
 
@@ -119,47 +129,85 @@ template <class Flavour>
 using SynthesisStreamInnerOf =
     SynthesisStreamInner<decltype(Flavour::run(std::declval<SegmentRender>()))>;
 
-// The stream of the blocking flavour: each request drives its segment to the end
-// on the calling thread.
+using StreamNext = Result<std::optional<StreamItem>>;
+
+// The stream of one flavour. Blocking: `next` drives each segment to its end on the
+// calling thread. Worker pool: `poll_next` starts the segment's render on the pool
+// and polls it; a render whose awaiter went away stays pending, and the next poll
+// goes on with it instead of starting the segment again.
+template <class Flavour>
 class SynthesisStream {
  public:
-  explicit SynthesisStream(SynthesisStreamInnerOf<asyncs::SingleTasked> inner)
-      : inner_(std::move(inner)) {}
+  explicit SynthesisStream(SynthesisStreamInnerOf<Flavour> inner) : inner_(std::move(inner)) {}
 
   // The next item, or nothing at the end.
-  Result<std::optional<StreamItem>> next();
+  StreamNext next() requires std::is_same_v<Flavour, asyncs::SingleTasked> {
+    if (inner_.is_cleared()) return std::optional<StreamItem>();
+    if (auto header = inner_.take_header()) return std::optional<StreamItem>(std::move(*header));
+    auto& pending = inner_.pending_or_start(
+        [](const SegmentRender& job) { return asyncs::SingleTasked::run(job); });
+    QL_TRY_ASSIGN(StreamItem pcm, inner_.finish_segment(std::move(pending)));
+    return std::optional<StreamItem>(std::move(pcm));
+  }
+
+  // The next item once it is ready; until then nothing, and `wake` is called (from
+  // any thread) when polling again can make progress.
+  std::optional<StreamNext> poll_next(
+      std::function<void()> wake) requires std::is_same_v<Flavour, asyncs::BlockingThreadPool> {
+    if (inner_.is_cleared()) return StreamNext(std::optional<StreamItem>());
+    if (auto header = inner_.take_header()) {
+      return StreamNext(std::optional<StreamItem>(std::move(*header)));
+    }
+    auto& pending = inner_.pending_or_start(
+        [](SegmentRender job) { return asyncs::BlockingThreadPool::run(std::move(job)); });
+    std::optional<Result<StreamItem>> outcome;
+    try {
+      outcome = pending.poll(std::move(wake));
+    } catch (...) {
+      inner_.drop_pending();  // the task is spent
+      throw;
+    }
+    if (!outcome) return std::nullopt;
+    auto finished = inner_.finish_segment(std::move(*outcome));
+    if (!finished) return StreamNext(std::move(finished).error());
+    return StreamNext(std::optional<StreamItem>(std::move(*finished)));
+  }
+
   std::uint64_t length_hint() const { return inner_.length_hint(); }
   void clear() { inner_.clear(); }
 
  private:
-  SynthesisStreamInnerOf<asyncs::SingleTasked> inner_;
+  SynthesisStreamInnerOf<Flavour> inner_;
 };
 
 // Checks the range and renders it.
 Result<StreamItem> render_stream_segment(const SharedSynthesizer& synthesizer,
                                          const SharedAudioFeature& audio_feature, FrameRange range);
 
-// The parts of a new stream: the precomputed feature (its errors are the caller's),
-// the cursor from `start_offset` and `segment_length` (seconds; the caller has
-// checked them with to_stream_frames, so a failure here is an internal error), and
-// the header for the audio from the start to the end.
+// The header of a stream: 44 bytes announcing `data_length` bytes (the
+// kUnknownDataLength of a stream too long for the field announces an unknown length
+// in both size fields). InvalidQuery when the rate's byte rate does not fit 32 bits.
+Result<WavHeader> stream_header(std::uint32_t data_length, const PcmOptions& options);
+
+// The parts of a new stream over a feature, from `start` to the feature's end.
 struct StreamParts {
   SharedAudioFeature audio_feature;
   StreamCursor cursor;
-  std::array<std::uint8_t, 44> header;
+  WavHeader header;
 };
+Result<StreamParts> stream_parts(SharedAudioFeature audio_feature, StreamFrames frames);
+// The same for a query: its feature is precomputed (the caller's errors), and the
+// start and the segment length come from `start_offset` and `segment_length`
+// (seconds; the caller has checked them with to_stream_frames, so a failure here
+// is an internal error).
 Result<StreamParts> prepare_synthesis_stream(const SynthesizerShared& synthesizer,
                                              const AudioQuery& query, StyleId style_id,
                                              double start_offset, double segment_length,
                                              bool enable_interrogative_upspeak);
 
 template <class Flavour>
-Result<SynthesisStreamInnerOf<Flavour>> make_synthesis_stream_inner(
-    SharedSynthesizer synthesizer, const AudioQuery& query, StyleId style_id, double start_offset,
-    double segment_length, bool enable_interrogative_upspeak) {
-  QL_TRY_ASSIGN(StreamParts parts,
-                prepare_synthesis_stream(*synthesizer, query, style_id, start_offset,
-                                         segment_length, enable_interrogative_upspeak));
+SynthesisStreamInnerOf<Flavour> make_synthesis_stream_inner(SharedSynthesizer synthesizer,
+                                                            StreamParts parts) {
   return SynthesisStreamInnerOf<Flavour>(std::move(synthesizer), std::move(parts.audio_feature),
                                          parts.cursor, parts.header);
 }

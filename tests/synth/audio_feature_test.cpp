@@ -23,7 +23,7 @@ std::vector<float> rows_of(std::size_t rows, float value = 0.0f) {
 }
 
 PcmOptions options(float volume = 1.0f, std::uint32_t rate = 24000, bool stereo = false) {
-  return {*PositiveFinite::make(volume), *SamplingRate::make(rate), stereo};
+  return {volume, rate, stereo};
 }
 
 TEST(AudioFeature, RowsAndFrameLength) {

@@ -88,15 +88,14 @@ TEST(StreamSegmentCount, CeilingWithoutOverflow) {
 }
 
 TEST(StreamDataLength, BytesOrUnknown) {
-  const auto rate = [](std::uint32_t hz) { return *SamplingRate::make(hz); };
-  EXPECT_EQ(stream_data_length(100, rate(24000), false), 51200u);
-  EXPECT_EQ(stream_data_length(100, rate(48000), true), 204800u);
-  EXPECT_EQ(stream_data_length(0, rate(48000), true), 0u);
+  EXPECT_EQ(stream_data_length(100, 24000, false), 51200u);
+  EXPECT_EQ(stream_data_length(100, 48000, true), 204800u);
+  EXPECT_EQ(stream_data_length(0, 48000, true), 0u);
   // The largest that fits: 2^23 − 1 frames of 512 bytes.
-  EXPECT_EQ(stream_data_length((1u << 23) - 1, rate(24000), false), 0xFFFFFE00u);
-  EXPECT_EQ(stream_data_length(1u << 23, rate(24000), false), kUnknownDataLength);
-  EXPECT_EQ(stream_data_length(1u << 21, rate(48000), true), kUnknownDataLength);
-  EXPECT_EQ(stream_data_length(kMax, rate(24000u * 170000u), true), kUnknownDataLength);
+  EXPECT_EQ(stream_data_length((1u << 23) - 1, 24000, false), 0xFFFFFE00u);
+  EXPECT_EQ(stream_data_length(1u << 23, 24000, false), kUnknownDataLength);
+  EXPECT_EQ(stream_data_length(1u << 21, 48000, true), kUnknownDataLength);
+  EXPECT_EQ(stream_data_length(kMax, 24000u * 170000u, true), kUnknownDataLength);
 }
 
 std::vector<FrameRange> all_ranges(StreamCursor cursor) {

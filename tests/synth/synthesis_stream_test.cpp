@@ -193,7 +193,10 @@ TEST(SynthesisStream, WorkerPoolFlavour) {
   // The first poll of a segment starts its render; an awaiter that goes away leaves
   // it pending, and a later poll picks it up.
   ASSERT_TRUE(stream.poll_next([] {}));  // the header, at once
-  if (auto early = stream.poll_next([] {})) items.push_back(std::move(**early));
+  if (auto early = stream.poll_next([] {})) {
+    ASSERT_TRUE(*early);
+    items.push_back(std::move(***early));
+  }
   for (;;) {
     auto item = poll_until_ready(stream);
     ASSERT_TRUE(item) << item.error().message();

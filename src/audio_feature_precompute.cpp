@@ -5,6 +5,7 @@
 
 #include "core/adjust/decoder_padding.h"
 #include "core/infer/domains/streaming_talk.h"
+#include "core/infer/infer_error.h"
 #include "core/infer/operation_io.h"
 #include "core/infer/session_run.h"
 

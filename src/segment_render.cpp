@@ -4,6 +4,7 @@
 
 #include "core/adjust/output_checks.h"
 #include "core/infer/domains/streaming_talk.h"
+#include "core/infer/infer_error.h"
 #include "core/infer/operation_io.h"
 #include "core/infer/session_run.h"
 #include "engine/pcm.h"

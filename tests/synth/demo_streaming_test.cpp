@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "audio_feature_precompute.h"
-#include "core/load_voice_model.h"
+#include "load_into_synthesizer.h"
 #include "core/voice_model_file.h"
 #include "segment_render.h"
 #include "synth_support.h"

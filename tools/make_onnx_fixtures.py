@@ -10,6 +10,7 @@ element types and ranks, computing simple arithmetic that tests can predict:
                                  whose result is multiplied by 0, to give the run some work)
   decode_slow                    decode with hundreds of matmuls (cancellation tests)
   generate_full_intermediate     spec[i, :4] = v[i]
+  generate_full_intermediate_80  spec[i, :80] = v[i] (the width audio features need)
   render_audio_segment           wave = rowmean(spec), each row repeated 256 times
   predict_sing_consonant_length  consonants + vowels + note_durations + speaker_id
   predict_sing_f0                f0s = phonemes + notes + speaker_id
@@ -185,20 +186,28 @@ def decode(out_dir, file_name="decode", busy=3, output_name="wave", output_type=
     save(out_dir, file_name, g, decoder_inputs(), [tensor(output_name, output_type, ["m"])])
 
 
-def generate_full_intermediate(out_dir):
+def generate_full_intermediate(out_dir, file_name="generate_full_intermediate", columns=4,
+                               drop_rows=0):
+    """`drop_rows` leaves that many rows off the end of the output."""
     g = Graph()
-    g.op("Identity", [g.repeat_frames(g.frame_values("f0", "phoneme", "speaker_id"), 4)],
-         out="spec")
-    save(out_dir, "generate_full_intermediate", g, decoder_inputs(),
-         [tensor("spec", F, ["n", 4])])
+    spec = g.repeat_frames(g.frame_values("f0", "phoneme", "speaker_id"), columns)
+    if drop_rows:
+        spec = g.op("Slice", [spec, g.const_i64([0]), g.const_i64([-drop_rows]),
+                              g.const_i64([0])])
+    g.op("Identity", [spec], out="spec")
+    save(out_dir, file_name, g, decoder_inputs(), [tensor("spec", F, ["n", columns])])
 
 
-def render_audio_segment(out_dir):
+def render_audio_segment(out_dir, file_name="render_audio_segment", drop_samples=0):
+    """`drop_samples` leaves that many samples off the end of the wave."""
     g = Graph()
     rows = g.op("ReduceMean", ["spec"], axes=[1], keepdims=0)
-    g.op("Reshape", [g.repeat_frames(rows), g.const_i64([-1])], out="wave")
-    save(out_dir, "render_audio_segment", g, [tensor("spec", F, ["m", "d"])],
-         [tensor("wave", F, ["w"])])
+    wave = g.op("Reshape", [g.repeat_frames(rows), g.const_i64([-1])])
+    if drop_samples:
+        wave = g.op("Slice", [wave, g.const_i64([0]), g.const_i64([-drop_samples]),
+                              g.const_i64([0])])
+    g.op("Identity", [wave], out="wave")
+    save(out_dir, file_name, g, [tensor("spec", F, ["m", "d"])], [tensor("wave", F, ["w"])])
 
 
 def predict_sing_consonant_length(out_dir):
@@ -352,6 +361,7 @@ def main():
     decode(out_dir)
     decode(out_dir, "decode_slow", busy=400)
     generate_full_intermediate(out_dir)
+    generate_full_intermediate(out_dir, "generate_full_intermediate_80", columns=80)
     render_audio_segment(out_dir)
     predict_sing_consonant_length(out_dir)
     predict_sing_f0(out_dir)
@@ -370,6 +380,12 @@ def main():
     predict_intonation(out_dir, "predict_intonation_length_rank1", length_shape=(1,))
     decode(out_dir, "decode_wrong_output_name", busy=0, output_name="wav")
     decode(out_dir, "decode_int64_output", busy=0, output_type=I64)
+    generate_full_intermediate(out_dir, "generate_full_intermediate_81", columns=81)
+    generate_full_intermediate(out_dir, "generate_full_intermediate_short", columns=80,
+                               drop_rows=1)
+    generate_full_intermediate(out_dir, "generate_full_intermediate_short_81", columns=81,
+                               drop_rows=1)
+    render_audio_segment(out_dir, "render_audio_segment_short", drop_samples=1)
     with open(os.path.join(out_dir, "not_a_model.onnx"), "wb") as f:
         f.write(b"this is not an ONNX model\n")
     with open(os.path.join(out_dir, "stamp"), "w") as f:

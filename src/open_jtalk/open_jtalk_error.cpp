@@ -28,11 +28,11 @@ std::string OpenjtalkFunctionError::debug() const {
          ", source: " + (source_ ? "Some(" + source_->debug() + ")" : std::string("None")) + " }";
 }
 
-DictLoadError DictLoadError::unsuccessful(const char* function) {
-  return {function, std::nullopt};
+DictLoadError DictLoadError::unsuccessful(const char* function, Cause because) {
+  return {function, std::nullopt, std::move(because)};
 }
 DictLoadError DictLoadError::nul(std::string filename) {
-  return {nullptr, std::move(filename)};
+  return {nullptr, std::move(filename), nullptr};
 }
 
 std::string DictLoadError::message() const {

@@ -37,16 +37,19 @@ class OpenjtalkFunctionError final : public ErrorSource {
 
 class DictLoadError final : public ErrorSource {
  public:
-  static DictLoadError unsuccessful(const char* function);
+  // `because`, when given, is what made the load fail (a compiler that ended abnormally).
+  static DictLoadError unsuccessful(const char* function, Cause because = nullptr);
   static DictLoadError nul(std::string filename);
   std::string message() const override;
   std::string debug() const override;
+  const ErrorSource* source() const override { return because_.get(); }
 
  private:
-  DictLoadError(const char* function, std::optional<std::string> filename)
-      : function_(function), filename_(std::move(filename)) {}
+  DictLoadError(const char* function, std::optional<std::string> filename, Cause because)
+      : function_(function), filename_(std::move(filename)), because_(std::move(because)) {}
   const char* function_;
   std::optional<std::string> filename_;  // Nul
+  Cause because_;
 };
 
 namespace errors {

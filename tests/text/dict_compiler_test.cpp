@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/talk/user_dict/user_dict_csv.h"
 #include "mecab.h"
 #include "open_jtalk/mecab/temp_file.h"
 #include "support/paths.h"
@@ -134,6 +135,16 @@ TEST(DictCompiler, ThousandsOfWords) {
   EXPECT_EQ(c.stdout_text, "");
   ASSERT_FALSE(c.features.empty());
   EXPECT_EQ(c.features[0].substr(0, c.features[0].find(',')), "ｗ4999");
+}
+
+// The longest line the user dictionary lets through still compiles.
+TEST(DictCompiler, TakesALineOfTheLongestLength) {
+  PrivateTmp tmp;
+  std::string line = kWord;
+  line.insert(0, kMaxMecabCsvLineBytes - line.size(), 'x');
+  Compiled c = compile(line, "ｑｕｏｒｌｉｔｈ", compiler());
+  ASSERT_EQ(c.result.outcome, CompileOutcome::Compiled) << c.result.cause->message();
+  EXPECT_TRUE(c.loaded);
 }
 
 TEST(DictCompiler, BadInputFailsWithoutEndingTheProcess) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/talk/text_analysis.h"
+#include "engine/talk/user_dict/user_dict_csv.h"
 #include "open_jtalk/mecab/dict_compiler.h"
 #include "open_jtalk/open_jtalk_error.h"
 #include "support/paths.h"
@@ -215,6 +216,49 @@ TEST(UseUserDict, HostileWords) {
   EXPECT_EQ(sandbox.leftovers(), std::vector<std::string>{});
 }
 
+// A word whose dictionary line is `bytes` long: a surface of "ａ" (3 bytes each) and at
+// most two "😀" (4 bytes each).
+UserDictWord word_with_line_of(std::size_t bytes) {
+  const std::size_t rest = bytes - word_to_mecab_csv_line(word("a", "ア", 0)).size() + 3;
+  const std::size_t wide = rest % 3;
+  std::string surface;
+  for (std::size_t i = 0; i < wide; ++i) surface += "😀";
+  surface += std::string((rest - 4 * wide) / 3, 'a');
+  UserDictWord w = word(surface.c_str(), "ア", 0);
+  EXPECT_EQ(word_to_mecab_csv_line(w).size(), bytes);
+  return w;
+}
+
+TEST(UseUserDict, ALineLongerThanTheCompilerTakesIsRefused) {
+  Sandbox sandbox;
+  auto analyzer = OpenJtalk::create(testing::dict_dir());
+  ASSERT_TRUE(analyzer);
+  UserDict dict;
+  dict.add_word(word("quorlith", "クオリス", 2));
+  dict.add_word(word_with_line_of(kMaxMecabCsvLineBytes));
+  ASSERT_TRUE(use_user_dict(*analyzer, dict, compiler()));
+  EXPECT_EQ(read(*analyzer, kText).phonemes, kUserReading);
+
+  for (const UserDictWord& long_word : {word_with_line_of(kMaxMecabCsvLineBytes + 1),
+                                        word(std::string(2800, 'a').c_str(), "ア", 0)}) {
+    UserDict refused;
+    refused.add_word(word("ｘ", "ア", 0));
+    const Uuid id = refused.add_word(long_word);
+    Result<void> used = use_user_dict(*analyzer, refused, compiler());
+    ASSERT_FALSE(used);
+    EXPECT_EQ(used.error().kind(), ErrorKind::UseUserDict);
+    EXPECT_EQ(
+        cause_messages(used.error()),
+        std::vector<std::string>{"the dictionary line of the word `" + id.to_string() + "` is " +
+                                 std::to_string(word_to_mecab_csv_line(long_word).size()) +
+                                 " bytes long; the dictionary compiler takes at most 8191"});
+    // Nothing was reloaded.
+    EXPECT_EQ(read(*analyzer, kText).phonemes, kUserReading);
+  }
+  analyzer = NotLoaded();
+  EXPECT_EQ(sandbox.leftovers(), std::vector<std::string>{});
+}
+
 TEST(UseUserDict, FailedCompileLeavesNoDictionaryUntilAReloadSucceeds) {
   Sandbox sandbox;
   auto analyzer = OpenJtalk::create(testing::dict_dir());
@@ -227,13 +271,16 @@ TEST(UseUserDict, FailedCompileLeavesNoDictionaryUntilAReloadSucceeds) {
   const fs::path killed = sandbox.dir() / "killed.sh";
   std::ofstream(killed) << "#!/bin/sh\nkill -SEGV $$\n";
   fs::permissions(killed, fs::perms::owner_all);
-  for (const std::string& failing : {std::string("/bin/false"), killed.string()}) {
+  const std::pair<std::string, std::string> failing_compilers[] = {
+      {"/bin/false", "ended with exit status 1"}, {killed.string(), "ended with signal 11"}};
+  for (const auto& [failing, end] : failing_compilers) {
     Result<void> used = use_user_dict(*analyzer, dict, failing);
     ASSERT_FALSE(used) << failing;
     EXPECT_EQ(used.error().kind(), ErrorKind::UseUserDict);
     EXPECT_EQ(cause_messages(used.error()),
               (std::vector<std::string>{"辞書を読み込めませんでした。",
-                                        "`Mecab_load_with_userdic` failed"}));
+                                        "`Mecab_load_with_userdic` failed",
+                                        "the dictionary compiler `" + failing + "` " + end}));
     EXPECT_EQ(read(*analyzer, kText).failure, "`Mecab_analysis`の実行が失敗しました");
     UserDict empty;
     ASSERT_TRUE(use_user_dict(*analyzer, empty, compiler()));

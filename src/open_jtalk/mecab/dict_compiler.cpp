@@ -163,10 +163,10 @@ CompileResult compile_user_dict(const std::string& program, const std::string& d
     }
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {CompileOutcome::Compiled, nullptr};
-  const std::string what =
-      WIFSIGNALED(status)
-          ? "was terminated by signal " + std::to_string(WTERMSIG(status))
-          : "exited with status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  const std::string what = WIFSIGNALED(status)
+                               ? "ended with signal " + std::to_string(WTERMSIG(status))
+                               : "ended with exit status " +
+                                     std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   return {CompileOutcome::Failed, make_cause("the dictionary compiler `" + program + "` " + what)};
 }
 

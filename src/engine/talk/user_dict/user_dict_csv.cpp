@@ -14,8 +14,15 @@ Result<std::string> user_dict_to_mecab_csv(const UserDictWordMap& words) {
           make_cause("the surface of the word `" + id.to_string() +
                      "` holds a line break or a NUL character: " + debug_quote(word.surface))});
     }
+    std::string line = word_to_mecab_csv_line(word);
+    if (line.size() > kMaxMecabCsvLineBytes) {
+      return Error(errors::UseUserDict{make_cause(
+          "the dictionary line of the word `" + id.to_string() + "` is " +
+          std::to_string(line.size()) + " bytes long; the dictionary compiler takes at most " +
+          std::to_string(kMaxMecabCsvLineBytes))});
+    }
     if (!csv.empty()) csv += '\n';
-    csv += word_to_mecab_csv_line(word);
+    csv += line;
   }
   return csv;
 }

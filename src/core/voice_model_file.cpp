@@ -26,8 +26,7 @@ EntryNameIndex build_entry_name_index(const zip::ZipReader& reader) {
   return index;
 }
 
-std::variant<std::size_t, Cause> find_zip_entry_index(const EntryNameIndex& index,
-                                                      const std::string& name) {
+CauseOr<std::size_t> find_zip_entry_index(const EntryNameIndex& index, const std::string& name) {
   auto it = index.find(name);
   if (it == index.end()) return entry_not_found(name);
   return it->second;
@@ -47,18 +46,16 @@ class Opener {
     if (Cause e = zip::open_zip_reader(*file, &reader)) return open_zip_file(e);
     EntryNameIndex index = build_entry_name_index(*reader);
 
-    std::string manifest_bytes;
-    QL_TRY(read_named_entry(*reader, index, kManifestName, &manifest_bytes));
-    Manifest manifest;
-    std::string fault;
-    if (!deserialize_manifest(manifest_bytes, &manifest, &fault)) {
-      return load_model_error(path_, load_model::InvalidModelFormat{},
-                              make_cause(std::move(fault)));
+    QL_TRY_ASSIGN(std::string manifest_bytes, read_named_entry(*reader, index, kManifestName));
+    CauseOr<Manifest> read = manifest_from_json(manifest_bytes);
+    if (!read) {
+      return load_model_error(path_, load_model::InvalidModelFormat{}, std::move(read).error());
     }
+    Manifest manifest = std::move(read).value();
     manifest_bytes = std::string();
 
-    std::string metas_bytes;
-    QL_TRY(read_named_entry(*reader, index, manifest.metas_filename, &metas_bytes));
+    QL_TRY_ASSIGN(std::string metas_bytes,
+                  read_named_entry(*reader, index, manifest.metas_filename));
     QL_TRY_ASSIGN(SharedVoiceModelHeader header,
                   VoiceModelHeader::create(std::move(manifest), metas_bytes, path_));
     metas_bytes = std::string();
@@ -75,49 +72,32 @@ class Opener {
     return load_model_error(path_, load_model::ReadZipEntry{filename}, std::move(cause));
   }
 
-  Result<void> read_named_entry(zip::ZipReader& reader, const EntryNameIndex& index,
-                                const std::string& name, std::string* out) const {
-    auto found = find_zip_entry_index(index, name);
-    if (auto* missing = std::get_if<Cause>(&found)) return read_zip_entry_error(name, *missing);
+  Result<std::string> read_named_entry(zip::ZipReader& reader, const EntryNameIndex& index,
+                                       const std::string& name) const {
+    CauseOr<std::size_t> found = find_zip_entry_index(index, name);
+    if (!found) return read_zip_entry_error(name, found.error());
     std::vector<std::uint8_t> bytes;
-    if (Cause e = zip::read_zip_entry(reader, std::get<std::size_t>(found), &bytes)) {
+    if (Cause e = zip::read_zip_entry(reader, *found, &bytes)) {
       return read_zip_entry_error(name, e);
     }
-    out->assign(bytes.begin(), bytes.end());
-    return ok();
+    return std::string(bytes.begin(), bytes.end());
   }
 
-  // Every declared domain is resolved; the first failed one in domain order decides.
+  // The first domain, in domain order, that names a missing entry decides.
   Result<InferenceModelEntries> resolve_model_entries(const VoiceModelHeader& header,
                                                       const EntryNameIndex& index) const {
-    PerDomain<std::variant<std::optional<InferenceModelEntry>, Cause>> resolved;
+    InferenceModelEntries entries;
     for (DomainKind d : kDomainOrder) {
       const auto& domain = header.manifest.domains[static_cast<std::size_t>(d)];
-      auto& slot = resolved[static_cast<std::size_t>(d)];
-      if (!domain) {
-        slot = std::optional<InferenceModelEntry>();
-        continue;
-      }
-      std::vector<std::variant<std::size_t, Cause>> lookups;
+      if (!domain) continue;
+      std::vector<CauseOr<std::size_t>> lookups;
       for (const ModelFile& file : domain->filenames) {
         lookups.push_back(find_zip_entry_index(index, *file.filename));
       }
-      auto indices = collect_operation_results(std::move(lookups));
-      if (auto* missing = std::get_if<Cause>(&indices)) {
-        slot = *missing;
-      } else {
-        slot = std::optional<InferenceModelEntry>(
-            InferenceModelEntry{std::move(std::get<std::vector<std::size_t>>(indices)), &*domain});
-      }
-    }
-    InferenceModelEntries entries;
-    for (DomainKind d : kDomainOrder) {
-      auto& slot = resolved[static_cast<std::size_t>(d)];
-      if (auto* missing = std::get_if<Cause>(&slot)) {
-        return read_zip_entry_error(kManifestName, *missing);
-      }
+      CauseOr<std::vector<std::size_t>> indices = collect_operation_results(std::move(lookups));
+      if (!indices) return read_zip_entry_error(kManifestName, indices.error());
       entries[static_cast<std::size_t>(d)] =
-          std::move(std::get<std::optional<InferenceModelEntry>>(slot));
+          InferenceModelEntry{std::move(indices).value(), &*domain};
     }
     return entries;
   }

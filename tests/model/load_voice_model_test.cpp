@@ -229,8 +229,8 @@ TEST(LoadVoiceModel, AModelWithoutDomainsReadsNoEntry) {
   auto file = open(dir.file("m.qlm"));
   ASSERT_TRUE(file);
   auto blobs = load_model_blobs(*file);
-  ASSERT_TRUE(std::holds_alternative<VoiceModelBytes>(blobs));
-  const auto& bytes = std::get<VoiceModelBytes>(blobs);
+  ASSERT_TRUE(blobs);
+  const auto& bytes = *blobs;
   EXPECT_FALSE(bytes.talk || bytes.streaming_talk || bytes.singing_teacher || bytes.frame_decode);
   auto s = synthesizer();
   ASSERT_TRUE(load_voice_model_body(s, *file, OnExistingVoiceModelId::Error));
@@ -241,8 +241,8 @@ TEST(LoadVoiceModel, ReadsEveryEntryOncePerOperationWithItsFormat) {
   auto file = open(voice_model_fixture("valid.qlm"));
   ASSERT_TRUE(file);
   auto blobs = load_model_blobs(*file);
-  ASSERT_TRUE(std::holds_alternative<VoiceModelBytes>(blobs));
-  const auto& bytes = std::get<VoiceModelBytes>(blobs);
+  ASSERT_TRUE(blobs);
+  const auto& bytes = *blobs;
   ASSERT_TRUE(bytes.talk && bytes.streaming_talk && bytes.singing_teacher && bytes.frame_decode);
   auto text = [](const ModelBytes& m) { return std::string(m.bytes.begin(), m.bytes.end()); };
   EXPECT_EQ(text(bytes.talk->models[0]), testing::placeholder_model("duration.onnx"));

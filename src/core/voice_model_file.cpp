@@ -12,6 +12,15 @@ namespace quorlith {
 namespace {
 
 constexpr const char* kManifestName = "manifest.json";
+// The two documents are small; past these sizes an entry is refused before more of it
+// is decompressed. The manifest's bound is the tighter one, since its reader keeps every
+// value of the domains as a tree of about 140 bytes per value.
+constexpr std::uint64_t kMaxManifestSize = std::uint64_t{1} << 20;
+constexpr std::uint64_t kMaxMetasSize = std::uint64_t{16} << 20;
+
+std::string_view text_of(const std::vector<std::uint8_t>& bytes) {
+  return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
 
 // Entry name to central-directory position, the last entry of a name winning. Entries
 // whose names have no text are not in it.
@@ -46,19 +55,20 @@ class Opener {
     if (Cause e = zip::open_zip_reader(*file, &reader)) return open_zip_file(e);
     EntryNameIndex index = build_entry_name_index(*reader);
 
-    QL_TRY_ASSIGN(std::string manifest_bytes, read_named_entry(*reader, index, kManifestName));
-    CauseOr<Manifest> read = manifest_from_json(manifest_bytes);
+    QL_TRY_ASSIGN(std::vector<std::uint8_t> manifest_bytes,
+                  read_named_entry(*reader, index, kManifestName, kMaxManifestSize));
+    CauseOr<Manifest> read = manifest_from_json(text_of(manifest_bytes));
     if (!read) {
       return load_model_error(path_, load_model::InvalidModelFormat{}, std::move(read).error());
     }
     Manifest manifest = std::move(read).value();
-    manifest_bytes = std::string();
+    manifest_bytes = std::vector<std::uint8_t>();
 
-    QL_TRY_ASSIGN(std::string metas_bytes,
-                  read_named_entry(*reader, index, manifest.metas_filename));
+    QL_TRY_ASSIGN(std::vector<std::uint8_t> metas_bytes,
+                  read_named_entry(*reader, index, manifest.metas_filename, kMaxMetasSize));
     QL_TRY_ASSIGN(SharedVoiceModelHeader header,
-                  VoiceModelHeader::create(std::move(manifest), metas_bytes, path_));
-    metas_bytes = std::string();
+                  VoiceModelHeader::create(std::move(manifest), text_of(metas_bytes), path_));
+    metas_bytes = std::vector<std::uint8_t>();
 
     QL_TRY_ASSIGN(InferenceModelEntries entries, resolve_model_entries(*header, index));
     return std::make_unique<VoiceModelFile>(std::move(header), std::move(entries), std::move(file));
@@ -72,15 +82,17 @@ class Opener {
     return load_model_error(path_, load_model::ReadZipEntry{filename}, std::move(cause));
   }
 
-  Result<std::string> read_named_entry(zip::ZipReader& reader, const EntryNameIndex& index,
-                                       const std::string& name) const {
+  Result<std::vector<std::uint8_t>> read_named_entry(zip::ZipReader& reader,
+                                                     const EntryNameIndex& index,
+                                                     const std::string& name,
+                                                     std::uint64_t limit) const {
     CauseOr<std::size_t> found = find_zip_entry_index(index, name);
     if (!found) return read_zip_entry_error(name, found.error());
     std::vector<std::uint8_t> bytes;
-    if (Cause e = zip::read_zip_entry(reader, *found, &bytes)) {
+    if (Cause e = zip::read_zip_entry(reader, *found, &bytes, limit)) {
       return read_zip_entry_error(name, e);
     }
-    return std::string(bytes.begin(), bytes.end());
+    return bytes;
   }
 
   // The first domain, in domain order, that names a missing entry decides.

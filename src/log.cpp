@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace quorlith::log {
 namespace {
@@ -43,6 +44,25 @@ void write(Level level, std::string_view target, std::string_view message) {
     sink = s.sink;
   }
   if (sink) (*sink)({level, target, message});
+}
+
+Deferred::~Deferred() {
+  // A record cannot be reported from here; a throwing sink loses the rest.
+  try {
+    flush();
+  } catch (...) {
+  }
+}
+
+void Deferred::write(Level level, std::string_view target, std::string message) {
+  if (!enabled(level)) return;
+  kept_.push_back({level, std::string(target), std::move(message)});
+}
+
+void Deferred::flush() {
+  std::vector<Kept> kept = std::move(kept_);
+  kept_.clear();
+  for (const Kept& record : kept) log::write(record.level, record.target, record.message);
 }
 
 }  // namespace quorlith::log

@@ -20,6 +20,7 @@
 #include <variant>
 #include <vector>
 
+#include "asyncs/core_mutex.h"
 #include "error.h"
 #include "open_jtalk/resources.h"
 #include "result.h"
@@ -48,7 +49,7 @@ class OpenJtalk {
   // Runs `f(Resources&)` under the lock (for reloading the analyser dictionary).
   template <class F>
   std::invoke_result_t<F, Resources&> with_resources(F&& f) const {
-    std::lock_guard<std::mutex> guard(inner_->mutex);
+    std::lock_guard guard(inner_->mutex);
     PoisonOnThrow poison(inner_->poisoned);
     return std::forward<F>(f)(inner_->resources);
   }
@@ -61,7 +62,7 @@ class OpenJtalk {
   struct Inner {
     explicit Inner(std::string dir) : dict_dir(std::move(dir)) {}
     std::string dict_dir;
-    mutable std::mutex mutex;
+    mutable CoreMutex mutex;
     std::atomic<bool> poisoned = false;  // a run ended by an exception while holding the lock
     Resources resources;
   };

@@ -22,8 +22,10 @@ CauseOr<OutputTensor> copy_tensor(OrtValue* value, Shape shape) {
   return OutputTensor(NdArray<T>(std::move(shape), std::move(elements)));
 }
 
+// The session lock of a blocking run, held by this thread.
 struct CellGuard {
   SessionCell* cell;
+  CoreLockMark held;
   explicit CellGuard(SessionCell* c) : cell(c) {}
   CellGuard(const CellGuard&) = delete;
   ~CellGuard() { cell->mutex().unlock(); }
@@ -105,7 +107,7 @@ namespace {
 
 struct AsyncShared {
   enum class Stage { WaitingLock, Granted, Running, Completed, Finished };
-  std::mutex mutex;
+  CoreMutex mutex;
   Stage stage = Stage::WaitingLock;
   bool abandoned = false;
   std::function<void()> wake;
@@ -113,7 +115,7 @@ struct AsyncShared {
   std::vector<ValuePtr> outputs;             // on success
   Cause failure;                             // on failure
 
-  void wake_up(std::unique_lock<std::mutex>& lock) {
+  void wake_up(std::unique_lock<CoreMutex>& lock) {
     std::function<void()> w = wake;
     lock.unlock();
     if (w) w();
@@ -253,7 +255,7 @@ class CancellableRunTask final : public asyncs::TaskSource<RunResult> {
   }
 
   // Creates the run options and starts the runtime's run, with the lock held.
-  std::optional<RunResult> start(std::unique_lock<std::mutex>& lock) {
+  std::optional<RunResult> start(std::unique_lock<CoreMutex>& lock) {
     const ort::Api& api = ort_api();
     auto completion = std::make_unique<Completion>();
     completion->shared = shared_;
@@ -286,7 +288,7 @@ class CancellableRunTask final : public asyncs::TaskSource<RunResult> {
     return std::nullopt;
   }
 
-  std::optional<RunResult> fail(std::unique_lock<std::mutex>& lock, Cause cause) {
+  std::optional<RunResult> fail(std::unique_lock<CoreMutex>& lock, Cause cause) {
     shared_->stage = AsyncShared::Stage::Finished;
     lock.unlock();
     finish();

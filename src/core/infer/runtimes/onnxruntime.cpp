@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 
+#include "asyncs/core_mutex.h"
 #include "core/infer/runtimes/ort_status.h"
 #include "debug_text.h"
 #include "log.h"
@@ -27,8 +28,8 @@ struct Loaded {
 };
 
 struct Cell {
-  std::mutex mutex;
-  std::condition_variable changed;
+  CoreMutex mutex;
+  std::condition_variable_any changed;
   bool loading = false;
   std::atomic<Loaded*> loaded{nullptr};
 };
@@ -59,7 +60,8 @@ std::optional<std::uint64_t> parse_unsigned(std::string_view text) {
 
 // Fails for a runtime older than 1.17 or of another major version; warns for one
 // newer than the newest minor version known to work.
-CauseOr<void> check_version(const DynamicLibrary& lib, const char* version_ptr) {
+CauseOr<void> check_version(const DynamicLibrary& lib, const char* version_ptr,
+                            log::Deferred& records) {
   if (version_ptr == nullptr) return make_cause("could not parse the version string");
   const std::string_view version(version_ptr);
   if (!valid_utf8(version)) return make_cause("could not parse the version string");
@@ -79,17 +81,18 @@ CauseOr<void> check_version(const DynamicLibrary& lib, const char* version_ptr) 
     return make_cause(library_text() + "。ONNX Runtimeはバージョン1.17以降でなくてはなりません");
   }
   if (minor > kOrtHighestSupportedMinor) {
-    log::warn(kLogTarget,
-              library_text() +
-                  "。サポートされているONNX "
-                  "Runtimeのバージョンは1.29までなので、互換性の問題があるかもしれません");
+    records.warn(kLogTarget,
+                 library_text() +
+                     "。サポートされているONNX "
+                     "Runtimeのバージョンは1.29までなので、互換性の問題があるかもしれません");
   }
   return {};
 }
 
 // Every step of a load; nothing is published here. On failure the library is
 // closed when `lib` goes out of scope.
-CauseOr<std::unique_ptr<Loaded>> load_onnxruntime(const std::string& filename) {
+CauseOr<std::unique_ptr<Loaded>> load_onnxruntime(const std::string& filename,
+                                                  log::Deferred& records) {
   QL_TRY_ASSIGN(DynamicLibrary lib, DynamicLibrary::open(filename));
   auto symbol = lib.symbol("OrtGetApiBase");
   if (!symbol) return make_cause("`OrtGetApiBase` not found", std::move(symbol).error());
@@ -97,7 +100,7 @@ CauseOr<std::unique_ptr<Loaded>> load_onnxruntime(const std::string& filename) {
   const auto get_api_base = reinterpret_cast<GetApiBase>(*symbol);  // NOLINT
   const ort::ApiBase* base = get_api_base();
   if (!aligned_non_null(base)) return make_cause("`OrtGetApiBase` returned an invalid pointer");
-  QL_TRY(check_version(lib, base->GetVersionString()));
+  QL_TRY(check_version(lib, base->GetVersionString(), records));
 
   const void* table = base->GetApi(ort::kApiVersion);
   if (!aligned_non_null(table)) return make_cause("`GetApi` returned an invalid pointer");
@@ -131,6 +134,7 @@ std::string_view recommended_library_filename() {
 
 Result<const Onnxruntime*> load_runtime_once(const std::string& filename) {
   Cell& c = cell();
+  log::Deferred records;  // written once the guard is released
   std::unique_lock lock(c.mutex);
   c.changed.wait(lock, [&] { return !c.loading; });
   if (Loaded* loaded = c.loaded.load(std::memory_order_acquire)) return &loaded->runtime;
@@ -138,8 +142,9 @@ Result<const Onnxruntime*> load_runtime_once(const std::string& filename) {
   lock.unlock();
 
   CauseOr<std::unique_ptr<Loaded>> result = [&]() -> CauseOr<std::unique_ptr<Loaded>> {
+    const CoreLockMark loading;  // the once guard, held by this thread
     try {
-      return load_onnxruntime(filename);
+      return load_onnxruntime(filename, records);
     } catch (...) {
       std::lock_guard relock(c.mutex);
       c.loading = false;

@@ -25,10 +25,13 @@ CauseOr<OutputTensor> copy_tensor(OrtValue* value, Shape shape) {
 // The session lock of a blocking run, held by this thread.
 struct CellGuard {
   SessionCell* cell;
-  CoreLockMark held;
+  std::optional<CoreLockMark> held{std::in_place};
   explicit CellGuard(SessionCell* c) : cell(c) {}
   CellGuard(const CellGuard&) = delete;
-  ~CellGuard() { cell->mutex().unlock(); }
+  ~CellGuard() {
+    held.reset();  // the unlock may hand the lock over and wake its next owner
+    cell->mutex().unlock();
+  }
 };
 
 }  // namespace

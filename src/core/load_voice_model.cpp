@@ -74,23 +74,4 @@ std::variant<VoiceModelBytes, LoadModelError> load_model_blobs(const VoiceModelF
   return model.with_archive([&](zip::ByteSource& file) { return read_blobs(model, file); });
 }
 
-Result<void> load_voice_model_body(const std::shared_ptr<SynthesizerShared>& synthesizer,
-                                   const VoiceModelFile& model,
-                                   OnExistingVoiceModelId on_existing) {
-  const SharedVoiceModelHeader& header = model.header();
-  if (on_existing == OnExistingVoiceModelId::Skip &&
-      synthesizer->status.is_loaded_model(header->id)) {
-    return ok();
-  }
-  auto blobs = load_model_blobs(model);
-  if (auto* failure = std::get_if<LoadModelError>(&blobs)) {
-    return Error(errors::LoadModel{std::move(*failure)});
-  }
-  // The insert step holds its own references; the bytes are freed when it returns.
-  std::shared_ptr<SynthesizerShared> owner = synthesizer;
-  SharedLoadedModelHeader loaded_header = header;
-  VoiceModelBytes model_bytes = std::move(std::get<VoiceModelBytes>(blobs));
-  return owner->status.insert_loaded_model(loaded_header, model_bytes, on_existing);
-}
-
 }  // namespace quorlith

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "invalid_query.h"
+
 namespace quorlith {
 namespace {
 
@@ -18,7 +20,7 @@ Error field_overflow(const char* field, std::optional<std::uint64_t> value) {
   const std::string text = value ? std::to_string(*value) : std::string("2^64以上");
   auto inner =
       std::make_shared<const InvalidQueryError>("32ビット符号なし整数", text, std::nullopt);
-  return Error::invalid_query(InvalidQueryError(
+  return invalid_query_error(InvalidQueryError(
       "WAVヘッダ", std::nullopt, invalid_query::InvalidFields{field, std::move(inner)}));
 }
 

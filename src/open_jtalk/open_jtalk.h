@@ -22,6 +22,7 @@
 
 #include "asyncs/core_mutex.h"
 #include "error.h"
+#include "open_jtalk/open_jtalk_error.h"
 #include "open_jtalk/resources.h"
 #include "result.h"
 

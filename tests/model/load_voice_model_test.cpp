@@ -15,6 +15,7 @@
 #include "core/infer/runtimes/onnxruntime.h"
 #include "core/infer/session_run.h"
 #include "core/voice_model_flavours.h"
+#include "load_into_synthesizer.h"
 #include "support/paths.h"
 #include "test_files.h"
 #include "zip_builder.h"

@@ -9,6 +9,7 @@
 
 #include "engine/talk/kana_parser.h"
 #include "engine/talk/kana_writer.h"
+#include "engine/talk/talk_error.h"
 #include "support/paths.h"
 
 namespace quorlith {

@@ -1,4 +1,4 @@
-#include "open_jtalk/use_user_dict.h"
+#include "engine/talk/user_dict/use_user_dict.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 
 #include "engine/talk/text_analysis.h"
 #include "open_jtalk/mecab/dict_compiler.h"
+#include "open_jtalk/open_jtalk_error.h"
 #include "support/paths.h"
 
 namespace quorlith {

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "asyncs/core_mutex.h"
+#include "core/infer/infer_error.h"
 #include "core/infer/runtimes/ort_status.h"
 #include "debug_text.h"
 #include "log.h"

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <utility>
+#include <vector>
 
 namespace quorlith::log {
 namespace {
@@ -19,7 +19,55 @@ State& state() {
   return *s;
 }
 
+struct HeldRecord {
+  Level level;
+  std::string target;
+  std::string message;
+};
+
+struct Held {
+  int depth = 0;
+  std::vector<HeldRecord> records;
+};
+
+thread_local Held held;
+
+void deliver(Level level, std::string_view target, std::string_view message) {
+  State& s = state();
+  std::shared_ptr<const Sink> sink;
+  {
+    std::lock_guard lock(s.mutex);
+    sink = s.sink;
+  }
+  if (sink) (*sink)({level, target, message});
+}
+
 }  // namespace
+
+HoldRecords::HoldRecords() noexcept {
+  begin_hold();
+}
+
+HoldRecords::~HoldRecords() {
+  end_hold();
+}
+
+void begin_hold() noexcept {
+  ++held.depth;
+}
+
+void end_hold() noexcept {
+  if (--held.depth > 0) return;
+  std::vector<HeldRecord> records = std::move(held.records);
+  held.records.clear();
+  for (const HeldRecord& r : records) {
+    // A sink that fails loses its record, never the caller's work.
+    try {
+      deliver(r.level, r.target, r.message);
+    } catch (...) {
+    }
+  }
+}
 
 Sink set_sink(Sink sink, Level max_level) {
   State& s = state();
@@ -37,32 +85,11 @@ bool enabled(Level level) {
 
 void write(Level level, std::string_view target, std::string_view message) {
   if (!enabled(level)) return;
-  State& s = state();
-  std::shared_ptr<const Sink> sink;
-  {
-    std::lock_guard lock(s.mutex);
-    sink = s.sink;
+  if (held.depth > 0) {
+    held.records.push_back({level, std::string(target), std::string(message)});
+    return;
   }
-  if (sink) (*sink)({level, target, message});
-}
-
-Deferred::~Deferred() {
-  // A record cannot be reported from here; a throwing sink loses the rest.
-  try {
-    flush();
-  } catch (...) {
-  }
-}
-
-void Deferred::write(Level level, std::string_view target, std::string message) {
-  if (!enabled(level)) return;
-  kept_.push_back({level, std::string(target), std::move(message)});
-}
-
-void Deferred::flush() {
-  std::vector<Kept> kept = std::move(kept_);
-  kept_.clear();
-  for (const Kept& record : kept) log::write(record.level, record.target, record.message);
+  deliver(level, target, message);
 }
 
 }  // namespace quorlith::log

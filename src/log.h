@@ -6,20 +6,15 @@
 //
 //   log::warn("quorlith_core::metas", "`...`: different `name` (...)");
 //
-// A sink never runs under a core lock (asyncs/core_mutex.h): the Python sink takes the
-// GIL, and a thread holding the GIL may be waiting for that lock. Records made while a
-// core lock is held are collected in a Deferred declared before the guard, so that
-// they are written once the lock is released:
-//
-//   log::Deferred records;
-//   std::lock_guard lock(mutex_);
-//   records.warn(kLogTarget, "...");   // written when `records` goes, after `lock`
+// A sink never runs under a core lock: the Python sink takes the GIL, and a thread
+// holding the GIL may be waiting for that lock. Every core lock (asyncs/core_mutex.h)
+// holds the records written under it until it is released; other locks use
+// LockedSection below.
 
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 namespace quorlith::log {
 
@@ -39,6 +34,36 @@ Sink set_sink(Sink sink, Level max_level = Level::Debug);
 bool enabled(Level level);
 void write(Level level, std::string_view target, std::string_view message);
 
+// Records written on this thread while a HoldRecords is alive are kept and handed
+// to the sink when the outermost one ends. A locked section holds its records so
+// that the sink (which may call into Python, and from there back into the library)
+// never runs while the lock is held:
+//
+//   LockedSection<std::mutex> locked(mutex_);   // records wait for the unlock
+class HoldRecords {
+ public:
+  HoldRecords() noexcept;
+  ~HoldRecords();
+  HoldRecords(const HoldRecords&) = delete;
+  HoldRecords& operator=(const HoldRecords&) = delete;
+};
+
+// The same as a pair of calls, for holders that are no scope (a lock's lock and
+// unlock). Each begin_hold is matched by one end_hold on the same thread.
+void begin_hold() noexcept;
+void end_hold() noexcept;
+
+// A lock guard whose records are written after the lock is released.
+template <class Mutex>
+class LockedSection {
+ public:
+  explicit LockedSection(Mutex& mutex) : lock_(mutex) {}
+
+ private:
+  HoldRecords held_;  // declared first: ends after the lock is released
+  std::lock_guard<Mutex> lock_;
+};
+
 inline void error(std::string_view target, std::string_view message) {
   write(Level::Error, target, message);
 }
@@ -51,28 +76,5 @@ inline void info(std::string_view target, std::string_view message) {
 inline void debug(std::string_view target, std::string_view message) {
   write(Level::Debug, target, message);
 }
-
-// Records kept to be written later, in order: at flush() or on destruction.
-class Deferred {
- public:
-  Deferred() = default;
-  Deferred(const Deferred&) = delete;
-  Deferred& operator=(const Deferred&) = delete;
-  ~Deferred();
-
-  void write(Level level, std::string_view target, std::string message);
-  void warn(std::string_view target, std::string message) {
-    write(Level::Warn, target, std::move(message));
-  }
-  void flush();
-
- private:
-  struct Kept {
-    Level level;
-    std::string target;
-    std::string message;
-  };
-  std::vector<Kept> kept_;
-};
 
 }  // namespace quorlith::log

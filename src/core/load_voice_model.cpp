@@ -1,6 +1,7 @@
 #include "core/load_voice_model.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/zip/zip_reader.h"
@@ -44,6 +45,8 @@ std::variant<VoiceModelBytes, LoadModelError> read_blobs(const VoiceModelFile& m
     return wrap_load_model_error(path, load_model::OpenZipFile{}, std::move(e));
   }
   VoiceModelBytes bytes;
+  // Each entry is read once; the operations that name it share its bytes.
+  std::unordered_map<std::size_t, SharedBytes> read;
   std::optional<LoadModelError> failure;
   bytes.for_each([&](auto tag, auto& slot) {
     using D = decltype(tag);
@@ -55,11 +58,17 @@ std::variant<VoiceModelBytes, LoadModelError> read_blobs(const VoiceModelFile& m
     for (std::size_t op = 0; op < D::kOperationCount; ++op) {
       const OperationEntry& operation = domain.operations[op];
       models.models[op].format = operation.format;
-      if (Cause e = zip::read_zip_entry(*reader, operation.index, &models.models[op].bytes)) {
-        failure = wrap_load_model_error(path, load_model::ReadZipEntry{*operation.filename},
-                                        std::move(e));
-        return;
+      auto found = read.find(operation.index);
+      if (found == read.end()) {
+        std::vector<std::uint8_t> entry_bytes;
+        if (Cause e = zip::read_zip_entry(*reader, operation.index, &entry_bytes)) {
+          failure = wrap_load_model_error(path, load_model::ReadZipEntry{*operation.filename},
+                                          std::move(e));
+          return;
+        }
+        found = read.emplace(operation.index, SharedBytes(std::move(entry_bytes))).first;
       }
+      models.models[op].bytes = found->second;
     }
     models.style_id_to_inner_voice_id = std::move(domain.style_id_to_inner_voice_id);
     slot = std::move(models);

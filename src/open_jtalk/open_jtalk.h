@@ -50,7 +50,7 @@ class OpenJtalk {
   // Runs `f(Resources&)` under the lock (for reloading the analyser dictionary).
   template <class F>
   std::invoke_result_t<F, Resources&> with_resources(F&& f) const {
-    std::lock_guard guard(inner_->mutex);
+    std::lock_guard guard(inner_->mutex);  // records wait for the unlock
     PoisonOnThrow poison(inner_->poisoned);
     return std::forward<F>(f)(inner_->resources);
   }

@@ -55,27 +55,51 @@ TEST(CoreMutex, CountsTheCoreLocksThisThreadHolds) {
 }
 
 TEST(CoreMutex, RecordsUnderALockAreWrittenAfterIt) {
-  CoreMutex mutex;
+  CoreMutex outer;
+  CoreMutex inner;
   std::vector<std::string> messages;
   testing::LockCheckedSink sink([&](const log::Record& r) { messages.emplace_back(r.message); },
                                 log::Level::Info);
   {
-    log::Deferred records;
-    std::lock_guard lock(mutex);
-    records.warn("t", "first");
-    records.write(log::Level::Info, "t", "second");
-    records.write(log::Level::Debug, "t", "above the level");
-    EXPECT_TRUE(messages.empty());
+    std::lock_guard first(outer);
+    log::warn("t", "first");
+    {
+      std::unique_lock second(inner);
+      log::info("t", "second");
+      log::debug("t", "above the level");
+    }
+    EXPECT_TRUE(messages.empty());  // the outer lock is still held
+    {
+      const CoreLockMark guard;
+      log::info("t", "third");
+    }
   }
-  EXPECT_EQ(messages, (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(messages, (std::vector<std::string>{"first", "second", "third"}));
 
-  // The test sink fails a record made under a core lock.
-  EXPECT_NONFATAL_FAILURE(
-      {
-        std::lock_guard lock(mutex);
-        log::warn("t", "too early");
-      },
-      "too early");
+  // A wait lets go of the lock, and the records so far are written meanwhile.
+  messages.clear();
+  std::condition_variable_any changed;
+  bool ready = false;
+  std::unique_lock lock(outer);
+  log::warn("t", "before the wait");
+  std::thread setter([&] {
+    std::lock_guard setting(outer);
+    ready = true;
+    changed.notify_all();
+  });
+  changed.wait(lock, [&] { return ready; });
+  EXPECT_EQ(messages, std::vector<std::string>{"before the wait"});
+  lock.unlock();
+  setter.join();
+}
+
+TEST(LockCheckedSink, FailsARecordThatArrivesUnderACoreLock) {
+  CoreMutex mutex;
+  const log::Sink checked = testing::lock_checked({});
+  const log::Record record{log::Level::Warn, "t", "too early"};
+  checked(record);
+  std::lock_guard lock(mutex);
+  EXPECT_NONFATAL_FAILURE(checked(record), "too early");
 }
 
 }  // namespace

@@ -16,29 +16,27 @@ std::string order_debug(const std::optional<std::uint32_t>& order) {
   return order ? "Some(" + std::to_string(*order) + ")" : "None";
 }
 
-void warn_difference(log::Deferred& records, const std::string& speaker_uuid, const char* key,
-                     const std::string& loaded, const std::string& fresh) {
-  records.warn(kLogTarget,
-               "`" + speaker_uuid + "`: different `" + key + "` (" + loaded + " != " + fresh + ")");
+void warn_difference(const std::string& speaker_uuid, const char* key, const std::string& loaded,
+                     const std::string& fresh) {
+  log::warn(kLogTarget,
+            "`" + speaker_uuid + "`: different `" + key + "` (" + loaded + " != " + fresh + ")");
 }
 
-void warn_on_differing_speakers(const LoadedModels& loaded, const LoadedModelHeader& header,
-                                log::Deferred& records) {
+void warn_on_differing_speakers(const LoadedModels& loaded, const LoadedModelHeader& header) {
   if (!log::enabled(log::Level::Warn)) return;
   for (const auto& [id, model] : loaded.entries()) {
     for (const CharacterMeta& old : model.metas) {
       for (const CharacterMeta& fresh : header.metas) {
         if (old.speaker_uuid != fresh.speaker_uuid) continue;
         if (old.name != fresh.name) {
-          warn_difference(records, old.speaker_uuid, "name", debug_quote(old.name),
-                          debug_quote(fresh.name));
+          warn_difference(old.speaker_uuid, "name", debug_quote(old.name), debug_quote(fresh.name));
         }
         if (old.version != fresh.version) {
-          warn_difference(records, old.speaker_uuid, "version", debug_text(old.version),
+          warn_difference(old.speaker_uuid, "version", debug_text(old.version),
                           debug_text(fresh.version));
         }
         if (old.order != fresh.order) {
-          warn_difference(records, old.speaker_uuid, "order", order_debug(old.order),
+          warn_difference(old.speaker_uuid, "order", order_debug(old.order),
                           order_debug(fresh.order));
         }
       }
@@ -49,12 +47,12 @@ void warn_on_differing_speakers(const LoadedModels& loaded, const LoadedModelHea
 }  // namespace
 
 Result<void> ensure_acceptable(const LoadedModels& loaded, const LoadedModelHeader& header,
-                               bool allow_existing_id, log::Deferred& records) {
+                               bool allow_existing_id) {
   if (loaded.contains(header.id)) {
     if (allow_existing_id) return ok();
     return load_model_error(header.path, load_model::ModelAlreadyLoaded{header.id});
   }
-  warn_on_differing_speakers(loaded, header, records);
+  warn_on_differing_speakers(loaded, header);
   for (const auto& [id, model] : loaded.entries()) {
     for (const CharacterMeta& character : model.metas) {
       for (const StyleMeta& style : character.styles) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/status/loaded_models.h"
-#include "log.h"
 #include "result.h"
 
 namespace quorlith {
@@ -9,10 +8,9 @@ namespace quorlith {
 // Whether a model may join the loaded ones: its id must not be loaded (unless
 // `allow_existing_id`, which accepts it at once), and none of its style ids may
 // be. Speakers sharing a `speaker_uuid` but differing in name, version or order
-// are warned about in `records` (written by the caller once its lock is released).
-// Fails with LoadModel (ModelAlreadyLoaded or StyleAlreadyLoaded) carrying the
-// model's path. Changes nothing.
+// are logged as warnings. Fails with LoadModel (ModelAlreadyLoaded or
+// StyleAlreadyLoaded) carrying the model's path. Changes nothing.
 Result<void> ensure_acceptable(const LoadedModels& loaded, const LoadedModelHeader& header,
-                               bool allow_existing_id, log::Deferred& records);
+                               bool allow_existing_id);
 
 }  // namespace quorlith

@@ -88,17 +88,15 @@ Result<void> Status::insert_loaded_model(const SharedLoadedModelHeader& header,
                                          OnExistingVoiceModelId on_existing) {
   const bool allow_existing = on_existing != OnExistingVoiceModelId::Error;
   {
-    log::Deferred records;  // written after the lock is released
-    std::lock_guard lock(mutex_);
-    QL_TRY(ensure_acceptable(loaded_models_, *header, allow_existing, records));
+    std::lock_guard lock(mutex_);  // the check's warnings wait for the unlock
+    QL_TRY(ensure_acceptable(loaded_models_, *header, allow_existing));
   }
   QL_TRY_ASSIGN(LoadedModel model, build_loaded_model(*header, model_bytes, session_options_));
 
   std::optional<LoadedModel> released;  // dropped after the lock is released
-  log::Deferred records;                // likewise written
   {
     std::lock_guard lock(mutex_);
-    QL_TRY(ensure_acceptable(loaded_models_, *header, allow_existing, records));
+    QL_TRY(ensure_acceptable(loaded_models_, *header, allow_existing));
     if (loaded_models_.contains(header->id)) {
       switch (on_existing) {
         case OnExistingVoiceModelId::Reload:

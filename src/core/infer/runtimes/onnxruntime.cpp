@@ -61,8 +61,7 @@ std::optional<std::uint64_t> parse_unsigned(std::string_view text) {
 
 // Fails for a runtime older than 1.17 or of another major version; warns for one
 // newer than the newest minor version known to work.
-CauseOr<void> check_version(const DynamicLibrary& lib, const char* version_ptr,
-                            log::Deferred& records) {
+CauseOr<void> check_version(const DynamicLibrary& lib, const char* version_ptr) {
   if (version_ptr == nullptr) return make_cause("could not parse the version string");
   const std::string_view version(version_ptr);
   if (!valid_utf8(version)) return make_cause("could not parse the version string");
@@ -82,18 +81,17 @@ CauseOr<void> check_version(const DynamicLibrary& lib, const char* version_ptr,
     return make_cause(library_text() + "。ONNX Runtimeはバージョン1.17以降でなくてはなりません");
   }
   if (minor > kOrtHighestSupportedMinor) {
-    records.warn(kLogTarget,
-                 library_text() +
-                     "。サポートされているONNX "
-                     "Runtimeのバージョンは1.29までなので、互換性の問題があるかもしれません");
+    log::warn(kLogTarget,
+              library_text() +
+                  "。サポートされているONNX "
+                  "Runtimeのバージョンは1.29までなので、互換性の問題があるかもしれません");
   }
   return {};
 }
 
 // Every step of a load; nothing is published here. On failure the library is
 // closed when `lib` goes out of scope.
-CauseOr<std::unique_ptr<Loaded>> load_onnxruntime(const std::string& filename,
-                                                  log::Deferred& records) {
+CauseOr<std::unique_ptr<Loaded>> load_onnxruntime(const std::string& filename) {
   QL_TRY_ASSIGN(DynamicLibrary lib, DynamicLibrary::open(filename));
   auto symbol = lib.symbol("OrtGetApiBase");
   if (!symbol) return make_cause("`OrtGetApiBase` not found", std::move(symbol).error());
@@ -101,7 +99,7 @@ CauseOr<std::unique_ptr<Loaded>> load_onnxruntime(const std::string& filename,
   const auto get_api_base = reinterpret_cast<GetApiBase>(*symbol);  // NOLINT
   const ort::ApiBase* base = get_api_base();
   if (!aligned_non_null(base)) return make_cause("`OrtGetApiBase` returned an invalid pointer");
-  QL_TRY(check_version(lib, base->GetVersionString(), records));
+  QL_TRY(check_version(lib, base->GetVersionString()));
 
   const void* table = base->GetApi(ort::kApiVersion);
   if (!aligned_non_null(table)) return make_cause("`GetApi` returned an invalid pointer");
@@ -134,8 +132,9 @@ std::string_view recommended_library_filename() {
 }
 
 Result<const Onnxruntime*> load_runtime_once(const std::string& filename) {
+  // The once guard is a core lock: the load's records are written once it is released.
+  const CoreLockMark guard;
   Cell& c = cell();
-  log::Deferred records;  // written once the guard is released
   std::unique_lock lock(c.mutex);
   c.changed.wait(lock, [&] { return !c.loading; });
   if (Loaded* loaded = c.loaded.load(std::memory_order_acquire)) return &loaded->runtime;
@@ -143,9 +142,8 @@ Result<const Onnxruntime*> load_runtime_once(const std::string& filename) {
   lock.unlock();
 
   CauseOr<std::unique_ptr<Loaded>> result = [&]() -> CauseOr<std::unique_ptr<Loaded>> {
-    const CoreLockMark loading;  // the once guard, held by this thread
     try {
-      return load_onnxruntime(filename, records);
+      return load_onnxruntime(filename);
     } catch (...) {
       std::lock_guard relock(c.mutex);
       c.loading = false;

@@ -45,10 +45,18 @@ void deliver(Level level, std::string_view target, std::string_view message) {
 }  // namespace
 
 HoldRecords::HoldRecords() noexcept {
-  ++held.depth;
+  begin_hold();
 }
 
 HoldRecords::~HoldRecords() {
+  end_hold();
+}
+
+void begin_hold() noexcept {
+  ++held.depth;
+}
+
+void end_hold() noexcept {
   if (--held.depth > 0) return;
   std::vector<HeldRecord> records = std::move(held.records);
   held.records.clear();

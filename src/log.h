@@ -5,6 +5,11 @@
 // Python's `logging`, and tests install one that captures them.
 //
 //   log::warn("quorlith_core::metas", "`...`: different `name` (...)");
+//
+// A sink never runs under a core lock: the Python sink takes the GIL, and a thread
+// holding the GIL may be waiting for that lock. Every core lock (asyncs/core_mutex.h)
+// holds the records written under it until it is released; other locks use
+// LockedSection below.
 
 #include <functional>
 #include <mutex>
@@ -42,6 +47,11 @@ class HoldRecords {
   HoldRecords(const HoldRecords&) = delete;
   HoldRecords& operator=(const HoldRecords&) = delete;
 };
+
+// The same as a pair of calls, for holders that are no scope (a lock's lock and
+// unlock). Each begin_hold is matched by one end_hold on the same thread.
+void begin_hold() noexcept;
+void end_hold() noexcept;
 
 // A lock guard whose records are written after the lock is released.
 template <class Mutex>

@@ -57,6 +57,8 @@
 #include <variant>
 #include <vector>
 
+#include "asyncs/core_mutex.h"
+
 namespace quorlith::asyncs {
 
 // A flag shared by a task and its job: set when the task is cancelled or abandoned.
@@ -238,7 +240,7 @@ class TaskState {
   }
 
  private:
-  std::mutex mutex_;
+  CoreMutex mutex_;
   bool abandoned_ = false;
   bool delivered_ = false;
   bool taken_ = false;
@@ -348,9 +350,9 @@ class Relay {
   }
 
  private:
-  std::mutex source_mutex_;  // held while polling
+  CoreMutex source_mutex_;  // held while polling
   std::unique_ptr<TaskSource<T>> source_;
-  std::mutex flags_;
+  CoreMutex flags_;
   bool polling_ = false;
   bool again_ = false;
   std::function<void(TaskOutcome<T>)> done_;

@@ -23,6 +23,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "asyncs/core_mutex.h"
 #include "asyncs/task.h"
 
 namespace quorlith::asyncs {
@@ -118,8 +119,8 @@ class WorkerPool {
 
   void work();
 
-  mutable std::mutex mutex_;
-  std::condition_variable ready_;
+  mutable CoreMutex mutex_;
+  std::condition_variable_any ready_;
   std::deque<Job> jobs_;
   std::size_t thread_limit_;
   std::size_t threads_ = 0;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "asyncs/core_mutex.h"
 #include "core/voice_model_header.h"
 #include "core/zip/byte_source.h"
 #include "result.h"
@@ -62,7 +63,7 @@ class VoiceModelFile {
  private:
   SharedVoiceModelHeader header_;
   InferenceModelEntries entries_;
-  mutable std::mutex zip_mutex_;
+  mutable CoreMutex zip_mutex_;
   std::unique_ptr<zip::ByteSource> zip_;
 };
 

@@ -19,8 +19,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "asyncs/core_mutex.h"
 #include "error.h"
-#include "log.h"
 #include "open_jtalk/open_jtalk_error.h"
 #include "open_jtalk/resources.h"
 #include "result.h"
@@ -46,7 +46,7 @@ class OpenJtalk {
   // Runs `f(Resources&)` under the lock (for reloading the analyser dictionary).
   template <class F>
   std::invoke_result_t<F, Resources&> with_resources(F&& f) const {
-    log::LockedSection<std::mutex> guard(inner_->mutex);  // records wait for the unlock
+    std::lock_guard guard(inner_->mutex);  // records wait for the unlock
     PoisonOnThrow poison(inner_->poisoned);
     return std::forward<F>(f)(inner_->resources);
   }
@@ -59,7 +59,7 @@ class OpenJtalk {
   struct Inner {
     explicit Inner(std::string dir) : dict_dir(std::move(dir)) {}
     std::string dict_dir;
-    mutable std::mutex mutex;
+    mutable CoreMutex mutex;
     std::atomic<bool> poisoned = false;  // a run ended by an exception while holding the lock
     Resources resources;
   };

@@ -20,6 +20,7 @@
 #include "core/infer/session_builder.h"
 #include "infer_support.h"
 #include "log.h"
+#include "support/lock_checked_sink.h"
 #include "support/paths.h"
 
 extern char** environ;
@@ -100,7 +101,7 @@ void report_load(const Result<const Onnxruntime*>& result) {
 TEST(RuntimeLoadingChild, Run) {
   const char* child_case = std::getenv("QL_CHILD_CASE");
   if (child_case == nullptr) GTEST_SKIP() << "runs only as a child of RuntimeLoadingTest";
-  log::set_sink(
+  testing::LockCheckedSink sink(
       [](const log::Record& r) {
         if (r.level == log::Level::Warn) report("WARN " + std::string(r.message));
       },
@@ -328,11 +329,12 @@ TEST(DevicesTest, MemorySizes) {
 
 TEST(DevicesTest, AdapterReportStartsWithItsHeader) {
   std::vector<std::pair<log::Level, std::string>> records;
-  auto previous = log::set_sink(
-      [&](const log::Record& r) { records.emplace_back(r.level, std::string(r.message)); },
-      log::Level::Info);
-  log_detected_gpus();
-  log::set_sink(previous);
+  {
+    testing::LockCheckedSink sink(
+        [&](const log::Record& r) { records.emplace_back(r.level, std::string(r.message)); },
+        log::Level::Info);
+    log_detected_gpus();
+  }
   ASSERT_FALSE(records.empty());
   EXPECT_EQ(records[0].first, log::Level::Info);
   EXPECT_EQ(records[0].second, "検出されたGPU (DirectMLにはGPU 0が使われます):");

@@ -7,12 +7,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "core/infer/operation_io.h"
 #include "core/status/ensure_acceptable.h"
 #include "infer_support.h"
 #include "log.h"
+#include "support/lock_checked_sink.h"
 
 namespace quorlith {
 namespace {
@@ -101,14 +103,15 @@ TEST_F(StatusTest, StyleAlreadyLoadedNamesTheFirstCollision) {
 
 TEST_F(StatusTest, DifferingSpeakersAreWarnedAboutAtEachCheck) {
   std::vector<std::string> warnings;
-  auto previous = log::set_sink(
+  std::optional<testing::LockCheckedSink> sink(
+      std::in_place,
       [&](const log::Record& r) {
         if (r.level == log::Level::Warn) warnings.emplace_back(r.message);
       },
       log::Level::Warn);
   ASSERT_TRUE(insert(model_id(1), {character("uuid-x", {style(1)}, "A", 1, "1.0")}));
   ASSERT_TRUE(insert(model_id(2), {character("uuid-x", {style(2)}, "B", std::nullopt, "2.0")}));
-  log::set_sink(previous);
+  sink.reset();
   const std::vector<std::string> once = {
       "`uuid-x`: different `name` (\"A\" != \"B\")",
       "`uuid-x`: different `version` (CharacterVersion(\"1.0\") != CharacterVersion(\"2.0\"))",

@@ -12,6 +12,7 @@
 #include "core/infer/session_options.h"
 #include "log.h"
 #include "support/child_case.h"
+#include "support/lock_checked_sink.h"
 #include "support/paths.h"
 #include "synth_support.h"
 #include "synthesizer.h"
@@ -41,15 +42,15 @@ struct Captured {
 // Captures the records of one construction.
 Result<Synthesizer> create_logged(const Onnxruntime& rt, SynthesizerOptions options,
                                   Captured* captured) {
-  auto previous = log::set_sink(
-      [captured](const log::Record& r) {
-        if (r.target == "quorlith_core::synthesizer" && r.level == log::Level::Info) {
-          captured->lines.emplace_back(r.message);
-        } else {
-          captured->other_targets.emplace_back(r.target);
-        }
-      },
-      log::Level::Debug);
+  auto previous =
+      log::set_sink(testing::lock_checked([captured](const log::Record& r) {
+                      if (r.target == "quorlith_core::synthesizer" && r.level == log::Level::Info) {
+                        captured->lines.emplace_back(r.message);
+                      } else {
+                        captured->other_targets.emplace_back(r.target);
+                      }
+                    }),
+                    log::Level::Debug);
   auto created = Synthesizer::create(rt, analyzer(), options);
   log::set_sink(previous);
   return created;

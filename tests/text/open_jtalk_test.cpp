@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "log.h"
+#include "support/lock_checked_sink.h"
 #include "support/paths.h"
 #include "support/stderr_capture.h"
 
@@ -22,9 +23,9 @@ struct CapturedRecord {
 class LogCapture {
  public:
   LogCapture() {
-    previous_ = log::set_sink([this](const log::Record& r) {
+    previous_ = log::set_sink(testing::lock_checked([this](const log::Record& r) {
       records.push_back({r.level, std::string(r.target), std::string(r.message)});
-    });
+    }));
   }
   ~LogCapture() { log::set_sink(std::move(previous_)); }
   std::vector<CapturedRecord> records;

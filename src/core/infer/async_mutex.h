@@ -11,6 +11,8 @@
 #include <functional>
 #include <mutex>
 
+#include "asyncs/core_mutex.h"
+
 namespace quorlith {
 
 class AsyncMutex {
@@ -38,8 +40,8 @@ class AsyncMutex {
     bool* handed = nullptr;         // set for a blocked thread
   };
 
-  mutable std::mutex mutex_;
-  std::condition_variable handed_over_;
+  mutable CoreMutex mutex_;
+  std::condition_variable_any handed_over_;
   bool locked_ = false;
   Ticket next_ticket_ = 1;
   std::deque<Waiter> waiters_;

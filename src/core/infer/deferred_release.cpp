@@ -5,6 +5,8 @@
 #include <mutex>
 #include <thread>
 
+#include "asyncs/core_mutex.h"
+
 namespace quorlith {
 namespace {
 
@@ -33,8 +35,8 @@ class Releaser {
     }
   }
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
+  CoreMutex mutex_;
+  std::condition_variable_any wake_;
   std::deque<std::shared_ptr<void>> queue_;
   std::thread thread_;
 };

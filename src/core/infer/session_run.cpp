@@ -22,11 +22,16 @@ CauseOr<OutputTensor> copy_tensor(OrtValue* value, Shape shape) {
   return OutputTensor(NdArray<T>(std::move(shape), std::move(elements)));
 }
 
+// The session lock of a blocking run, held by this thread.
 struct CellGuard {
   SessionCell* cell;
+  std::optional<CoreLockMark> held{std::in_place};
   explicit CellGuard(SessionCell* c) : cell(c) {}
   CellGuard(const CellGuard&) = delete;
-  ~CellGuard() { cell->mutex().unlock(); }
+  ~CellGuard() {
+    held.reset();  // the unlock may hand the lock over and wake its next owner
+    cell->mutex().unlock();
+  }
 };
 
 }  // namespace
@@ -105,7 +110,7 @@ namespace {
 
 struct AsyncShared {
   enum class Stage { WaitingLock, Granted, Running, Completed, Finished };
-  std::mutex mutex;
+  CoreMutex mutex;
   Stage stage = Stage::WaitingLock;
   bool abandoned = false;
   std::function<void()> wake;
@@ -113,7 +118,7 @@ struct AsyncShared {
   std::vector<ValuePtr> outputs;             // on success
   Cause failure;                             // on failure
 
-  void wake_up(std::unique_lock<std::mutex>& lock) {
+  void wake_up(std::unique_lock<CoreMutex>& lock) {
     std::function<void()> w = wake;
     lock.unlock();
     if (w) w();
@@ -253,7 +258,7 @@ class CancellableRunTask final : public asyncs::TaskSource<RunResult> {
   }
 
   // Creates the run options and starts the runtime's run, with the lock held.
-  std::optional<RunResult> start(std::unique_lock<std::mutex>& lock) {
+  std::optional<RunResult> start(std::unique_lock<CoreMutex>& lock) {
     const ort::Api& api = ort_api();
     auto completion = std::make_unique<Completion>();
     completion->shared = shared_;
@@ -286,7 +291,7 @@ class CancellableRunTask final : public asyncs::TaskSource<RunResult> {
     return std::nullopt;
   }
 
-  std::optional<RunResult> fail(std::unique_lock<std::mutex>& lock, Cause cause) {
+  std::optional<RunResult> fail(std::unique_lock<CoreMutex>& lock, Cause cause) {
     shared_->stage = AsyncShared::Stage::Finished;
     lock.unlock();
     finish();

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "asyncs/core_mutex.h"
 #include "core/infer/model_bytes.h"
 #include "core/infer/runtimes/onnxruntime.h"
 #include "core/infer/session_options.h"
@@ -74,7 +75,7 @@ class Status {
 
  private:
   const Onnxruntime& rt_;
-  mutable std::mutex mutex_;
+  mutable CoreMutex mutex_;
   LoadedModels loaded_models_;
   SessionOptionsMap session_options_;
 };

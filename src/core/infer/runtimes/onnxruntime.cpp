@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 
+#include "asyncs/core_mutex.h"
 #include "core/infer/infer_error.h"
 #include "core/infer/runtimes/ort_status.h"
 #include "debug_text.h"
@@ -28,8 +29,8 @@ struct Loaded {
 };
 
 struct Cell {
-  std::mutex mutex;
-  std::condition_variable changed;
+  CoreMutex mutex;
+  std::condition_variable_any changed;
   bool loading = false;
   std::atomic<Loaded*> loaded{nullptr};
 };
@@ -131,6 +132,8 @@ std::string_view recommended_library_filename() {
 }
 
 Result<const Onnxruntime*> load_runtime_once(const std::string& filename) {
+  // The once guard is a core lock: the load's records are written once it is released.
+  const CoreLockMark guard;
   Cell& c = cell();
   std::unique_lock lock(c.mutex);
   c.changed.wait(lock, [&] { return !c.loading; });

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "asyncs/core_mutex.h"
 #include "engine/talk/user_dict/word_map.h"
 #include "result.h"
 
@@ -56,7 +57,7 @@ class UserDict {
   std::string debug(std::string_view marker) const;
 
  private:
-  mutable std::mutex mutex_;
+  mutable CoreMutex mutex_;
   UserDictWordMap words_;
 };
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/voice_model_file.h"
 #include "support/paths.h"
 
 namespace quorlith::testing {
@@ -18,6 +19,32 @@ const Onnxruntime& real_runtime() {
 
 std::string demo_voice_path() {
   return fixture_dir() + "/demo.qlm";
+}
+
+std::string synth_fixture(const std::string& name) {
+  return fixture_dir() + "/synth/" + name + ".qlm";
+}
+
+const OpenJtalk& shared_analyzer() {
+  static const OpenJtalk analyzer = [] {
+    auto created = OpenJtalk::create(dict_dir());
+    if (!created) throw std::runtime_error(created.error().message());
+    return *created;
+  }();
+  return analyzer;
+}
+
+Synthesizer cpu_synthesizer(const std::vector<std::string>& archives, std::uint16_t threads) {
+  auto synth =
+      Synthesizer::create(real_runtime(), shared_analyzer(), {AccelerationMode::Cpu, threads});
+  if (!synth) throw std::runtime_error(synth.error().message());
+  for (const std::string& path : archives) {
+    auto file = VoiceModelFile::open(path);
+    if (!file) throw std::runtime_error(file.error().message());
+    auto loaded = synth->load_voice_model(**file, OnExistingVoiceModelId::Error);
+    if (!loaded) throw std::runtime_error(loaded.error().message());
+  }
+  return std::move(*synth);
 }
 
 std::string onnx_fixture(const std::string& name) {

@@ -9,12 +9,20 @@
 #include <vector>
 
 #include "core/infer/runtimes/onnxruntime.h"
+#include "open_jtalk/open_jtalk.h"
+#include "synthesizer.h"
 
 namespace quorlith::testing {
 
 // The runtime the bootstrap fetched, loaded once per process.
 const Onnxruntime& real_runtime();
 std::string demo_voice_path();
+// An archive of build/fixtures/synth/ ("echo", "faulty").
+std::string synth_fixture(const std::string& name);
+// The analyzer of the system dictionary, shared by the tests of one process.
+const OpenJtalk& shared_analyzer();
+// A CPU synthesizer (`threads` per session) with the archives loaded in order.
+Synthesizer cpu_synthesizer(const std::vector<std::string>& archives, std::uint16_t threads = 1);
 std::string onnx_fixture(const std::string& name);
 
 // The fundamental of a voiced stretch, from the strongest autocorrelation peak

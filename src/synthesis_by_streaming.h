@@ -1,0 +1,21 @@
+#pragma once
+
+// The road of a style that no loaded model serves through its talk domain: the
+// query's audio feature from the streaming_talk models, rendered whole.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/talk/audio_query.h"
+#include "ids.h"
+#include "result.h"
+#include "synthesis_options.h"
+#include "synthesizer_shared.h"
+
+namespace quorlith {
+
+Result<std::vector<std::uint8_t>> synthesis_by_streaming(const SynthesizerShared& synth,
+                                                         const AudioQuery& query, StyleId style_id,
+                                                         const SynthesisOptions& options);
+
+}  // namespace quorlith

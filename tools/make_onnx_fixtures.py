@@ -21,6 +21,20 @@ element types and ranks, computing simple arithmetic that tests can predict:
 plus variants that each break one rule of the signatures, and bytes that are not
 a model at all.
 
+The singing tests choose a model's behaviour by the inner voice id v (row v - 100):
+
+  sing_consonant_by_speaker      v - 100 for notes with a consonant (consonants >= 0), else 0
+  sing_consonant_every_note      v - 100 for every note
+  sing_consonant_drop_last       sing_consonant_by_speaker without its last value
+  sing_f0_key                    f0s = notes + 1 (0 for a rest)
+  sing_f0_values                 f0s = row v - 100 of a fixed table, whatever the input
+  sing_volume_sum                volumes = phonemes * 1000 + notes + sum(frame_f0s)
+  sing_volume_values             volumes = row v - 100 of a fixed table
+  sf_decode_sums                 wav = (frame_phonemes + sum(f0s) + sum(volumes)) per frame,
+                                 repeated 256 times
+  *_fails                        reshape their first input to (1, 7): fail unless it has 7
+                                 frames (tests that a model is not run)
+
 Usage: make_onnx_fixtures.py OUTPUT_DIR
 """
 
@@ -238,6 +252,107 @@ def sf_decode(out_dir):
     save(out_dir, "sf_decode", g, inputs, [tensor("wav", F, [1, "w"])])
 
 
+SPEAKER_BASE = 100
+SING_F0_TABLE = [[1.0, -0.0], [float("inf"), float("nan")], [2.0, 3.0], [2.0, 3.0]]
+SING_VOLUME_TABLE = [[0.0, 0.0, 0.0], [0.0, 0.0, 0.0], [-0.5, 1.0, 0.0],
+                     [float("-inf"), float("nan"), float("inf")]]
+
+
+def speaker_offset(g):
+    return g.op("Sub", ["speaker_id", g.const_i64([SPEAKER_BASE])])
+
+
+def sing_teacher_inputs(volume=False, f0=False):
+    if f0:
+        return [tensor(n, I64, [1, "n"]) for n in ("phonemes", "notes")] + (
+            [tensor("frame_f0s", F, [1, "f"])] if volume else []) + [
+            tensor("speaker_id", I64, [1])]
+    inputs = [tensor(n, I64, [1, "n"]) for n in ("consonants", "vowels", "note_durations")]
+    return inputs + [tensor("speaker_id", I64, [1])]
+
+
+def sing_consonant(out_dir, file_name, every_note=False, drop_last=False):
+    g = Graph()
+    v = speaker_offset(g)
+    zeros = g.op("Mul", ["consonants", g.const_i64([0])])
+    if every_note:
+        lengths = g.op("Add", [zeros, v])
+    else:
+        has = g.op("GreaterOrEqual", ["consonants", g.const_i64([0])])
+        lengths = g.op("Where", [has, g.op("Add", [zeros, v]), zeros])
+    if drop_last:
+        lengths = g.op("Slice", [lengths, g.const_i64([0]), g.const_i64([-1]), g.const_i64([1])])
+    g.op("Identity", [lengths], out="consonant_lengths")
+    save(out_dir, file_name, g, sing_teacher_inputs(),
+         [tensor("consonant_lengths", I64, [1, "m"])])
+
+
+def table_row(g, table, out):
+    name = g.name("table")
+    g.inits.append(helper.make_tensor(name, F, [len(table), len(table[0])],
+                                      [x for row in table for x in row]))
+    g.op("Gather", [name, speaker_offset(g)], out=out, axis=0)
+
+
+def fails_unless_seven(g, x, out):
+    g.op("Cast", [g.op("Reshape", [x, g.const_i64([1, 7])])], out=out, to=F)
+
+
+def sing_f0(out_dir, file_name, kind):
+    g = Graph()
+    if kind == "key":
+        g.op("Cast", [g.op("Add", ["notes", g.const_i64([1])])], out="f0s", to=F)
+    elif kind == "values":
+        table_row(g, SING_F0_TABLE, "f0s")
+    else:
+        fails_unless_seven(g, "phonemes", "f0s")
+    save(out_dir, file_name, g, sing_teacher_inputs(f0=True), [tensor("f0s", F, [1, "m"])])
+
+
+def sing_volume(out_dir, file_name, kind):
+    g = Graph()
+    if kind == "sum":
+        ids = g.op("Add", [g.op("Mul", ["phonemes", g.const_i64([1000])]), "notes"])
+        total = g.op("ReduceSum", ["frame_f0s"], keepdims=0)
+        g.op("Add", [g.cast_f(ids), total], out="volumes")
+    elif kind == "values":
+        table_row(g, SING_VOLUME_TABLE, "volumes")
+    else:
+        fails_unless_seven(g, "phonemes", "volumes")
+    save(out_dir, file_name, g, sing_teacher_inputs(volume=True, f0=True),
+         [tensor("volumes", F, [1, "m"])])
+
+
+def sf_decode_variant(out_dir, file_name, kind):
+    g = Graph()
+    if kind == "sums":
+        v = g.op("Add", [g.cast_f("frame_phonemes"),
+                         g.op("ReduceSum", ["frame_f0s"], keepdims=0)])
+        v = g.op("Add", [v, g.op("ReduceSum", ["frame_volumes"], keepdims=0)])
+        col = g.op("Unsqueeze", [v, g.const_i64([2])])
+        frames = g.op("Expand", [col, g.const_i64([1, 1, SAMPLES_PER_FRAME])])
+        g.op("Reshape", [frames, g.const_i64([1, -1])], out="wav")
+    else:
+        fails_unless_seven(g, "frame_phonemes", "wav")
+    inputs = [tensor("frame_phonemes", I64, [1, "n"]), tensor("frame_f0s", F, [1, "f"]),
+              tensor("frame_volumes", F, [1, "v"]), tensor("speaker_id", I64, [1])]
+    save(out_dir, file_name, g, inputs, [tensor("wav", F, [1, "w"])])
+
+
+def singing_variants(out_dir):
+    sing_consonant(out_dir, "sing_consonant_by_speaker")
+    sing_consonant(out_dir, "sing_consonant_every_note", every_note=True)
+    sing_consonant(out_dir, "sing_consonant_drop_last", drop_last=True)
+    sing_f0(out_dir, "sing_f0_key", "key")
+    sing_f0(out_dir, "sing_f0_values", "values")
+    sing_f0(out_dir, "sing_f0_fails", "fails")
+    sing_volume(out_dir, "sing_volume_sum", "sum")
+    sing_volume(out_dir, "sing_volume_values", "values")
+    sing_volume(out_dir, "sing_volume_fails", "fails")
+    sf_decode_variant(out_dir, "sf_decode_sums", "sums")
+    sf_decode_variant(out_dir, "sf_decode_fails", "fails")
+
+
 def main():
     out_dir = sys.argv[1]
     os.makedirs(out_dir, exist_ok=True)
@@ -252,6 +367,7 @@ def main():
     predict_sing_f0(out_dir)
     predict_sing_volume(out_dir)
     sf_decode(out_dir)
+    singing_variants(out_dir)
     # Each breaks one rule.
     predict_duration(out_dir, "predict_duration_wrong_case", input_name="Phoneme_list")
     predict_duration(out_dir, "predict_duration_extra_input", extra_input=True)

@@ -8,17 +8,49 @@
 #include "core/infer/infer_error.h"
 #include "core/infer/operation_io.h"
 #include "core/infer/session_run.h"
+#include "decoder_feature.h"
+#include "engine/talk/validated_audio_query.h"
+#include "segment_render.h"
 
 namespace quorlith {
 namespace {
-
-constexpr std::size_t kPhonemeColumns = 45;
 
 Error run_model_error(Cause cause) {
   return errors::RunModel{nullptr, std::move(cause)};
 }
 
 }  // namespace
+
+Result<AudioFeature> precompute_render(const SynthesizerShared& synthesizer,
+                                       const AudioQuery& query, StyleId style_id,
+                                       bool enable_interrogative_upspeak) {
+  const std::uint64_t expected = query_frame_length(query, enable_interrogative_upspeak);
+  QL_TRY_ASSIGN(const ValidatedAudioQuery validated, validate_audio_query(query));
+  const DecoderFeature decoder = query_to_decoder_feature(validated, enable_interrogative_upspeak);
+  QL_TRY_ASSIGN(std::vector<float> rows,
+                generate_full_intermediate(synthesizer, feature_rows_to_array(decoder.f0),
+                                           feature_rows_to_array(decoder.phoneme), style_id));
+  AudioFeature feature(std::move(rows), style_id,
+                       PcmOptions{validated.volume_scale, validated.output_sampling_rate.get(),
+                                  validated.output_stereo});
+  if (feature.frame_length() != expected) {
+    const std::string message =
+        "assertion `left == right` failed: the actual `AudioFeature` length is different from "
+        "expected value. this is a bug\n  left: " +
+        std::to_string(expected) + "\n right: " + std::to_string(feature.frame_length());
+    internal_error(message.c_str());
+  }
+  return feature;
+}
+
+Result<std::vector<std::uint8_t>> render_query_through_feature(const SynthesizerShared& synthesizer,
+                                                               const AudioQuery& query,
+                                                               StyleId style_id,
+                                                               bool enable_interrogative_upspeak) {
+  QL_TRY_ASSIGN(const AudioFeature feature,
+                precompute_render(synthesizer, query, style_id, enable_interrogative_upspeak));
+  return render(synthesizer, feature, whole_range(feature));
+}
 
 Result<std::vector<float>> generate_full_intermediate(const SynthesizerShared& synthesizer,
                                                       ArrayF32 f0, ArrayF32 phoneme,
@@ -28,9 +60,8 @@ Result<std::vector<float>> generate_full_intermediate(const SynthesizerShared& s
                     style_id, StreamingTalkOperation::GenerateFullIntermediate));
 
   const std::size_t n = f0.size();
-  if (phoneme.size() != n * kPhonemeColumns) internal_error("decoder features of mismatched sizes");
   PaddedDecoderFeature padded =
-      pad_decoder_feature(f0, std::move(phoneme).reshaped({n, kPhonemeColumns}));
+      pad_decoder_feature(f0, reshape_to_2d(std::move(phoneme), n, kPhonemeClassCount));
   const std::size_t padded_frames = n + 2 * kDecoderPaddingFrames;
 
   auto inputs = make_decode_inputs({std::move(padded.f0).reshaped({padded_frames, 1}),

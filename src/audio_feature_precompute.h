@@ -9,6 +9,7 @@
 
 #include "audio_feature.h"
 #include "core/infer/ndarray.h"
+#include "engine/talk/audio_query.h"
 #include "ids.h"
 #include "result.h"
 #include "synthesizer_shared.h"
@@ -17,6 +18,21 @@ namespace quorlith {
 
 // Rows of the generator's output cut at each end (38 padding frames − 14).
 inline constexpr std::size_t kGeneratorCutRows = 24;
+
+// The feature of a query: its frame count is taken from the query as given, then
+// it is validated (InvalidQuery), its decoder features are built and run through
+// the streaming feature generator; the feature keeps the query's PCM options. A
+// frame length other than the count taken first is an internal error.
+Result<AudioFeature> precompute_render(const SynthesizerShared& synthesizer,
+                                       const AudioQuery& query, StyleId style_id,
+                                       bool enable_interrogative_upspeak);
+
+// The streaming road of synthesis: the query's feature rendered whole, as PCM with
+// the query's options.
+Result<std::vector<std::uint8_t>> render_query_through_feature(const SynthesizerShared& synthesizer,
+                                                               const AudioQuery& query,
+                                                               StyleId style_id,
+                                                               bool enable_interrogative_upspeak);
 
 // `f0`: n values; `phoneme`: n × 45 one-hot values, row after row. The result is
 // (n + 28) × 80 values. StyleNotFound when no loaded streaming model serves the

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "audio_feature_precompute.h"
+#include "decoder_feature.h"
 #include "segment_render.h"
 
 namespace quorlith {
@@ -39,6 +41,18 @@ Result<StreamParts> stream_parts(SharedAudioFeature audio_feature, StreamFrames 
                               options));
   return StreamParts{std::move(audio_feature), StreamCursor(frames.start, frames.segment, end),
                      header};
+}
+
+Result<StreamParts> prepare_synthesis_stream(const SynthesizerShared& synthesizer,
+                                             const AudioQuery& query, StyleId style_id,
+                                             double start_offset, double segment_length,
+                                             bool enable_interrogative_upspeak) {
+  const std::uint64_t frames = query_frame_length(query, enable_interrogative_upspeak);
+  const auto stream_frames = to_stream_frames(start_offset, segment_length, frames);
+  if (!stream_frames) internal_error(stream_frames.error().message().c_str());
+  QL_TRY_ASSIGN(AudioFeature feature,
+                precompute_render(synthesizer, query, style_id, enable_interrogative_upspeak));
+  return stream_parts(into_shared_audio_feature(std::move(feature)), *stream_frames);
 }
 
 }  // namespace quorlith

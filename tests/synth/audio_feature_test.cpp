@@ -10,6 +10,7 @@
 
 #include "audio_feature_precompute.h"
 #include "stream_models.h"
+#include "talk_records.h"
 
 namespace quorlith {
 namespace {
@@ -157,6 +158,69 @@ TEST(GenerateFullIntermediate, OutputShapeChecks) {
     EXPECT_EQ(cause_chain(spec.error()),
               (std::vector<std::string>{"正常に推論することができませんでした", c.cause}));
   }
+}
+
+TEST(PrecomputeRender, RowsOfTheQuery) {
+  auto synthesizer = new_synthesizer();
+  ASSERT_TRUE(load_streaming(*synthesizer, 1));
+  // pau 9 frames, "a" 9 frames at pitch 5, pau 9 frames.
+  const AudioQuery query = testing::query_of({testing::phrase({testing::mora("a", 0.1f, 5.0f)})});
+  const auto feature = precompute_render(*synthesizer, query, StyleId{2}, true);
+  ASSERT_TRUE(feature) << feature.error().message();
+  EXPECT_EQ(feature->frame_length(), 27u);
+  EXPECT_EQ(feature->style_id(), StyleId{2});
+  for (std::size_t row = 0; row < feature->row_count(); ++row) {
+    const bool voiced = row >= 14 + 9 && row < 14 + 18;
+    EXPECT_EQ(feature->internal_state()[row * 80], voiced ? 11.0f : 6.0f) << row;
+  }
+
+  // A deterministic model gives equal features; the volume alone makes them differ.
+  EXPECT_EQ(*feature, *precompute_render(*synthesizer, query, StyleId{2}, true));
+  AudioQuery louder = query;
+  louder.volume_scale = testing::pf(2.0f);
+  EXPECT_NE(*feature, *precompute_render(*synthesizer, louder, StyleId{2}, true));
+}
+
+TEST(PrecomputeRender, FramesAndOptionsFollowTheQuery) {
+  auto synthesizer = new_synthesizer();
+  ASSERT_TRUE(load_streaming(*synthesizer, 1));
+  AudioQuery query = testing::query_of({});
+  EXPECT_EQ(precompute_render(*synthesizer, query, StyleId{2}, true)->frame_length(), 18u);
+
+  query.pre_phoneme_length = testing::pf(0.005f);  // 0 frames
+  query.post_phoneme_length = testing::pf(0.005f);
+  query.volume_scale = testing::pf(0.5f);
+  query.output_sampling_rate = *SamplingRate::make(48000);
+  query.output_stereo = true;
+  const auto feature = precompute_render(*synthesizer, query, StyleId{2}, true);
+  ASSERT_TRUE(feature);
+  EXPECT_EQ(feature->row_count(), 28u);
+  EXPECT_EQ(feature->frame_length(), 0u);
+  EXPECT_EQ(feature->pcm_options().volume_scale, 0.5f);
+  EXPECT_EQ(feature->pcm_options().output_sampling_rate, 48000u);
+  EXPECT_TRUE(feature->pcm_options().output_stereo);
+
+  // The interrogative mora counts only with upspeak on.
+  const AudioQuery asking =
+      testing::query_of({testing::phrase({testing::mora("a", 0.1f, 5.0f)}, 1, std::nullopt, true)});
+  EXPECT_EQ(precompute_render(*synthesizer, asking, StyleId{2}, true)->frame_length(), 41u);
+  EXPECT_EQ(precompute_render(*synthesizer, asking, StyleId{2}, false)->frame_length(), 27u);
+}
+
+TEST(PrecomputeRender, ValidationBeforeTheStyle) {
+  auto synthesizer = new_synthesizer();
+  ASSERT_TRUE(load_talk(*synthesizer, 1, 9));
+  const AudioQuery invalid =
+      testing::query_of({testing::phrase({testing::mora("a", 0.1f, 5.0f)}, 2)});
+  for (std::uint32_t style : {2u, 9u, 100u}) {
+    const auto refused = precompute_render(*synthesizer, invalid, StyleId{style}, true);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind(), ErrorKind::InvalidQuery);
+  }
+  // A style that only a talk model serves.
+  const auto talk_only = precompute_render(*synthesizer, testing::query_of({}), StyleId{9}, true);
+  ASSERT_FALSE(talk_only);
+  EXPECT_EQ(talk_only.error().kind(), ErrorKind::StyleNotFound);
 }
 
 }  // namespace

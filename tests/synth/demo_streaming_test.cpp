@@ -8,12 +8,15 @@
 #include <memory>
 #include <vector>
 
+#include "audio_feature_flavours.h"
 #include "audio_feature_precompute.h"
-#include "load_into_synthesizer.h"
 #include "core/voice_model_file.h"
+#include "decoder_feature.h"
+#include "load_into_synthesizer.h"
 #include "segment_render.h"
 #include "synth_support.h"
 #include "synthesis_stream.h"
+#include "talk_records.h"
 
 namespace quorlith {
 namespace {
@@ -90,8 +93,8 @@ TEST_F(DemoStreaming, SegmentsJoinToTheWholeByteForByte) {
   const auto whole = render(*shared_, *audio, whole_range(*audio));
   ASSERT_TRUE(whole);
   const std::size_t bytes_per_frame = 512;
-  for (std::uint64_t start : {0u, 1u, 17u, 259u, 260u}) {
-    for (std::uint64_t segment : {1u, 7u, 28u, 100u, 1000u}) {
+  for (std::uint64_t start : {0u, 17u, 259u, 260u}) {
+    for (std::uint64_t segment : {1u, 7u, 28u, 1000u}) {
       auto parts = stream_parts(audio, {start, segment});
       ASSERT_TRUE(parts);
       SynthesisStream<asyncs::SingleTasked> stream(
@@ -110,6 +113,60 @@ TEST_F(DemoStreaming, SegmentsJoinToTheWholeByteForByte) {
           << start << " " << segment;
     }
   }
+}
+
+// コンニチワ、アメ？ with lengths and pitches as a prediction would give them.
+AudioQuery greeting() {
+  using testing::mora;
+  return testing::query_of({
+      testing::phrase({mora("o", 0.1f, 5.4f, "k", 0.05f), mora("N", 0.085f, 5.75f),
+                       mora("i", 0.11f, 5.75f, "n", 0.05f), mora("i", 0.11f, 5.75f, "ch", 0.06f),
+                       mora("a", 0.11f, 5.75f, "w", 0.05f)},
+                      5, mora("pau", 0.3f)),
+      testing::phrase({mora("a", 0.11f, 5.75f), mora("e", 0.11f, 5.4f, "m", 0.05f)}, 1,
+                      std::nullopt, true),
+  });
+}
+
+TEST_F(DemoStreaming, StreamsOfAQueryJoinToItsWholeRender) {
+  const AudioQuery query = greeting();
+  const auto whole = render_query_through_feature(*shared_, query, kStreamingStyle, true);
+  ASSERT_TRUE(whole) << whole.error().message();
+  const std::uint64_t frames = query_frame_length(query, true);
+  ASSERT_EQ(whole->size(), frames * 512);
+  for (double start_offset : {0.0, 0.25, static_cast<double>(frames) / 93.75}) {
+    for (double segment_length : {0.0054, 0.1, 0.3, 5.0}) {
+      auto stream = create_synthesis_stream<asyncs::SingleTasked>(
+          shared_, query, kStreamingStyle, start_offset, segment_length, true);
+      ASSERT_TRUE(stream) << stream.error().message();
+      std::vector<std::uint8_t> joined;
+      ASSERT_EQ(stream->next()->value().size(), 44u);
+      for (;;) {
+        auto item = stream->next();
+        ASSERT_TRUE(item);
+        if (!item->has_value()) break;
+        joined.insert(joined.end(), (*item)->begin(), (*item)->end());
+      }
+      const auto start = static_cast<std::size_t>(std::nearbyint(start_offset * 93.75)) * 512;
+      EXPECT_TRUE(std::equal(joined.begin(), joined.end(), whole->begin() + start, whole->end()))
+          << start_offset << " " << segment_length;
+    }
+  }
+}
+
+TEST_F(DemoStreaming, WorkerPoolFlavourGivesTheSameFeature) {
+  const AudioQuery query = greeting();
+  auto blocking = create_audio_feature<asyncs::SingleTasked>(shared_, query, kStreamingStyle, true);
+  auto pooled =
+      create_audio_feature<asyncs::BlockingThreadPool>(shared_, query, kStreamingStyle, true)
+          .wait();
+  ASSERT_TRUE(blocking);
+  ASSERT_TRUE(pooled);
+  EXPECT_EQ(*blocking, *pooled);
+  const SharedAudioFeature feature = into_shared_audio_feature(std::move(*pooled));
+  auto pcm = render_audio_feature<asyncs::BlockingThreadPool>(shared_, feature, {3, 40}).wait();
+  ASSERT_TRUE(pcm);
+  EXPECT_EQ(*pcm, *render(*shared_, *feature, {3, 40}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "segment_render.h"
 #include "stream_models.h"
+#include "talk_records.h"
 
 namespace quorlith {
 namespace {
@@ -218,6 +219,62 @@ TEST(SynthesisStream, WorkerPoolFlavour) {
   const auto retried = poll_until_ready(again);
   ASSERT_TRUE(retried);
   EXPECT_EQ(**retried, expected.items[1]);
+}
+
+// No phrases, pauses of 50 frames each.
+AudioQuery hundred_frames() {
+  AudioQuery query = testing::query_of({});
+  query.pre_phoneme_length = testing::pf(static_cast<float>(50 / 93.75));
+  query.post_phoneme_length = testing::pf(static_cast<float>(50 / 93.75));
+  return query;
+}
+
+std::string internal_failure(const SynthesizerShared& synthesizer, double start_offset,
+                             double segment_length) {
+  try {
+    (void)prepare_synthesis_stream(synthesizer, hundred_frames(), StyleId{2}, start_offset,
+                                   segment_length, true);
+  } catch (const InternalError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(PrepareSynthesisStream, FromAQuery) {
+  auto synthesizer = new_synthesizer();
+  ASSERT_TRUE(load_streaming(*synthesizer, 1));
+  auto parts = prepare_synthesis_stream(*synthesizer, hundred_frames(), StyleId{2}, 0.0, 0.3, true);
+  ASSERT_TRUE(parts) << parts.error().message();
+  EXPECT_EQ(parts->audio_feature->frame_length(), 100u);
+  SynthesisStream<asyncs::SingleTasked> stream(
+      make_synthesis_stream_inner<asyncs::SingleTasked>(synthesizer, std::move(*parts)));
+  const Drained drained = drain(stream);
+  std::vector<std::size_t> sizes;
+  for (const auto& item : drained.items) sizes.push_back(item.size());
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{44, 14336, 14336, 14336, 8192}));
+  EXPECT_EQ(u32_at(drained.items[0], 40), 51200u);
+
+  auto at_end =
+      prepare_synthesis_stream(*synthesizer, hundred_frames(), StyleId{2}, 100 / 93.75, 0.3, true);
+  ASSERT_TRUE(at_end);
+  EXPECT_EQ(at_end->cursor.remaining(), 0u);
+  EXPECT_EQ(u32_at(StreamItem(at_end->header.begin(), at_end->header.end()), 40), 0u);
+}
+
+TEST(PrepareSynthesisStream, Failures) {
+  auto synthesizer = new_synthesizer();
+  ASSERT_TRUE(load_streaming(*synthesizer, 1));
+  // The caller checks the offsets first; here they are a broken invariant.
+  EXPECT_EQ(internal_failure(*synthesizer, 0.0, 0.005),
+            "`segment_length * 93.75` must be greater than `0.5`");
+  EXPECT_EQ(internal_failure(*synthesizer, 1.07, 0.3),
+            "`start_offset` in frames must be positive and must not exceed the length of the "
+            "audio (100 frames; approx. 1.0666667 seconds)");
+
+  const auto no_style =
+      prepare_synthesis_stream(*synthesizer, hundred_frames(), StyleId{3}, 0.0, 0.3, true);
+  ASSERT_FALSE(no_style);
+  EXPECT_EQ(no_style.error().kind(), ErrorKind::StyleNotFound);
 }
 
 TEST(StreamHeader, TooLongForTheField) {

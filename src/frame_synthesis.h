@@ -6,9 +6,8 @@
 //
 //   QL_TRY_ASSIGN(std::vector<std::uint8_t> wav, frame_synthesis(shared, query, style));
 //
-//   // worker-pool flavour: the decoder run honours `cancellable`
-//   asyncs::Task<Result<std::vector<std::uint8_t>>> task =
-//       frame_synthesis_task(shared_ptr, std::move(query), style, cancellable);
+//   // in a flavour; the worker-pool one honours `cancellable` for the decoder run
+//   auto task = frame_synthesis<asyncs::BlockingThreadPool>(ptr, query, style, cancellable);
 //
 // Warnings (sampling rate, f0 length, volume length) are logged first and never fail.
 // An empty query only resolves the style and gives the 44-byte header. A failed decode
@@ -17,8 +16,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "asyncs/flavour.h"
 #include "asyncs/task.h"
 #include "engine/song/score.h"
 #include "ids.h"
@@ -36,5 +38,17 @@ Result<std::vector<std::uint8_t>> frame_synthesis(const SynthesizerShared& share
 asyncs::Task<Result<std::vector<std::uint8_t>>> frame_synthesis_task(
     std::shared_ptr<const SynthesizerShared> shared, FrameAudioQuery query, StyleId style_id,
     bool cancellable);
+
+// SingleTasked: the Result, on the calling thread (`cancellable` has no effect there);
+// BlockingThreadPool: frame_synthesis_task.
+template <class Flavour>
+auto frame_synthesis(std::shared_ptr<const SynthesizerShared> shared, FrameAudioQuery query,
+                     StyleId style_id, bool cancellable = false) {
+  if constexpr (std::is_same_v<Flavour, asyncs::BlockingThreadPool>) {
+    return frame_synthesis_task(std::move(shared), std::move(query), style_id, cancellable);
+  } else {
+    return Flavour::run([&] { return frame_synthesis(*shared, query, style_id); });
+  }
+}
 
 }  // namespace quorlith

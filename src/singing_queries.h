@@ -11,10 +11,21 @@
 // phonemes with the score (IncompatibleQueries), the style (StyleNotFound), then the
 // runs and their outputs (RunModel). Runs are inline, one after the other, on the
 // calling thread; none is cancellable. Inputs are only read.
+//
+// In an execution flavour (the shared record and the records are kept by the job):
+//
+//   auto query = create_sing_frame_audio_query<asyncs::BlockingThreadPool>(ptr, score, style);
+//   query.wait() / query.poll(wake)   // a Task; SingleTasked gives the Result itself
+//
+// The worker-pool flavour runs the whole operation as one job, so every model run
+// goes to its end even when the task is abandoned meanwhile.
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
+#include "asyncs/flavour.h"
 #include "engine/song/score.h"
 #include "ids.h"
 #include "result.h"
@@ -47,5 +58,30 @@ Result<std::vector<float>> predict_sing_volume(const Status& status,
                                                std::vector<std::int64_t> frame_phonemes,
                                                std::vector<std::int64_t> frame_notes,
                                                std::vector<float> f0, StyleId style_id);
+
+template <class Flavour>
+auto create_sing_frame_audio_query(std::shared_ptr<const SynthesizerShared> shared, Score score,
+                                   StyleId style_id) {
+  return Flavour::run([shared = std::move(shared), score = std::move(score), style_id] {
+    return create_sing_frame_audio_query(*shared, score, style_id);
+  });
+}
+
+template <class Flavour>
+auto create_sing_frame_f0(std::shared_ptr<const SynthesizerShared> shared, Score score,
+                          FrameAudioQuery query, StyleId style_id) {
+  return Flavour::run([shared = std::move(shared), score = std::move(score),
+                       query = std::move(query),
+                       style_id] { return create_sing_frame_f0(*shared, score, query, style_id); });
+}
+
+template <class Flavour>
+auto create_sing_frame_volume(std::shared_ptr<const SynthesizerShared> shared, Score score,
+                              FrameAudioQuery query, StyleId style_id) {
+  return Flavour::run(
+      [shared = std::move(shared), score = std::move(score), query = std::move(query), style_id] {
+        return create_sing_frame_volume(*shared, score, query, style_id);
+      });
+}
 
 }  // namespace quorlith

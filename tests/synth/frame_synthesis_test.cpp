@@ -177,37 +177,37 @@ TEST(FrameSynthesis, WorkerPoolFlavourGivesTheSameResults) {
   auto blocking = frame_synthesis(shared(), pau_a_query(), StyleId{styles::kArithDecode});
   ASSERT_TRUE(blocking);
   for (bool cancellable : {false, true}) {
-    auto pooled = frame_synthesis_task(shared_record(), pau_a_query(),
-                                       StyleId{styles::kArithDecode}, cancellable)
+    auto pooled = frame_synthesis<asyncs::BlockingThreadPool>(
+                      shared_record(), pau_a_query(), StyleId{styles::kArithDecode}, cancellable)
                       .wait();
     ASSERT_TRUE(pooled) << testing::PrintToString(messages(pooled.error()));
     EXPECT_EQ(*pooled, *blocking);
 
-    auto empty = frame_synthesis_task(shared_record(), query_of({}, {}, {}),
-                                      StyleId{styles::kFailing}, cancellable)
+    auto empty = frame_synthesis<asyncs::BlockingThreadPool>(shared_record(), query_of({}, {}, {}),
+                                                             StyleId{styles::kFailing}, cancellable)
                      .wait();
     ASSERT_TRUE(empty) << empty.error().message();
     EXPECT_EQ(empty->size(), 44u);
 
-    auto unknown =
-        frame_synthesis_task(shared_record(), pau_a_query(), StyleId{styles::kUnknown}, cancellable)
-            .wait();
+    auto unknown = frame_synthesis<asyncs::BlockingThreadPool>(
+                       shared_record(), pau_a_query(), StyleId{styles::kUnknown}, cancellable)
+                       .wait();
     ASSERT_FALSE(unknown);
     EXPECT_EQ(unknown.error().kind(), ErrorKind::StyleNotFound);
 
     FrameAudioQuery short_f0 = pau_a_query();
     short_f0.f0.pop_back();
-    auto noted =
-        frame_synthesis_task(shared_record(), short_f0, StyleId{styles::kArithDecode}, cancellable)
-            .wait();
+    auto noted = frame_synthesis<asyncs::BlockingThreadPool>(
+                     shared_record(), short_f0, StyleId{styles::kArithDecode}, cancellable)
+                     .wait();
     ASSERT_FALSE(noted);
     EXPECT_EQ(noted.error().kind(), ErrorKind::RunModel);
     EXPECT_NE(noted.error().message().find("NOTE: "), std::string::npos);
 
     // Abandoned at once: nothing is left behind and the decoder stays usable.
     {
-      auto dropped = frame_synthesis_task(shared_record(), pau_a_query(),
-                                          StyleId{styles::kArithDecode}, cancellable);
+      auto dropped = frame_synthesis<asyncs::BlockingThreadPool>(
+          shared_record(), pau_a_query(), StyleId{styles::kArithDecode}, cancellable);
     }
   }
   auto again = frame_synthesis(shared(), pau_a_query(), StyleId{styles::kArithDecode});

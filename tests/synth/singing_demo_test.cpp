@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/load_voice_model.h"
-#include "load_into_synthesizer.h"
 #include "core/voice_model_file.h"
 #include "frame_synthesis.h"
+#include "load_into_synthesizer.h"
 #include "sing_fixture.h"
 #include "singing_queries.h"
 #include "synth_support.h"

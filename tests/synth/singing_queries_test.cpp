@@ -343,3 +343,48 @@ TEST(SingFrameF0AndVolume, HugeFrameTotalsAreRefusedBeforeAllocating) {
 
 }  // namespace
 }  // namespace quorlith
+
+namespace quorlith {
+namespace {
+
+using namespace sing_testing;
+
+TEST(SingFrameQueries, EveryFlavourGivesTheSameResults) {
+  using asyncs::BlockingThreadPool;
+  using asyncs::SingleTasked;
+  const Score score{{rest(10), sung("カ", 60, 20), sung("ア", 62, 15)}};
+  const StyleId style{styles::kConsonant5};
+  auto blocking = create_sing_frame_audio_query(shared(), score, style);
+  ASSERT_TRUE(blocking) << blocking.error().message();
+
+  auto single = create_sing_frame_audio_query<SingleTasked>(shared_record(), score, style);
+  auto pooled =
+      create_sing_frame_audio_query<BlockingThreadPool>(shared_record(), score, style).wait();
+  ASSERT_TRUE(single && pooled);
+  EXPECT_EQ(*single, *blocking);
+  EXPECT_EQ(*pooled, *blocking);
+
+  auto f0 = create_sing_frame_f0<BlockingThreadPool>(shared_record(), score, *blocking, style);
+  auto volume =
+      create_sing_frame_volume<BlockingThreadPool>(shared_record(), score, *blocking, style);
+  auto f0_value = f0.wait();
+  auto volume_value = volume.wait();
+  ASSERT_TRUE(f0_value && volume_value);
+  EXPECT_EQ(*f0_value, std::vector<float>(blocking->f0.begin(), blocking->f0.end()));
+  EXPECT_EQ(*volume_value, blocking->volume);
+
+  auto unknown =
+      create_sing_frame_f0<BlockingThreadPool>(shared_record(), score, *blocking, StyleId{99})
+          .wait();
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().kind(), ErrorKind::StyleNotFound);
+
+  // Abandoned tasks are harmless; the sessions stay usable.
+  {
+    auto dropped = create_sing_frame_audio_query<BlockingThreadPool>(shared_record(), score, style);
+  }
+  EXPECT_TRUE(create_sing_frame_audio_query(shared(), score, style));
+}
+
+}  // namespace
+}  // namespace quorlith

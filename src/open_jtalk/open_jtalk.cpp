@@ -44,7 +44,12 @@ Result<OpenJtalk> OpenJtalk::create(std::string dict_dir) {
     load_error = DictLoadError::unsuccessful("Mecab_load");
   }
   if (load_error) {
-    log::error(kLogTarget, load_error->debug());
+    std::string message = load_error->debug();
+    // A dictionary that is fine but could not be given its temporary view says why.
+    if (const char* problem = inner->resources.mecab()->view.problem) {
+      message += std::string(": ") + problem;
+    }
+    log::error(kLogTarget, message);
     inner->resources.release();
     return Error(errors::NotLoadedOpenjtalkDict{});
   }

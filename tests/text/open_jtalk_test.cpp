@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 
 #include "log.h"
 #include "support/paths.h"
+#include "support/stderr_capture.h"
 
 namespace quorlith {
 namespace {
@@ -66,6 +68,26 @@ TEST(OpenJtalk, FailedLoadsLogTheLoadError) {
     EXPECT_EQ(capture.records[0].target, "quorlith_core::engine::talk::open_jtalk");
     EXPECT_EQ(capture.records[0].message, c.logged);
   }
+  // A sound dictionary whose temporary view cannot be made: the record says why.
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string saved = tmpdir != nullptr ? tmpdir : "";
+  testing::StderrCapture printed;  // its file is made while TMPDIR still works
+  ::setenv("TMPDIR", "/nonexistent/tmp", 1);
+  LogCapture capture;
+  EXPECT_FALSE(OpenJtalk::create(testing::dict_dir()));
+  if (tmpdir != nullptr) {
+    ::setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  ASSERT_EQ(capture.records.size(), 1u);
+  EXPECT_EQ(capture.records[0].message,
+            "Unsuccessful { function: \"Mecab_load\" }: cannot make a temporary directory in "
+            "/nonexistent/tmp: No such file or directory");
+  EXPECT_EQ(printed.Finish(),
+            "ERROR: Mecab_load() in mecab: Cannot load " + testing::dict_dir() +
+                ": cannot make a temporary directory in /nonexistent/tmp: No such file "
+                "or directory.\n");
 }
 
 TEST(OpenJtalk, LabelsOfOneWord) {

@@ -56,8 +56,9 @@ Result<OpenJtalk> OpenJtalk::create(std::string dict_dir) {
   return OpenJtalk(std::move(inner));
 }
 
-LabelLinesOrError OpenJtalk::text_to_full_context_labels(std::string_view text) const {
-  return with_resources([&](Resources& r) -> LabelLinesOrError {
+CauseOr<std::vector<std::string>> OpenJtalk::text_to_full_context_labels(
+    std::string_view text) const {
+  return with_resources([&](Resources& r) -> CauseOr<std::vector<std::string>> {
     JPCommon_refresh(r.jpcommon());
     NJD_refresh(r.njd());
     Mecab_refresh(r.mecab());

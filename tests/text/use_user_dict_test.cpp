@@ -44,13 +44,13 @@ struct Reading {
 
 Reading read(const OpenJtalk& analyzer, std::string_view text) {
   Reading out;
-  LabelLinesOrError labels = analyzer.text_to_full_context_labels(text);
-  if (const Cause* cause = std::get_if<Cause>(&labels)) {
-    out.failure = (*cause)->message();
+  CauseOr<std::vector<std::string>> labels = analyzer.text_to_full_context_labels(text);
+  if (!labels) {
+    out.failure = labels.error()->message();
     return out;
   }
   std::string last_phrase;
-  for (const std::string& label : std::get<std::vector<std::string>>(labels)) {
+  for (const std::string& label : *labels) {
     const std::size_t minus = label.find('-'), plus = label.find('+');
     const std::string phoneme = label.substr(minus + 1, plus - minus - 1);
     if (phoneme == "sil") continue;

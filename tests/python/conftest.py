@@ -29,3 +29,21 @@ def python():
 @pytest.fixture(scope="session")
 def dict_dir():
     return os.environ.get("QL_DICT_DIR", "/var/lib/mecab/dic/open-jtalk/naist-jdic")
+
+
+@pytest.fixture(scope="session")
+def probe():
+    """The test-only extension over the binding's own mechanisms."""
+    sys.path.insert(0, os.environ["QL_PROBE_DIR"])
+    try:
+        import _ql_probe
+    finally:
+        sys.path.pop(0)
+    return _ql_probe
+
+
+PROBE_IMPORT = """
+import os, sys
+sys.path.insert(0, os.environ["QL_PROBE_DIR"])
+import _ql_probe as probe
+"""

@@ -1,0 +1,99 @@
+#include "python/closable.h"
+
+namespace quorlith::python {
+
+bool ClosableLock::try_read() {
+  std::lock_guard lock(mutex_);
+  if (writer_ || waiting_writers_ > 0 || !async_writers_.empty()) return false;
+  ++readers_;
+  return true;
+}
+
+void ClosableLock::release_read() {
+  std::function<void()> granted;
+  {
+    std::lock_guard lock(mutex_);
+    --readers_;
+    if (readers_ > 0) return;
+    granted = grant_locked();
+    changed_.notify_all();
+  }
+  if (granted) granted();
+}
+
+bool ClosableLock::try_write_or_queue() {
+  std::lock_guard lock(mutex_);
+  if (!writer_ && readers_ == 0 && async_writers_.empty()) {
+    writer_ = true;
+    return true;
+  }
+  ++waiting_writers_;
+  return false;
+}
+
+void ClosableLock::wait_write() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return !writer_ && readers_ == 0; });
+  --waiting_writers_;
+  writer_ = true;
+}
+
+bool ClosableLock::write_async(std::function<void()> acquired) {
+  {
+    std::lock_guard lock(mutex_);
+    if (writer_ || readers_ > 0 || waiting_writers_ > 0 || !async_writers_.empty()) {
+      async_writers_.push_back(std::move(acquired));
+      return false;
+    }
+    writer_ = true;
+  }
+  acquired();
+  return true;
+}
+
+void ClosableLock::release_write(bool failed) {
+  std::function<void()> granted;
+  {
+    std::lock_guard lock(mutex_);
+    writer_ = false;
+    poisoned_ = poisoned_ || failed;
+    granted = grant_locked();
+    changed_.notify_all();
+  }
+  if (granted) granted();
+}
+
+bool ClosableLock::poisoned() const {
+  std::lock_guard lock(mutex_);
+  return poisoned_;
+}
+
+std::function<void()> ClosableLock::grant_locked() {
+  // Blocking writers wake through the condition; an asynchronous one is handed the
+  // lock only when no blocking writer is waiting for it.
+  if (writer_ || readers_ > 0 || waiting_writers_ > 0 || async_writers_.empty()) return {};
+  writer_ = true;
+  std::function<void()> next = std::move(async_writers_.front());
+  async_writers_.pop_front();
+  return next;
+}
+
+std::string being_closed_text(const char* class_name) {
+  return std::string("The `") + class_name + "` is being closed";
+}
+
+std::string closed_text(const char* class_name) {
+  return std::string("The `") + class_name + "` is closed";
+}
+
+void log_still_in_use(const char* class_name) {
+  log::warn(kPythonApiLogTarget,
+            std::string("The `") + class_name + "` is still in use. Waiting before closing");
+}
+
+void log_closing(const char* class_name) {
+  if (!log::enabled(log::Level::Debug)) return;
+  log::debug(kPythonApiLogTarget, std::string("Closing a ") + class_name);
+}
+
+}  // namespace quorlith::python

@@ -1,0 +1,178 @@
+#pragma once
+
+// The closable cell around the core object of a `Synthesizer` or `VoiceModelFile`:
+// a reader-writer lock over the open object or the closed state. Calls take the
+// read side without ever waiting; `close` takes the write side, waits for the calls
+// in flight, puts the cell into the closed state and destroys the object.
+//
+//   auto cell = std::make_shared<Closable<Synthesizer>>(std::move(synth), "Synthesizer");
+//   auto guard = cell->read();              // ValueError set when closing or closed
+//   if (!guard) return nullptr;
+//   (*guard)->tts(...);
+//   cell->close_blocking(ClosingWait::WithoutGil);
+//
+// The asyncio flavour uses try_read() the same way inside its awaitables, and
+// close_async() to be called back once the write side is its own.
+
+#include <Python.h>
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "error.h"
+#include "log.h"
+#include "python/exceptions.h"
+#include "python/gil.h"
+
+namespace quorlith::python {
+
+inline constexpr const char* kPythonApiLogTarget = "quorlith_core_python_api";
+
+// The lock of a cell. A read never waits: it fails while a writer holds the lock or
+// waits for it. A writer gets the lock once the readers are gone. Thread-safe.
+class ClosableLock {
+ public:
+  bool try_read();
+  void release_read();
+
+  // Takes the write side if it is free; otherwise registers a waiting writer (from
+  // then on reads fail) and returns false: finish with wait_write().
+  bool try_write_or_queue();
+  void wait_write();
+  // Takes the write side when it is free and then calls `acquired` (on the thread
+  // that freed it, or on this one at once, with no lock of the cell held). Reads
+  // fail from now on. Returns whether it was free at once.
+  bool write_async(std::function<void()> acquired);
+  // `failed`: the holder ended abruptly, which poisons the lock.
+  void release_write(bool failed);
+
+  bool poisoned() const;
+
+ private:
+  // Hands the write side to the next asynchronous writer, if it can; the caller
+  // calls the returned function after unlocking.
+  std::function<void()> grant_locked();
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t readers_ = 0;
+  bool writer_ = false;
+  std::size_t waiting_writers_ = 0;
+  std::deque<std::function<void()>> async_writers_;
+  bool poisoned_ = false;
+};
+
+// The texts of the being-closed and closed errors and of the close log lines.
+std::string being_closed_text(const char* class_name);
+std::string closed_text(const char* class_name);
+void log_still_in_use(const char* class_name);
+void log_closing(const char* class_name);
+
+enum class ClosingWait { WithoutGil, WithGil };
+
+template <class T>
+class Closable {
+ public:
+  Closable(T value, const char* class_name)
+      : value_(std::in_place, std::move(value)), class_name_(class_name) {}
+  Closable(const Closable&) = delete;
+  Closable& operator=(const Closable&) = delete;
+
+  const char* class_name() const { return class_name_; }
+
+  class ReadGuard {
+   public:
+    ReadGuard(ReadGuard&& other) noexcept : cell_(std::exchange(other.cell_, nullptr)) {}
+    ReadGuard& operator=(ReadGuard&&) = delete;
+    ~ReadGuard() {
+      if (cell_ != nullptr) cell_->lock_.release_read();
+    }
+    T& operator*() const { return *cell_->value_; }
+    T* operator->() const { return &*cell_->value_; }
+
+   private:
+    friend class Closable;
+    explicit ReadGuard(Closable* cell) : cell_(cell) {}
+    Closable* cell_;
+  };
+
+  // The read side without waiting, or nothing with ValueError set: "The `X` is being
+  // closed" while a close waits or runs, "The `X` is closed" after. Needs the GIL.
+  std::optional<ReadGuard> read() {
+    if (lock_.poisoned()) internal_error("poisoned lock: another task failed inside");
+    if (!lock_.try_read()) {
+      raise_value_error(being_closed_text(class_name_));
+      return std::nullopt;
+    }
+    ReadGuard guard(this);
+    if (!value_) {
+      raise_value_error(closed_text(class_name_));
+      return std::nullopt;
+    }
+    return std::optional<ReadGuard>(std::move(guard));
+  }
+
+  // The closing protocol of the blocking flavour. Waits for the calls in flight,
+  // without the GIL or keeping it; the object is destroyed after the write side is
+  // given back, with the GIL held. A second close does nothing. Needs the GIL.
+  void close_blocking(ClosingWait wait) {
+    std::optional<T> taken;
+    if (wait == ClosingWait::WithoutGil) {
+      ReleaseGil unlocked;
+      taken = close_locked();
+    } else {
+      taken = close_locked();
+    }
+    taken.reset();
+  }
+
+  // The write side's part of closing, for the asyncio flavour once write_async has
+  // called back: takes the object out (logging the closing line) and gives the write
+  // side back. The caller destroys what it returns (on the worker pool).
+  std::optional<T> take_and_release_write() {
+    std::optional<T> taken;
+    {
+      log::HoldRecords held;  // the closing line is written after the release
+      try {
+        if (value_) {
+          log_closing(class_name_);
+          taken = std::move(value_);
+          value_.reset();
+        }
+      } catch (...) {
+        lock_.release_write(true);
+        throw;
+      }
+      lock_.release_write(false);
+    }
+    return taken;
+  }
+
+  ClosableLock& lock() { return lock_; }
+
+ private:
+  std::optional<T> close_locked() {
+    if (!lock_.try_write_or_queue()) {
+      log_still_in_use(class_name_);
+      lock_.wait_write();
+    }
+    if (lock_.poisoned()) {
+      lock_.release_write(false);
+      internal_error("poisoned lock: another task failed inside");
+    }
+    return take_and_release_write();
+  }
+
+  ClosableLock lock_;
+  std::optional<T> value_;  // Closed when empty
+  const char* class_name_;
+};
+
+}  // namespace quorlith::python

@@ -1,0 +1,45 @@
+#pragma once
+
+// The process-wide `Onnxruntime` objects: each flavour keeps exactly one Python
+// object for the loaded runtime, made on first request and never replaced. Both
+// flavours wrap the same core runtime.
+//
+//   PyObject* wrap(const Onnxruntime& rt);          // a new instance of the class
+//   return runtime_object_load_once(Flavour::Blocking, wrap, filename);
+
+#include <Python.h>
+
+#include <string>
+#include <string_view>
+
+#include "core/infer/runtimes/onnxruntime.h"
+#include "result.h"
+
+namespace quorlith::python {
+
+enum class Flavour { Blocking, Asyncio };
+
+// Makes the flavour's Python object for the loaded runtime (a new reference), or
+// null with a Python exception set.
+using WrapRuntime = PyObject* (*)(const Onnxruntime& runtime);
+
+// The flavour's object if the core runtime is loaded (by either flavour), else None.
+// Never loads anything. New reference; null with an exception set.
+PyObject* runtime_object_get(Flavour flavour, WrapRuntime wrap);
+
+// The flavour's object, loading the runtime from `filename` first if nothing is
+// loaded yet (once loaded, the name is ignored). A load failure is raised as
+// InitInferenceRuntimeError and leaves the cell empty, so a later call may succeed.
+PyObject* runtime_object_load_once(Flavour flavour, WrapRuntime wrap, const std::string& filename);
+
+// For a load run elsewhere (the asyncio flavour's worker): the flavour's object for
+// `loaded`, or its error raised.
+PyObject* runtime_object_from_outcome(Flavour flavour, WrapRuntime wrap,
+                                      const Result<const Onnxruntime*>& loaded);
+
+// The file name to hand to the loader: a bare file name that exists in the
+// directory of the extension module (where the package installs the runtime) is
+// taken from there; anything else is returned as given.
+std::string runtime_library_path(std::string_view filename);
+
+}  // namespace quorlith::python

@@ -1,0 +1,105 @@
+"""The closable cell, through the probe: a call that holds the read side runs a
+Python callback (as a log handler would) and blocks in it."""
+
+from conftest import PROBE_IMPORT
+
+
+def run(python, body):
+    result = python(
+        PROBE_IMPORT
+        + """
+import logging, threading
+records = []
+class Collect(logging.Handler):
+    def emit(self, record):
+        records.append((record.name, record.levelname, record.getMessage()))
+api = logging.getLogger("quorlith_core_python_api")
+api.setLevel(logging.DEBUG)
+api.addHandler(Collect())
+
+def error_of(f, *args):
+    try:
+        f(*args)
+    except ValueError as e:
+        return str(e)
+"""
+        + body,
+        timeout=60,
+    )
+    assert result.returncode == 0, result.stderr
+    return result.stdout
+
+
+def test_close_waits_for_a_call_in_flight(python):
+    out = run(
+        python,
+        """
+probe.cell_open("Synthesizer")
+entered, release = threading.Event(), threading.Event()
+def in_flight():
+    entered.set()
+    release.wait()
+    return "finished"
+results = {}
+reader = threading.Thread(target=lambda: results.update(read=probe.cell_read(in_flight)))
+reader.start()
+entered.wait()
+closer = threading.Thread(target=probe.cell_close, args=(True,))
+closer.start()
+while not records:  # the close announces that it waits
+    threading.Event().wait(0.01)
+# A read never waits: it fails while the close waits for the write side.
+during = error_of(probe.cell_read, None)
+release.set()
+reader.join(); closer.join()
+after = error_of(probe.cell_read, None)
+before_second = list(records)
+probe.cell_close(True)
+print([results, during, after, before_second, records == before_second])
+""",
+    )
+    results, during, after, logged, second_close_silent = eval(out)
+    assert results == {"read": "finished"}
+    assert during == "The `Synthesizer` is being closed"
+    assert after == "The `Synthesizer` is closed"
+    assert logged == [
+        ("quorlith_core_python_api", "WARNING", "The `Synthesizer` is still in use. Waiting before closing"),
+        ("quorlith_core_python_api", "DEBUG", "Closing a Synthesizer"),
+    ]
+    assert second_close_silent
+
+
+def test_close_of_an_idle_cell_logs_only_the_closing_line(python):
+    out = run(
+        python,
+        """
+probe.cell_open("VoiceModelFile")
+value = probe.cell_read(None)
+probe.cell_close(False)
+print([value, records, error_of(probe.cell_read, None)])
+""",
+    )
+    assert eval(out) == [
+        7,
+        [("quorlith_core_python_api", "DEBUG", "Closing a VoiceModelFile")],
+        "The `VoiceModelFile` is closed",
+    ]
+
+
+def test_a_closing_handler_may_use_the_cell(python):
+    # The closing line is written after the write side is given back, so a handler
+    # that reads the cell sees it closed instead of deadlocking.
+    out = run(
+        python,
+        """
+probe.cell_open("Synthesizer")
+seen = []
+class Reads(logging.Handler):
+    def emit(self, record):
+        seen.append(error_of(probe.cell_read, None))
+api.addHandler(Reads())
+probe.cell_close(True)
+print(seen)
+""",
+    )
+    assert eval(out) == ["The `Synthesizer` is closed"]

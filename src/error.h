@@ -8,19 +8,23 @@
 // Python layer still turns into an exception. Running out of memory throws
 // std::bad_alloc, which the Python layer turns into MemoryError. Nothing here
 // ends the process.
+//
+// Only the root of the model lives here. Each subsystem declares its own error
+// payloads (structs in namespace `errors`, see ErrorPayload below) and cause records
+// (ErrorSource subclasses) in its own folder: core/infer/infer_error.h,
+// core/voice_model_error.h, open_jtalk/open_jtalk_error.h, engine/talk/talk_error.h,
+// engine/talk/user_dict/user_dict_error.h, engine/song/song_error.h, invalid_query.h.
+// A new subsystem puts its own in a `<subsystem>_error.{h,cpp}` beside its code, and a
+// new public kind gets its number in ErrorKind.
 
+#include <concepts>
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
-#include <variant>
+#include <type_traits>
+#include <utility>
 #include <vector>
-
-#include "core/infer/device.h"
-#include "ids.h"
-#include "style_type.h"
 
 namespace quorlith {
 
@@ -73,306 +77,79 @@ enum class ErrorKind : std::uint8_t {
 };
 inline constexpr int kErrorKindCount = 22;
 
-// ---- nested records -------------------------------------------------------
-
-struct DeviceAvailability {
-  enum class Kind : std::uint8_t {
-    Ok,
-    Err,
-    NotSupportedByThisLib,
-    NotSupportedByCurrentLoadedInferenceRuntime
-  };
-  Kind kind = Kind::Ok;
-  Cause err;                           // Err: the failure met when the device was tried
-  const char* runtime_name = nullptr;  // NotSupportedByCurrentLoadedInferenceRuntime
-};
-// Iterated in key order: CUDA before DirectML.
-using DeviceAvailabilities = std::map<GpuSpec, DeviceAvailability>;
-// "* CUDA (device_id=0): OK\n" ... one line per entry.
-std::string device_availabilities_text(const DeviceAvailabilities& report);
-std::string device_availabilities_debug(const DeviceAvailabilities& report);
-
-namespace load_model {
-struct OpenZipFile {};
-struct ReadZipEntry {
-  std::string filename;
-};
-struct InvalidModelFormat {};
-struct ModelAlreadyLoaded {
-  VoiceModelId id;
-};
-struct StyleAlreadyLoaded {
-  StyleId id;
-};
-struct InvalidModelData {};
-}  // namespace load_model
-
-// The variant index is the context index (0..5).
-using LoadModelErrorKind =
-    std::variant<load_model::OpenZipFile, load_model::ReadZipEntry, load_model::InvalidModelFormat,
-                 load_model::ModelAlreadyLoaded, load_model::StyleAlreadyLoaded,
-                 load_model::InvalidModelData>;
-
-struct LoadModelError {
-  std::string path;  // the voice model file's path
-  LoadModelErrorKind context;
-  Cause source;  // optional
-};
-
-namespace invalid_word {
-struct InvalidPronunciation {
-  const char* reason;
-  std::string pronunciation;
-};
-struct PriorityOutOfBounds {
-  bool is_validation_of_whole_word = false;
-  std::string actual;  // decimal text of an integer of any size
-};
-struct PriorityIsNotInteger {
-  std::string actual;
-  Cause source;  // the integer-parse failure (int_parse_error)
-};
-struct InvalidAccentType {
-  std::uint64_t accent_type = 0;
-  std::uint64_t bound = 0;  // inclusive
-};
-}  // namespace invalid_word
-using InvalidWordErrorKind =
-    std::variant<invalid_word::InvalidPronunciation, invalid_word::PriorityOutOfBounds,
-                 invalid_word::PriorityIsNotInteger, invalid_word::InvalidAccentType>;
-
-// The integer-parse failures: "cannot parse integer from empty string",
-// "invalid digit found in string".
-enum class IntParseErrorKind : std::uint8_t { Empty, InvalidDigit };
-Cause int_parse_error(IntParseErrorKind kind);
-
-class InvalidQueryError;
-using InvalidQueryErrorPtr = std::shared_ptr<const InvalidQueryError>;
-
-namespace invalid_query {
-struct PartiallyPresent {};
-struct IsNotConsonant {};
-struct IsConsonant {};
-struct MustContainSil {};
-struct TooLargeAccent {};
-struct IsNotMultipleOfBaseSamplingRate {};
-struct UnnecessaryKeyForPau {};
-struct MissingKeyForNonPau {};
-struct OutOfRangeKeyValue {};
-struct NotInteger {
-  Cause conversion;  // a JSON conversion error
-};
-struct InitialNoteMustBePau {};
-struct InvalidAsSuperset {
-  InvalidQueryErrorPtr inner;
-};
-struct InvalidFields {
-  std::string fields;
-  InvalidQueryErrorPtr source;
-};
-}  // namespace invalid_query
-
-class InvalidQueryErrorSource final : public ErrorSource {
- public:
-  using Repr =
-      std::variant<invalid_query::PartiallyPresent, invalid_query::IsNotConsonant,
-                   invalid_query::IsConsonant, invalid_query::MustContainSil,
-                   invalid_query::TooLargeAccent, invalid_query::IsNotMultipleOfBaseSamplingRate,
-                   invalid_query::UnnecessaryKeyForPau, invalid_query::MissingKeyForNonPau,
-                   invalid_query::OutOfRangeKeyValue, invalid_query::NotInteger,
-                   invalid_query::InitialNoteMustBePau, invalid_query::InvalidAsSuperset,
-                   invalid_query::InvalidFields>;
-  explicit InvalidQueryErrorSource(Repr repr) : repr_(std::move(repr)) {}
-  const Repr& repr() const { return repr_; }
-
-  std::string message() const override;
-  std::string debug() const override;
-  const ErrorSource* source() const override;
-
- private:
-  Repr repr_;
-};
-
-// "不正な{what}です" with ": {value}" when a value is present.
-class InvalidQueryError final : public ErrorSource {
- public:
-  InvalidQueryError(const char* what, std::optional<std::string> value,
-                    std::optional<InvalidQueryErrorSource::Repr> source);
-
-  const char* what() const { return what_; }
-  // The rejected value's debug text (numbers in decimal, texts in quotes).
-  const std::optional<std::string>& value() const { return value_; }
-  const InvalidQueryErrorSource* source_record() const { return source_.get(); }
-
-  std::string message() const override;
-  std::string debug() const override;
-  const ErrorSource* source() const override { return source_.get(); }
-
- private:
-  const char* what_;
-  std::optional<std::string> value_;
-  std::shared_ptr<const InvalidQueryErrorSource> source_;
-};
-
-// ---- cause records of the text analysis ----------------------------------
-
-class FullContextLabelError final : public ErrorSource {
- public:
-  enum class Kind : std::uint8_t { OpenJtalk, LabelParse, InvalidConsonant, TooLongMora };
-  FullContextLabelError(Kind kind, std::string phoneme = {}, Cause source = nullptr)
-      : kind_(kind), phoneme_(std::move(phoneme)), source_(std::move(source)) {}
-  Kind kind() const { return kind_; }
-  std::string message() const override;
-  std::string debug() const override;
-  const ErrorSource* source() const override { return source_.get(); }
-
- private:
-  Kind kind_;
-  std::string phoneme_;  // InvalidConsonant
-  Cause source_;
-};
-
-// The non-zero result of text2mecab: 1 invalid argument, 2 range.
-class Text2MecabError final : public ErrorSource {
- public:
-  explicit Text2MecabError(int code) : code_(code) {}
-  int code() const { return code_; }
-  std::string message() const override;
-  std::string debug() const override;
-
- private:
-  int code_;
-};
-
-class OpenjtalkFunctionError final : public ErrorSource {
- public:
-  explicit OpenjtalkFunctionError(const char* function, std::optional<int> text2mecab_code = {});
-  std::string message() const override;
-  std::string debug() const override;
-  const ErrorSource* source() const override { return source_.get(); }
-
- private:
-  const char* function_;
-  std::shared_ptr<const Text2MecabError> source_;
-};
-
-class DictLoadError final : public ErrorSource {
- public:
-  static DictLoadError unsuccessful(const char* function);
-  static DictLoadError nul(std::string filename);
-  std::string message() const override;
-  std::string debug() const override;
-
- private:
-  DictLoadError(const char* function, std::optional<std::string> filename)
-      : function_(function), filename_(std::move(filename)) {}
-  const char* function_;
-  std::optional<std::string> filename_;  // Nul
-};
-
-class KanaParseError final : public ErrorSource {
- public:
-  explicit KanaParseError(std::string text) : text_(std::move(text)) {}
-  const std::string& text() const { return text_; }
-  std::string message() const override { return text_; }
-  std::string debug() const override;
-
- private:
-  std::string text_;
-};
-
 // ---- the error ----------------------------------------------------------
 
-namespace errors {
-struct NotLoadedOpenjtalkDict {};
-struct GpuSupport {
-  DeviceAvailabilities report;
+// The kind-specific part of an Error: a plain record declared by the subsystem that
+// fails with it, in namespace `errors`, with
+//   ErrorKind kind() const;
+//   std::string message() const;
+//   std::string debug() const;        // the part inside "Error(...)"
+// and its first cause from `const ErrorSource* cause() const` where declared, else from
+// a `Cause source` field where there is one.
+template <class P>
+concept ErrorPayload = requires(const P& p) {
+  { p.kind() } -> std::same_as<ErrorKind>;
+  { p.message() } -> std::convertible_to<std::string>;
+  { p.debug() } -> std::convertible_to<std::string>;
 };
-struct InitInferenceRuntime {
-  const char* runtime_display_name;
-  Cause source;
-};
-struct LoadModel {
-  LoadModelError error;
-};
-struct GetSupportedDevices {
-  Cause source;
-};
-struct StyleNotFound {
-  StyleId style_id;
-  std::vector<StyleType> style_types;  // a fixed, ordered set
-};
-struct ModelNotFound {
-  VoiceModelId model_id;
-};
-struct RunModel {
-  const char* note = nullptr;  // optional
-  Cause source;
-};
-struct AnalyzeText {
-  std::string text;
-  Cause source;
-};
-struct ParseKana {
-  KanaParseError error;
-};
-struct LoadUserDict {
-  Cause source;
-};
-struct SaveUserDict {
-  Cause source;
-};
-struct WordNotFound {
-  Uuid word_id;
-};
-struct UseUserDict {
-  Cause source;
-};
-struct InvalidWord {
-  InvalidWordErrorKind kind;
-};
-struct InvalidQuery {
-  InvalidQueryError error;
-};
-struct IncompatibleQueries {};
-}  // namespace errors
 
 class Error final : public ErrorSource {
  public:
-  using Repr =
-      std::variant<errors::NotLoadedOpenjtalkDict, errors::GpuSupport, errors::InitInferenceRuntime,
-                   errors::LoadModel, errors::GetSupportedDevices, errors::StyleNotFound,
-                   errors::ModelNotFound, errors::RunModel, errors::AnalyzeText, errors::ParseKana,
-                   errors::LoadUserDict, errors::SaveUserDict, errors::WordNotFound,
-                   errors::UseUserDict, errors::InvalidWord, errors::InvalidQuery,
-                   errors::IncompatibleQueries>;
+  template <class P>
+  requires ErrorPayload<std::remove_cvref_t<P>> Error(P&& payload)  // NOLINT
+      : payload_(
+            std::make_shared<const PayloadOf<std::remove_cvref_t<P>>>(std::forward<P>(payload))) {}
 
-  template <class T>
-  requires std::is_constructible_v<Repr, T&&> Error(T&& repr)
-      : repr_(std::make_shared<const Repr>(std::forward<T>(repr))) {}  // NOLINT
-
-  const Repr& repr() const { return *repr_; }
-  template <class T>
-  const T* as() const {
-    return std::get_if<T>(repr_.get());
+  // The payload when it is a P, else null.
+  template <class P>
+  const P* as() const {
+    const auto* held = dynamic_cast<const PayloadOf<P>*>(payload_.get());
+    return held != nullptr ? &held->value : nullptr;
   }
 
-  ErrorKind kind() const;
-  std::string message() const override;
-  std::string debug() const override;  // "Error(<variant>)"
-  const ErrorSource* source() const override;
-
-  // Shorthands for the common wrappers.
-  static Error invalid_query(InvalidQueryError error) {
-    return errors::InvalidQuery{std::move(error)};
-  }
-  static Error load_model(std::string path, LoadModelErrorKind context, Cause source = nullptr) {
-    return errors::LoadModel{{std::move(path), std::move(context), std::move(source)}};
-  }
+  ErrorKind kind() const { return payload_->kind(); }
+  std::string message() const override { return payload_->message(); }
+  std::string debug() const override;  // "Error(<payload>)"
+  const ErrorSource* source() const override { return payload_->source(); }
 
  private:
-  std::shared_ptr<const Repr> repr_;
+  class Payload {
+   public:
+    virtual ~Payload() = default;
+    virtual ErrorKind kind() const = 0;
+    virtual std::string message() const = 0;
+    virtual std::string debug() const = 0;
+    virtual const ErrorSource* source() const = 0;
+  };
+  template <class P>
+  class PayloadOf final : public Payload {
+   public:
+    template <class U>
+    explicit PayloadOf(U&& payload) : value(std::forward<U>(payload)) {}
+    ErrorKind kind() const override { return value.kind(); }
+    std::string message() const override { return value.message(); }
+    std::string debug() const override { return value.debug(); }
+    const ErrorSource* source() const override {
+      if constexpr (requires { value.cause(); }) {
+        return value.cause();
+      } else if constexpr (requires {
+                             { value.source.get() } -> std::convertible_to<const ErrorSource*>;
+                           }) {
+        return value.source.get();
+      } else {
+        return nullptr;
+      }
+    }
+    P value;
+  };
+
+  std::shared_ptr<const Payload> payload_;
 };
+
+// The debug text of a cause that is always present ("_" when it is not).
+std::string cause_debug(const Cause& cause);
+// "Some(<debug>)" or "None".
+std::string optional_cause_debug(const Cause& cause);
 
 // Walks the cause chain: the messages of every link after the error itself.
 std::vector<std::string> cause_messages(const ErrorSource& error);

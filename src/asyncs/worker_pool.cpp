@@ -1,60 +1,87 @@
 #include "asyncs/worker_pool.h"
 
-#include <atomic>
+#include <algorithm>
+#include <cstdlib>
 #include <system_error>
+#include <thread>
 
 namespace quorlith::asyncs {
 namespace {
 
-std::atomic<std::size_t> g_thread_limit{0};
+std::size_t clamp_thread_limit(std::size_t limit) {
+  return std::clamp(limit, kMinThreadLimit, kMaxThreadLimit);
+}
 
 }  // namespace
 
+std::size_t thread_limit_from_text(const char* text) {
+  if (text == nullptr) return kDefaultThreadLimit;
+  std::string_view rest(text);
+  bool negative = false;
+  if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
+    negative = rest.front() == '-';
+    rest.remove_prefix(1);
+  }
+  if (rest.empty()) return kDefaultThreadLimit;
+  std::size_t value = 0;
+  for (const char c : rest) {
+    if (c < '0' || c > '9') return kDefaultThreadLimit;
+    // Saturates: any larger value clamps to the maximum anyway.
+    value = std::min<std::size_t>(value * 10 + static_cast<std::size_t>(c - '0'), kMaxThreadLimit);
+  }
+  return negative ? kMinThreadLimit : clamp_thread_limit(value);
+}
+
+WorkerPool::WorkerPool(std::size_t thread_limit)
+    : thread_limit_(clamp_thread_limit(thread_limit)) {}
+
 WorkerPool& WorkerPool::shared() {
-  // Never destroyed: workers may still be blocked in jobs when the process ends.
   static WorkerPool* const pool = new WorkerPool();
   return *pool;
 }
 
 bool WorkerPool::set_thread_limit(std::size_t limit) {
-  // Under the pool's lock, so that a first job cannot start the threads in between.
+  // Under the pool's lock, so that a first job cannot start a thread in between.
   WorkerPool& pool = shared();
   std::lock_guard lock(pool.mutex_);
   if (pool.started_) return false;
-  g_thread_limit.store(limit);
+  pool.thread_limit_ = clamp_thread_limit(limit);
   return true;
 }
 
-void WorkerPool::start_locked() {
-  std::size_t count = std::thread::hardware_concurrency();
-  if (count == 0) count = 1;
-  const std::size_t limit = g_thread_limit.load();
-  if (limit != 0 && count > limit) count = limit;
-  threads_.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    try {
-      threads_.emplace_back([this] { work(); });
-      threads_.back().detach();
-    } catch (const std::system_error&) {
-      if (threads_.empty()) throw;
-      break;
-    }
-  }
-  started_ = true;
+bool WorkerPool::set_thread_limit_from_environment() {
+  return set_thread_limit(thread_limit_from_text(std::getenv(kThreadLimitVariable)));
 }
 
 void WorkerPool::submit(Job job) {
   {
     std::lock_guard lock(mutex_);
-    if (!started_) start_locked();
     jobs_.push_back(std::move(job));
+    started_ = true;
+    // Idle threads each take one queued job; start one more when they are too few.
+    if (idle_ < jobs_.size() && threads_ < thread_limit_) {
+      try {
+        std::thread([this] { work(); }).detach();
+        ++threads_;
+      } catch (const std::system_error&) {
+        if (threads_ == 0) {
+          jobs_.pop_back();
+          throw;
+        }
+      }
+    }
   }
   ready_.notify_one();
 }
 
+std::size_t WorkerPool::thread_limit() const {
+  std::lock_guard lock(mutex_);
+  return thread_limit_;
+}
+
 std::size_t WorkerPool::thread_count() const {
   std::lock_guard lock(mutex_);
-  return threads_.size();
+  return threads_;
 }
 
 void WorkerPool::work() {
@@ -62,7 +89,9 @@ void WorkerPool::work() {
     Job job;
     {
       std::unique_lock lock(mutex_);
+      ++idle_;
       ready_.wait(lock, [this] { return !jobs_.empty(); });
+      --idle_;
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }

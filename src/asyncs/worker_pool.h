@@ -1,107 +1,129 @@
 #pragma once
 
-// The process-wide pool of blocking worker threads that the asyncio flavour sends its
-// blocking steps to. Threads start on first use (as many as the hardware has, at most
-// the configured limit) and live until the process ends.
+// The pool of blocking worker threads that the asyncio flavour sends its blocking steps
+// to. Threads start on demand, one whenever a job is queued and no thread is idle, up to
+// the thread limit, and live until the process ends: jobs may block on locks and files,
+// so the limit is far above the number of cores.
 //
-//   WorkerPool::shared().submit([] { ... });                  // fire and forget
-//   std::future<int> f = WorkerPool::shared().submit_for_result([] { return 1; });
-//   WorkerPool::shared().submit_with_callback(job, [](Outcome) { ... });
+//   Task<int> t = WorkerPool::shared().run([] { return 1; });   // see asyncs/task.h
+//   WorkerPool::shared().submit([] { ... });                     // fire and forget
+//
+// A job never waits for another pool job (compose tasks with `then` instead), so any
+// limit, however small, makes progress.
 
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <exception>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
+#include <string_view>
 #include <type_traits>
 #include <utility>
-#include <vector>
+
+#include "asyncs/task.h"
 
 namespace quorlith::asyncs {
+
+inline constexpr std::size_t kDefaultThreadLimit = 500;
+inline constexpr std::size_t kMinThreadLimit = 1;
+inline constexpr std::size_t kMaxThreadLimit = 10000;
+// The environment variable that the asyncio API reads the thread limit from.
+inline constexpr const char* kThreadLimitVariable = "QUORLITH_CORE_MAX_BLOCKING_THREADS";
+
+// The limit a value of that variable asks for: a decimal integer clamped to 1..10000
+// (0 gives 1); missing (null) or unparsable gives 500.
+std::size_t thread_limit_from_text(const char* text);
 
 class WorkerPool {
  public:
   using Job = std::function<void()>;
 
+  explicit WorkerPool(std::size_t thread_limit = kDefaultThreadLimit);
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  // The process-wide pool. Never destroyed: workers may still be blocked in jobs when
+  // the process ends.
   static WorkerPool& shared();
 
-  // Upper limit on the number of worker threads (0: no limit beyond the hardware).
-  // Takes effect only before the pool's first job; returns whether it did.
+  // Sets the shared pool's thread limit, clamped to 1..10000. Takes effect only before
+  // the pool's first job; returns whether it did.
   static bool set_thread_limit(std::size_t limit);
+  // The same from the environment variable above.
+  static bool set_thread_limit_from_environment();
 
-  // Queues `job`. A job must not throw (submit_for_result wraps exceptions). Throws
-  // std::system_error when no worker thread can be started, std::bad_alloc when out of
-  // memory; nothing is queued then.
+  // Queues `job`. A job must not throw (`run` passes exceptions on). Throws
+  // std::system_error when no worker thread exists and none can be started,
+  // std::bad_alloc when out of memory; nothing is queued then.
   void submit(Job job);
 
-  // The job's value or exception arrives through the future. The job, with all it
-  // captured, is released on the worker before the outcome is delivered.
+  // Runs `job()`, or `job(token)` when it takes a `const CancelToken&`, as a task. The
+  // job, with all it captured, is released on the worker before its outcome is
+  // delivered; a job whose task was abandoned before it started is released unrun.
   template <class F>
-  std::future<std::invoke_result_t<std::decay_t<F>&>> submit_for_result(F&& job) {
-    using R = std::invoke_result_t<std::decay_t<F>&>;
-    auto pending = std::make_shared<Pending<std::decay_t<F>, R>>(std::forward<F>(job));
-    std::future<R> result = pending->promise.get_future();
+  auto run(F&& job) {
+    using Job = std::decay_t<F>;
+    using R = typename Pending<Job>::Result;
+    static_assert(!std::is_void_v<R>, "a pool job returns a value");
+    auto pending = std::make_shared<Pending<Job>>(std::forward<F>(job));
+    Task<R> task(pending->state, pending->token);
     submit([pending] { pending->run(); });
-    return result;
+    return task;
   }
 
-  // Runs `job` and then `done(result)` on the worker thread; `done` receives the value
-  // or, when `job` threw, the exception. `job` is released before `done` runs.
-  template <class F, class Done>
-  void submit_with_callback(F&& job, Done&& done) {
-    using R = std::invoke_result_t<std::decay_t<F>&>;
-    auto pending = std::make_shared<Pending<std::decay_t<F>, R>>(std::forward<F>(job));
-    submit([pending, done = std::forward<Done>(done)]() mutable {
-      std::future<R> outcome = pending->promise.get_future();
-      pending->run();
-      done(std::move(outcome));
-    });
-  }
-
+  std::size_t thread_limit() const;
   std::size_t thread_count() const;
 
  private:
-  // A job and the promise of its outcome.
-  template <class F, class R>
+  // A job, its token and the state of its task.
+  template <class F>
   struct Pending {
-    template <class G>
-    explicit Pending(G&& job) : job(std::in_place, std::forward<G>(job)) {}
+    static constexpr bool kTakesToken = std::is_invocable_v<F&, const CancelToken&>;
+    using Result = std::conditional_t<kTakesToken, std::invoke_result<F&, const CancelToken&>,
+                                      std::invoke_result<F&>>::type;
 
-    // Runs the job once, releases it, then sets the outcome.
+    template <class G>
+    explicit Pending(G&& job)
+        : job(std::in_place, std::forward<G>(job)),
+          state(std::make_shared<detail::TaskState<Result>>()) {}
+
+    // Runs the job once unless abandoned, releases it, then delivers the outcome.
     void run() {
+      if (!state->begin()) {
+        job.reset();
+        return;
+      }
+      std::optional<TaskOutcome<Result>> outcome;
       try {
-        if constexpr (std::is_void_v<R>) {
-          (*job)();
-          job.reset();
-          promise.set_value();
+        if constexpr (kTakesToken) {
+          outcome.emplace(
+              TaskOutcome<Result>::value((*job)(static_cast<const CancelToken&>(token))));
         } else {
-          R value = (*job)();
-          job.reset();
-          promise.set_value(std::forward<R>(value));
+          outcome.emplace(TaskOutcome<Result>::value((*job)()));
         }
       } catch (...) {
-        job.reset();
-        promise.set_exception(std::current_exception());
+        outcome.emplace(TaskOutcome<Result>::failure(std::current_exception()));
       }
+      job.reset();
+      state->complete(std::move(*outcome));
     }
 
     std::optional<F> job;
-    std::promise<R> promise;
+    CancelToken token;
+    std::shared_ptr<detail::TaskState<Result>> state;
   };
 
-  WorkerPool() = default;
-  void start_locked();
   void work();
 
   mutable std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<Job> jobs_;
-  std::vector<std::thread> threads_;
+  std::size_t thread_limit_;
+  std::size_t threads_ = 0;
+  std::size_t idle_ = 0;
   bool started_ = false;
 };
 

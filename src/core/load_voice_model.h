@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "core/infer/model_bytes.h"
+#include "core/voice_model_error.h"
 #include "core/voice_model_file.h"
 #include "result.h"
 #include "synthesizer_shared.h"

@@ -61,6 +61,16 @@ std::variant<ManifestFormatVersion, std::string> format_version(const Value& v) 
          "`）。新しいバージョンのQUORLITH COREであれば対応しているかもしれません";
 }
 
+// The top-level keys that the schema reads; the values of all others are only checked
+// for well-formedness.
+bool is_schema_key(std::string_view key) {
+  if (key == kFormatVersionKey || key == "id" || key == "metas_filename") return true;
+  for (DomainKind d : kDomainOrder) {
+    if (domain_info(d).key == key) return true;
+  }
+  return false;
+}
+
 // First pass: the top-level object read whole, the format version checked as met.
 bool read_top_level(json::Reader& r, OrderedEntries* entries, ManifestFormatVersion* version) {
   if (r.peek() != '{') {
@@ -74,6 +84,10 @@ bool read_top_level(json::Reader& r, OrderedEntries* entries, ManifestFormatVers
     if (!r.next_key(&key, &has)) return false;
     if (!has) break;
     if (!r.colon()) return false;
+    if (!is_schema_key(key)) {
+      if (!r.skip_value()) return false;
+      continue;
+    }
     Value value;
     if (!json::read_value(r, &value)) return false;
     if (key == kFormatVersionKey) {

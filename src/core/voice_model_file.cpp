@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <variant>
 
+#include "core/voice_model_error.h"
 #include "core/zip/file_source.h"
 #include "core/zip/zip_reader.h"
 #include "debug_text.h"
@@ -51,8 +52,8 @@ class Opener {
     Manifest manifest;
     std::string fault;
     if (!deserialize_manifest(manifest_bytes, &manifest, &fault)) {
-      return Error::load_model(path_, load_model::InvalidModelFormat{},
-                               make_cause(std::move(fault)));
+      return load_model_error(path_, load_model::InvalidModelFormat{},
+                              make_cause(std::move(fault)));
     }
     manifest_bytes = std::string();
 
@@ -68,10 +69,10 @@ class Opener {
 
  private:
   Error open_zip_file(Cause cause) const {
-    return Error::load_model(path_, load_model::OpenZipFile{}, std::move(cause));
+    return load_model_error(path_, load_model::OpenZipFile{}, std::move(cause));
   }
   Error read_zip_entry_error(const std::string& filename, Cause cause) const {
-    return Error::load_model(path_, load_model::ReadZipEntry{filename}, std::move(cause));
+    return load_model_error(path_, load_model::ReadZipEntry{filename}, std::move(cause));
   }
 
   Result<void> read_named_entry(zip::ZipReader& reader, const EntryNameIndex& index,

@@ -2,11 +2,11 @@
 
 // Opening a voice model file and loading it into a synthesizer in an execution flavour:
 // on the calling thread for SingleTasked (the result itself), as a job on the shared
-// pool for BlockingThreadPool (a future). Each job owns what it needs.
+// pool for BlockingThreadPool (a Task). Each job owns what it needs.
 //
 //   auto opened = open_voice_model_file<asyncs::BlockingThreadPool>(path);
-//   QL_TRY_ASSIGN(std::shared_ptr<const VoiceModelFile> file, opened.get());
-//   QL_TRY(load_voice_model<asyncs::BlockingThreadPool>(s, file, on_existing).get());
+//   QL_TRY_ASSIGN(std::shared_ptr<const VoiceModelFile> file, opened.wait());
+//   QL_TRY(load_voice_model<asyncs::BlockingThreadPool>(s, file, on_existing).wait());
 
 #include <memory>
 #include <string>

@@ -4,13 +4,14 @@
 
 #include "core/metas_debug.h"
 #include "core/metas_json.h"
+#include "core/voice_model_error.h"
 #include "debug_text.h"
 
 namespace quorlith {
 namespace {
 
 Error invalid_model_format(const std::string& path, Cause cause) {
-  return Error::load_model(path, load_model::InvalidModelFormat{}, std::move(cause));
+  return load_model_error(path, load_model::InvalidModelFormat{}, std::move(cause));
 }
 
 }  // namespace

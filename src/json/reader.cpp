@@ -64,16 +64,18 @@ std::string Fault::text() const {
 
 Position Reader::position_of(std::size_t index) const {
   if (index > text_.size()) index = text_.size();
-  Position p;
-  std::size_t line_start = 0;
-  for (std::size_t i = 0; i < index; ++i) {
-    if (text_[i] == '\n') {
-      ++p.line;
-      line_start = i + 1;
-    }
+  if (index < mark_.index) mark_ = LineMark{};
+  const char* const data = text_.data();
+  std::size_t from = mark_.index;
+  while (from < index) {
+    const void* found = std::memchr(data + from, '\n', index - from);
+    if (found == nullptr) break;
+    ++mark_.line;
+    from = static_cast<std::size_t>(static_cast<const char*>(found) - data) + 1;
+    mark_.line_start = from;
   }
-  p.column = index - line_start;
-  return p;
+  mark_.index = index;
+  return Position{mark_.line, index - mark_.line_start};
 }
 
 bool Reader::fail(std::string message) {

@@ -152,6 +152,14 @@ class Reader {
   bool unplaced_ = false;
   std::vector<bool> first_;  // per open array/object: no element read yet
   std::optional<Fault> fault_;
+  // The last position computed: positions are counted on from it, so that a reading
+  // that asks for many of them in text order stays linear.
+  struct LineMark {
+    std::size_t index = 0;
+    std::uint64_t line = 1;
+    std::size_t line_start = 0;
+  };
+  mutable LineMark mark_;
 };
 
 }  // namespace quorlith::json

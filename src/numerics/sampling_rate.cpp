@@ -2,13 +2,14 @@
 
 #include <string>
 
+#include "invalid_query.h"
+
 namespace quorlith {
 
 Result<SamplingRate> SamplingRate::make(std::uint32_t rate) {
   if (!is_valid(rate)) {
-    return Error::invalid_query(
-        InvalidQueryError("サンプリングレート", std::to_string(rate),
-                          invalid_query::IsNotMultipleOfBaseSamplingRate{}));
+    return invalid_query_error(InvalidQueryError("サンプリングレート", std::to_string(rate),
+                                                 invalid_query::IsNotMultipleOfBaseSamplingRate{}));
   }
   return SamplingRate(rate);
 }

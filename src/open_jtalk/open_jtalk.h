@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "error.h"
+#include "open_jtalk/open_jtalk_error.h"
 #include "open_jtalk/resources.h"
 #include "result.h"
 

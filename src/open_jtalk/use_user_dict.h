@@ -17,6 +17,7 @@
 #include "asyncs/flavour.h"
 #include "engine/talk/user_dict/user_dict.h"
 #include "open_jtalk/open_jtalk.h"
+#include "open_jtalk/open_jtalk_error.h"
 #include "result.h"
 
 namespace quorlith {
@@ -33,7 +34,7 @@ Result<void> use_user_dict(const OpenJtalk& analyzer, std::string_view csv,
 
 // The same in an execution flavour: the CSV text is built under the dictionary's lock on
 // the calling thread; compiling and reloading run on it for SingleTasked (the result
-// itself) and as a job on the shared pool for BlockingThreadPool (a future; the job holds
+// itself) and as a job on the shared pool for BlockingThreadPool (a Task; the job holds
 // its own handle to the analyzer and its own copy of the text).
 template <class Flavour>
 auto use_user_dict(const OpenJtalk& analyzer, const UserDict& user_dict,

@@ -94,8 +94,8 @@ TEST(Flavours, RunTheSameOperationInlineOrOnThePool) {
   };
   EXPECT_EQ(*SingleTasked::run(op), "bytes");
   EXPECT_EQ(where, caller);
-  std::future<CauseOr<std::string>> later = BlockingThreadPool::run(op);
-  EXPECT_EQ(*later.get(), "bytes");
+  Task<CauseOr<std::string>> later = BlockingThreadPool::run(op);
+  EXPECT_EQ(*later.wait(), "bytes");
   EXPECT_NE(where, caller);
   EXPECT_EQ(flavour_marker_debug<SingleTasked>(), "Marker<quorlith_core::asyncs::SingleTasked>");
   EXPECT_EQ(flavour_marker_debug<BlockingThreadPool>(),
@@ -104,25 +104,26 @@ TEST(Flavours, RunTheSameOperationInlineOrOnThePool) {
 
 TEST(WorkerPool, ResultsExceptionsAndCallbacks) {
   WorkerPool& pool = WorkerPool::shared();
-  std::vector<std::future<int>> results;
-  for (int i = 0; i < 64; ++i) results.push_back(pool.submit_for_result([i] { return i * i; }));
-  for (int i = 0; i < 64; ++i) EXPECT_EQ(results[i].get(), i * i);
+  std::vector<Task<int>> results;
+  for (int i = 0; i < 64; ++i) results.push_back(pool.run([i] { return i * i; }));
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(results[i].wait(), i * i);
   EXPECT_GE(pool.thread_count(), 1u);
+  EXPECT_LE(pool.thread_count(), pool.thread_limit());
   EXPECT_FALSE(WorkerPool::set_thread_limit(1));  // already running
 
-  auto failing = pool.submit_for_result([]() -> int { throw std::runtime_error("x"); });
-  EXPECT_THROW(failing.get(), std::runtime_error);
+  auto failing = pool.run([]() -> int { throw std::runtime_error("x"); });
+  EXPECT_THROW(failing.wait(), std::runtime_error);
 
   std::promise<std::string> seen;
-  pool.submit_with_callback([]() -> int { throw std::runtime_error("boom"); },
-                            [&](std::future<int> outcome) {
-                              try {
-                                outcome.get();
-                                seen.set_value("value");
-                              } catch (const std::exception& e) {
-                                seen.set_value(e.what());
-                              }
-                            });
+  auto callback = pool.run([]() -> int { throw std::runtime_error("boom"); });
+  callback.on_complete([&](TaskOutcome<int> outcome) {
+    try {
+      std::move(outcome).get();
+      seen.set_value("value");
+    } catch (const std::exception& e) {
+      seen.set_value(e.what());
+    }
+  });
   EXPECT_EQ(seen.get_future().get(), "boom");
 }
 
@@ -157,32 +158,39 @@ TEST(WorkerPool, JobIsReleasedOnTheWorkerBeforeItsOutcomeIsSeen) {
     const std::string name = throws ? "exception" : "value";
     {
       auto release = std::make_shared<Release>();
-      auto result = pool.submit_for_result([hold = SlowRelease(release), throws]() -> int {
+      auto result = pool.run([hold = SlowRelease(release), throws]() -> int {
         if (throws) throw std::runtime_error("x");
         return 1;
       });
-      result.wait();
-      check(release, "submit_for_result, " + name);
+      try {
+        result.wait();
+      } catch (const std::runtime_error&) {
+      }
+      check(release, "WorkerPool::run, " + name);
     }
     {
       auto release = std::make_shared<Release>();
       auto result = BlockingThreadPool::run([hold = SlowRelease(release), throws] {
         if (throws) throw std::runtime_error("x");
+        return 0;
       });
-      result.wait();
+      try {
+        result.wait();
+      } catch (const std::runtime_error&) {
+      }
       check(release, "BlockingThreadPool::run, " + name);
     }
     {
       auto release = std::make_shared<Release>();
       std::promise<bool> seen;
-      pool.submit_with_callback(
-          [hold = std::make_shared<SlowRelease>(release), throws]() -> int {
-            if (throws) throw std::runtime_error("x");
-            return 1;
-          },
-          [&seen, release](std::future<int>) { seen.set_value(release->done.load()); });
-      EXPECT_TRUE(seen.get_future().get()) << "submit_with_callback, " << name;
-      check(release, "submit_with_callback, " + name);
+      auto task = pool.run([hold = std::make_shared<SlowRelease>(release), throws]() -> int {
+        if (throws) throw std::runtime_error("x");
+        return 1;
+      });
+      task.on_complete(
+          [&seen, release](TaskOutcome<int>) { seen.set_value(release->done.load()); });
+      EXPECT_TRUE(seen.get_future().get()) << "on_complete, " << name;
+      check(release, "on_complete, " + name);
     }
   }
 }

@@ -5,7 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "core/infer/infer_error.h"
+#include "core/voice_model_error.h"
+#include "engine/song/song_error.h"
+#include "engine/talk/talk_error.h"
+#include "engine/talk/user_dict/user_dict_error.h"
 #include "error.h"
+#include "invalid_query.h"
+#include "open_jtalk/open_jtalk_error.h"
+#include "uuid.h"
 
 namespace quorlith {
 namespace {
@@ -46,18 +54,18 @@ std::vector<Case> cases() {
        R"(Error(GpuSupport(DeviceAvailabilities({Cuda: Ok, Dml: NotSupportedByCurrentLoadedInferenceRuntime("ONNX Runtime")}))))"},
       {"InitInferenceRuntime", errors::InitInferenceRuntime{"ONNX Runtime", cause_with_debug},
        R"(Error(InitInferenceRuntime { runtime_display_name: "ONNX Runtime", source: Os { code: 2 } }))"},
-      {"OpenZipFile", Error::load_model("m.zip", load_model::OpenZipFile{}, cause),
+      {"OpenZipFile", load_model_error("m.zip", load_model::OpenZipFile{}, cause),
        R"(Error(LoadModel(LoadModelError { path: "m.zip", context: OpenZipFile, source: Some("boom") })))"},
-      {"ReadZipEntry", Error::load_model("m.zip", load_model::ReadZipEntry{"a.onnx"}),
+      {"ReadZipEntry", load_model_error("m.zip", load_model::ReadZipEntry{"a.onnx"}),
        R"(Error(LoadModel(LoadModelError { path: "m.zip", context: ReadZipEntry { filename: "a.onnx" }, source: None })))"},
-      {"InvalidModelFormat", Error::load_model("C:\\m.zip", load_model::InvalidModelFormat{}),
+      {"InvalidModelFormat", load_model_error("C:\\m.zip", load_model::InvalidModelFormat{}),
        R"(Error(LoadModel(LoadModelError { path: "C:\\m.zip", context: InvalidModelFormat, source: None })))"},
       {"ModelAlreadyLoaded",
-       Error::load_model("m.zip", load_model::ModelAlreadyLoaded{VoiceModelId{kModel}}),
+       load_model_error("m.zip", load_model::ModelAlreadyLoaded{VoiceModelId{kModel}}),
        R"(Error(LoadModel(LoadModelError { path: "m.zip", context: ModelAlreadyLoaded { id: VoiceModelId(a2b8f9c0-1d2e-4f30-8a4b-5c6d7e8f9012) }, source: None })))"},
-      {"StyleAlreadyLoaded", Error::load_model("m.zip", load_model::StyleAlreadyLoaded{StyleId{3}}),
+      {"StyleAlreadyLoaded", load_model_error("m.zip", load_model::StyleAlreadyLoaded{StyleId{3}}),
        R"(Error(LoadModel(LoadModelError { path: "m.zip", context: StyleAlreadyLoaded { id: StyleId(3) }, source: None })))"},
-      {"InvalidModelData", Error::load_model("m.zip", load_model::InvalidModelData{}, cause),
+      {"InvalidModelData", load_model_error("m.zip", load_model::InvalidModelData{}, cause),
        R"(Error(LoadModel(LoadModelError { path: "m.zip", context: InvalidModelData, source: Some("boom") })))"},
       {"GetSupportedDevices", errors::GetSupportedDevices{cause},
        R"(Error(GetSupportedDevices("boom")))"},
@@ -99,7 +107,7 @@ std::vector<Case> cases() {
       {"InvalidWord (accent type)", errors::InvalidWord{invalid_word::InvalidAccentType{5, 3}},
        "Error(InvalidWord(InvalidAccentType(5, ..=3)))"},
       {"InvalidQuery",
-       Error::invalid_query(fields_error(
+       invalid_query_error(fields_error(
            "AudioQuery", "`accent_phrases[2]`",
            fields_error(
                "アクセント句", "`moras`と`accent`",
@@ -107,23 +115,23 @@ std::vector<Case> cases() {
                                  InvalidQueryErrorSource::Repr(invalid_query::TooLargeAccent{}))))),
        R"(Error(InvalidQuery(InvalidQueryError { what: "AudioQuery", value: None, source: Some(InvalidFields { fields: "`accent_phrases[2]`", source: InvalidQueryError { what: "アクセント句", value: None, source: Some(InvalidFields { fields: "`moras`と`accent`", source: InvalidQueryError { what: "組み合わせ", value: None, source: Some(TooLargeAccent) } }) } }) })))"},
       {"InvalidQuery (value, superset)",
-       Error::invalid_query(InvalidQueryError(
+       invalid_query_error(InvalidQueryError(
            "子音", "\"x\"",
            invalid_query::InvalidAsSuperset{
                std::make_shared<const InvalidQueryError>("音素", "\"x\"", std::nullopt)})),
        R"(Error(InvalidQuery(InvalidQueryError { what: "子音", value: Some("x"), source: Some(InvalidAsSuperset(InvalidQueryError { what: "音素", value: Some("x"), source: None })) })))"},
       {"InvalidQuery (sampling rate)",
-       Error::invalid_query(InvalidQueryError(
+       invalid_query_error(InvalidQueryError(
            "サンプリングレート", "48001",
            InvalidQueryErrorSource::Repr(invalid_query::IsNotMultipleOfBaseSamplingRate{}))),
        R"(Error(InvalidQuery(InvalidQueryError { what: "サンプリングレート", value: Some(48001), source: Some(IsNotMultipleOfBaseSamplingRate) })))"},
       {"InvalidQuery (not integer)",
-       Error::invalid_query(
+       invalid_query_error(
            InvalidQueryError("ノート", std::nullopt,
                              invalid_query::NotInteger{
                                  make_cause("invalid type", nullptr, "Error(\"invalid type\")")})),
        R"(Error(InvalidQuery(InvalidQueryError { what: "ノート", value: None, source: Some(NotInteger(Error("invalid type"))) })))"},
-      {"InvalidQuery (partially)", Error::invalid_query(partially),
+      {"InvalidQuery (partially)", invalid_query_error(partially),
        R"(Error(InvalidQuery(InvalidQueryError { what: "組み合わせ", value: None, source: Some(PartiallyPresent) })))"},
       {"IncompatibleQueries", errors::IncompatibleQueries{},
        "Error(IncompatibleQueries(IncompatibleQueriesError))"},

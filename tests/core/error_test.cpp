@@ -5,8 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "core/infer/infer_error.h"
+#include "core/voice_model_error.h"
+#include "engine/song/song_error.h"
+#include "engine/talk/talk_error.h"
 #include "engine/talk/talk_query_validation.h"
+#include "engine/talk/user_dict/user_dict_error.h"
+#include "invalid_query.h"
 #include "numerics/sampling_rate.h"
+#include "open_jtalk/open_jtalk_error.h"
+#include "uuid.h"
 
 namespace quorlith {
 namespace {
@@ -31,20 +39,20 @@ TEST(Error, KindsAndMessages) {
        "* DirectML (device_id=0): この`quorlith_core`のビルドでは利用できません\n"},
       {errors::InitInferenceRuntime{"ONNX Runtime", boom}, ErrorKind::InitInferenceRuntime,
        "ONNX Runtimeのロードまたは初期化ができませんでした"},
-      {Error::load_model("m.zip", load_model::OpenZipFile{}), ErrorKind::OpenZipFile,
+      {load_model_error("m.zip", load_model::OpenZipFile{}), ErrorKind::OpenZipFile,
        "`m.zip`の読み込みに失敗しました: ZIPファイルとして開くことができませんでした"},
-      {Error::load_model("m.zip", load_model::ReadZipEntry{"a.onnx"}), ErrorKind::ReadZipEntry,
+      {load_model_error("m.zip", load_model::ReadZipEntry{"a.onnx"}), ErrorKind::ReadZipEntry,
        "`m.zip`の読み込みに失敗しました: `a.onnx`を読み取れませんでした"},
-      {Error::load_model("m.zip", load_model::InvalidModelFormat{}), ErrorKind::InvalidModelFormat,
+      {load_model_error("m.zip", load_model::InvalidModelFormat{}), ErrorKind::InvalidModelFormat,
        "`m.zip`の読み込みに失敗しました: モデルの形式が不正です"},
-      {Error::load_model("m.zip", load_model::ModelAlreadyLoaded{{kUuid}}),
+      {load_model_error("m.zip", load_model::ModelAlreadyLoaded{{kUuid}}),
        ErrorKind::ModelAlreadyLoaded,
        "`m.zip`の読み込みに失敗しました: モデル`0123abcd-0000-4000-8000-00000000beef`"
        "は既に読み込まれています"},
-      {Error::load_model("m\xff.zip", load_model::StyleAlreadyLoaded{{7}}),
+      {load_model_error("m\xff.zip", load_model::StyleAlreadyLoaded{{7}}),
        ErrorKind::StyleAlreadyLoaded,
        "`m\xEF\xBF\xBD.zip`の読み込みに失敗しました: スタイル`7`は既に読み込まれています"},
-      {Error::load_model("m.zip", load_model::InvalidModelData{}), ErrorKind::InvalidModelData,
+      {load_model_error("m.zip", load_model::InvalidModelData{}), ErrorKind::InvalidModelData,
        "`m.zip`の読み込みに失敗しました: モデルデータを読むことができませんでした"},
       {errors::GetSupportedDevices{boom}, ErrorKind::GetSupportedDevices,
        "サポートされているデバイス情報取得中にエラーが発生しました"},
@@ -80,7 +88,7 @@ TEST(Error, KindsAndMessages) {
       {errors::InvalidWord{invalid_word::PriorityIsNotInteger{
            "a\"b", int_parse_error(IntParseErrorKind::InvalidDigit)}},
        ErrorKind::InvalidWord, "整数ではありません: \"a\\\"b\""},
-      {Error::invalid_query(InvalidQueryError("AudioQuery", std::nullopt, std::nullopt)),
+      {invalid_query_error(InvalidQueryError("AudioQuery", std::nullopt, std::nullopt)),
        ErrorKind::InvalidQuery, "不正なAudioQueryです"},
       {errors::IncompatibleQueries{}, ErrorKind::IncompatibleQueries,
        "不正な楽譜とFrameAudioQueryの組み合わせです。異なる音素ID列です"},
@@ -89,8 +97,8 @@ TEST(Error, KindsAndMessages) {
     EXPECT_EQ(c.error.kind(), c.kind) << c.message;
     EXPECT_EQ(c.error.message(), c.message);
   }
-  EXPECT_EQ(static_cast<int>(Error::load_model("m", load_model::ReadZipEntry{"a"}).kind()), 4);
-  EXPECT_EQ(static_cast<int>(Error::load_model("m", load_model::InvalidModelData{}).kind()), 8);
+  EXPECT_EQ(static_cast<int>(load_model_error("m", load_model::ReadZipEntry{"a"}).kind()), 4);
+  EXPECT_EQ(static_cast<int>(load_model_error("m", load_model::InvalidModelData{}).kind()), 8);
   EXPECT_EQ(static_cast<int>(Error(errors::IncompatibleQueries{}).kind()), 21);
 }
 
@@ -105,8 +113,8 @@ TEST(Error, CauseChains) {
       {errors::AnalyzeText{"t", outer}, {"outer", "inner"}},
       {errors::UseUserDict{outer}, {"outer", "inner"}},
       // LoadModel and InvalidQuery records are not links of their own.
-      {Error::load_model("m.zip", load_model::InvalidModelFormat{}, outer), {"outer", "inner"}},
-      {Error::load_model("m.zip", load_model::OpenZipFile{}), {}},
+      {load_model_error("m.zip", load_model::InvalidModelFormat{}, outer), {"outer", "inner"}},
+      {load_model_error("m.zip", load_model::OpenZipFile{}), {}},
       {errors::InvalidWord{
            invalid_word::PriorityIsNotInteger{"", int_parse_error(IntParseErrorKind::Empty)}},
        {"cannot parse integer from empty string"}},
@@ -138,7 +146,7 @@ TEST(Error, AccentBeyondMorasChain) {
 
 TEST(Error, InvalidAsSupersetIsNotALinkOfItsOwn) {
   auto phoneme_error = std::make_shared<const InvalidQueryError>("音素", "\"x\"", std::nullopt);
-  const Error error = Error::invalid_query(
+  const Error error = invalid_query_error(
       InvalidQueryError("子音", "\"x\"", invalid_query::InvalidAsSuperset{phoneme_error}));
   EXPECT_EQ(error.message(), "不正な子音です: \"x\"");
   // The superset's own message stands in its place; the phoneme error has no cause.
@@ -150,7 +158,7 @@ TEST(Error, DebugTexts) {
   EXPECT_EQ(SamplingRate::make(0).error().debug(),
             "Error(InvalidQuery(InvalidQueryError { what: \"サンプリングレート\", value: Some(0), "
             "source: Some(IsNotMultipleOfBaseSamplingRate) }))");
-  EXPECT_EQ(Error::load_model("m.zip", load_model::ReadZipEntry{"a.onnx"}).debug(),
+  EXPECT_EQ(load_model_error("m.zip", load_model::ReadZipEntry{"a.onnx"}).debug(),
             "Error(LoadModel(LoadModelError { path: \"m.zip\", context: ReadZipEntry { filename: "
             "\"a.onnx\" }, source: None }))");
 }

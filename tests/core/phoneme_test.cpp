@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+#include "invalid_query.h"
+
 namespace quorlith {
 namespace {
 

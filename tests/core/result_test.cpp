@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "open_jtalk/open_jtalk_error.h"
+
 namespace quorlith {
 namespace {
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "core/adjust/decoder_padding.h"
@@ -58,7 +59,7 @@ TEST_F(CancellationTest, AbandonedCancellableDecodeFreesTheSessionAtOnce) {
   ASSERT_TRUE(run_blocking({cell_, slow_inputs(kFrames)}));
   const auto full = Clock::now() - full_start;
 
-  auto task = run_async({cell_, slow_inputs(kFrames)}, true, testing::pool_spawn);
+  std::optional task = run_async({cell_, slow_inputs(kFrames)}, true);
   ASSERT_FALSE(task->poll([] {}));  // started on the runtime
   EXPECT_TRUE(cell_->mutex().is_locked());
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -82,7 +83,7 @@ TEST_F(CancellationTest, AbandonedCancellableDecodeFreesTheSessionAtOnce) {
 // completion holds the last reference and the session is released afterwards,
 // off the runtime's thread.
 TEST_F(CancellationTest, AbandonedRunOfARemovedModel) {
-  auto task = run_async({cell_, slow_inputs(kFrames)}, true, testing::pool_spawn);
+  std::optional task = run_async({cell_, slow_inputs(kFrames)}, true);
   ASSERT_FALSE(task->poll([] {}));
   std::weak_ptr<SessionCell> weak = cell_;
   cell_.reset();
@@ -93,7 +94,7 @@ TEST_F(CancellationTest, AbandonedRunOfARemovedModel) {
 
 TEST_F(CancellationTest, WaitingForTheLockCanBeAbandoned) {
   cell_->mutex().lock();
-  auto task = run_async({cell_, slow_inputs(4)}, true, testing::pool_spawn);
+  std::optional task = run_async({cell_, slow_inputs(4)}, true);
   ASSERT_FALSE(task->poll([] {}));
   task.reset();  // withdrawn from the queue
   cell_->mutex().unlock();
@@ -102,7 +103,7 @@ TEST_F(CancellationTest, WaitingForTheLockCanBeAbandoned) {
 
 // Not cancellable: a run a worker has started goes on to its end.
 TEST_F(CancellationTest, AbandonedPoolRunFinishesOnItsWorker) {
-  auto task = run_async({cell_, slow_inputs(kFrames)}, false, testing::pool_spawn);
+  std::optional task = run_async({cell_, slow_inputs(kFrames)}, false);
   ASSERT_TRUE(eventually([&] { return cell_->mutex().is_locked(); }));
   task.reset();
   EXPECT_TRUE(cell_->mutex().is_locked());

@@ -7,7 +7,6 @@
 #include <mutex>
 #include <thread>
 
-#include "asyncs/worker_pool.h"
 #include "core/infer/runtimes/onnxruntime.h"
 #include "core/infer/runtimes/ort_status.h"
 #include "core/infer/session_builder.h"
@@ -113,10 +112,6 @@ VoiceModelId model_id(std::uint8_t n) {
   return VoiceModelId{Uuid(bytes)};
 }
 
-void pool_spawn(std::function<void()> job) {
-  asyncs::WorkerPool::shared().submit(std::move(job));
-}
-
 const char* flavour_name(Flavour flavour) {
   switch (flavour) {
     case Flavour::Blocking:
@@ -132,7 +127,7 @@ const char* flavour_name(Flavour flavour) {
 RunResult run_in(Flavour flavour, SharedSessionCell cell, NamedInputs inputs) {
   RunRequest request{std::move(cell), std::move(inputs)};
   if (flavour == Flavour::Blocking) return run_blocking(std::move(request));
-  return run_async(std::move(request), flavour == Flavour::PoolCancellable)->wait();
+  return run_async(std::move(request), flavour == Flavour::PoolCancellable).wait();
 }
 
 std::vector<std::string> messages(const ErrorSource& error) {

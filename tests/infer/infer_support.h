@@ -42,8 +42,6 @@ SharedLoadedModelHeader header(VoiceModelId id, std::vector<CharacterMeta> metas
 VoiceModelId model_id(std::uint8_t n);
 
 // Runs `job` on the shared worker pool.
-void pool_spawn(std::function<void()> job);
-
 enum class Flavour { Blocking, Pool, PoolCancellable };
 const char* flavour_name(Flavour flavour);
 RunResult run_in(Flavour flavour, SharedSessionCell cell, NamedInputs inputs);

@@ -211,21 +211,21 @@ TEST_F(StatusTest, RunsOfOneSessionAreSerialised) {
     EXPECT_TRUE(run_blocking({cell, make()}));
     ++done;
   });
-  auto pooled = run_async({cell, make()}, false, testing::pool_spawn);
-  auto cancellable = run_async({cell, make()}, true, testing::pool_spawn);
-  EXPECT_FALSE(cancellable->poll([] {}));
+  auto pooled = run_async({cell, make()}, false);
+  auto cancellable = run_async({cell, make()}, true);
+  EXPECT_FALSE(cancellable.poll([] {}));
   // The registry stays usable while the session is held.
   EXPECT_TRUE(status.is_loaded_model(model_id(1)));
   EXPECT_TRUE(status.ids_for<TalkDomain>(StyleId{1}));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(done.load(), 0);
-  EXPECT_FALSE(pooled->poll([] {}));
+  EXPECT_FALSE(pooled.poll([] {}));
   cell->mutex().unlock();
   // The cancellable task only proceeds when polled, so drive it before waiting
   // for the others (the lock may be handed to it first).
-  auto cancellable_result = cancellable->wait();
+  auto cancellable_result = cancellable.wait();
   EXPECT_TRUE(cancellable_result) << cancellable_result.error()->message();
-  EXPECT_TRUE(pooled->wait());
+  EXPECT_TRUE(pooled.wait());
   blocking.join();
   EXPECT_FALSE(cell->mutex().is_locked());
 }

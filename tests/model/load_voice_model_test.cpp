@@ -287,18 +287,19 @@ TEST(LoadVoiceModel, BothFlavoursOpenAndLoad) {
   ASSERT_TRUE(blocking) << blocking.error().message();
   ASSERT_TRUE(load_voice_model<asyncs::SingleTasked>(s, *blocking, OnExistingVoiceModelId::Error));
 
-  auto pooled = open_voice_model_file<asyncs::BlockingThreadPool>(path).get();
+  auto pooled = open_voice_model_file<asyncs::BlockingThreadPool>(path).wait();
   ASSERT_TRUE(pooled) << pooled.error().message();
   auto again =
-      load_voice_model<asyncs::BlockingThreadPool>(s, *pooled, OnExistingVoiceModelId::Error).get();
+      load_voice_model<asyncs::BlockingThreadPool>(s, *pooled, OnExistingVoiceModelId::Error)
+          .wait();
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error().kind(), ErrorKind::ModelAlreadyLoaded);
   EXPECT_TRUE(
       load_voice_model<asyncs::BlockingThreadPool>(s, *pooled, OnExistingVoiceModelId::Reload)
-          .get());
+          .wait());
   EXPECT_EQ(loaded_ids(*s), (std::vector<std::string>{kLoadableId}));
 
-  auto missing = open_voice_model_file<asyncs::BlockingThreadPool>(path + ".missing").get();
+  auto missing = open_voice_model_file<asyncs::BlockingThreadPool>(path + ".missing").wait();
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().kind(), ErrorKind::OpenZipFile);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -246,6 +247,52 @@ TEST(Manifest, FaultsOfTheSecondPassStandAfterTheObject) {
           {frame(R"("onnx")"), "invalid type: string \"onnx\", expected struct ModelFile"},
       }) {
     EXPECT_EQ(fault_of(c.text), at_end_of(c.text, c.message)) << c.text;
+  }
+}
+
+// `count` items made by `item(i)`, joined by ",\n" so that each stands on a line of its own.
+template <class Item>
+std::string lines_of(std::size_t count, Item item) {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) out += ",\n";
+    out += item(i);
+  }
+  return out;
+}
+
+// Large documents read in linear time: each takes well under a second; the bound only
+// guards against quadratic work, which took minutes here.
+TEST(Manifest, LargeDocumentsKeepTheirPositions) {
+  auto zero = [](std::size_t) { return std::string("0"); };
+  auto key = [](std::size_t i) { return "\"k" + std::to_string(i) + "\":0"; };
+  const std::string head = R"({"qlm_format_version":2,)";
+  const std::string full_head = manifest(2).substr(0, manifest(2).size() - 1) + ",";
+  struct Case {
+    std::string text;
+    std::string fault;
+  };
+  const Case cases[] = {
+      // An ignored key holding 1 000 000 values; the object ends on the last line "0]}".
+      {head + R"("unknown":[)" + lines_of(1'000'000, zero) + "]}",
+       "missing field `id` at line 1000000 column 3"},
+      // 100 000 ignored keys; the last line is `"k99999":0}`.
+      {head + lines_of(100'000, key) + "}", "missing field `id` at line 100000 column 11"},
+      // The same inside a domain, where every value is kept.
+      {full_head + R"("talk":[)" + lines_of(1'000'000, zero) + "]}",
+       "invalid type: sequence, expected struct ManifestDomain at line 1000000 column 3"},
+      {full_head + R"("talk":{)" + lines_of(100'000, key) + "}}",
+       "unknown variant `k0`, expected one of `predict_duration`, `predict_intonation`, "
+       "`decode` at line 100000 column 12"},
+      // A syntax fault on the last line.
+      {head + R"("unknown":[)" + lines_of(1'000'000, zero) + ",]}",
+       "trailing comma at line 1000000 column 3"},
+  };
+  for (const Case& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(fault_of(c.text), c.fault) << c.text.substr(0, 60);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60))
+        << c.text.substr(0, 60);
   }
 }
 

@@ -3,6 +3,7 @@
 #include "engine/talk/kana_parser.h"
 #include "engine/talk/kana_writer.h"
 #include "engine/talk/new_mora.h"
+#include "engine/talk/talk_error.h"
 
 namespace quorlith {
 namespace {

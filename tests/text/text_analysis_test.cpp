@@ -9,6 +9,7 @@
 
 #include "engine/talk/kana_parser.h"
 #include "engine/talk/kana_writer.h"
+#include "engine/talk/talk_error.h"
 #include "support/paths.h"
 
 namespace quorlith {
@@ -147,23 +148,24 @@ TEST(TextToAccentPhrases, BothFlavoursGiveTheSameResult) {
   const char* text = "明日は雨が降りますか？";
   auto blocking = text_to_accent_phrases<asyncs::SingleTasked>(analyzer(), text);
   ASSERT_TRUE(blocking);
-  std::vector<std::future<Result<std::vector<AccentPhrase>>>> pending;
+  std::vector<asyncs::Task<Result<std::vector<AccentPhrase>>>> pending;
   for (int i = 0; i < 8; ++i) {
     pending.push_back(text_to_accent_phrases<asyncs::BlockingThreadPool>(analyzer(), text));
   }
   for (auto& f : pending) {
-    auto result = f.get();
+    auto result = f.wait();
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, *blocking);
   }
-  auto failed = text_to_accent_phrases<asyncs::BlockingThreadPool>(analyzer(), "、").get();
+  auto failed = text_to_accent_phrases<asyncs::BlockingThreadPool>(analyzer(), "、").wait();
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().kind(), ErrorKind::AnalyzeText);
   // Ready at once, while the analyzer's lock is held elsewhere.
   analyzer().with_resources([](Resources&) {
     auto empty = text_to_accent_phrases<asyncs::BlockingThreadPool>(analyzer(), "");
-    ASSERT_EQ(empty.wait_for(std::chrono::seconds(0)), std::future_status::ready);
-    EXPECT_TRUE(empty.get()->empty());
+    auto result = empty.poll([] {});
+    ASSERT_TRUE(result);
+    EXPECT_TRUE((*result)->empty());
   });
 }
 

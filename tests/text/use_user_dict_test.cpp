@@ -14,6 +14,7 @@
 
 #include "engine/talk/text_analysis.h"
 #include "open_jtalk/mecab/dict_compiler.h"
+#include "open_jtalk/open_jtalk_error.h"
 #include "support/paths.h"
 
 namespace quorlith {
@@ -273,10 +274,10 @@ TEST(UseUserDict, WorkerPoolFlavour) {
   ASSERT_TRUE(analyzer);
   auto dict = std::make_shared<UserDict>();
   dict->add_word(word("quorlith", "クオリス", 2));
-  std::future<Result<void>> used =
+  asyncs::Task<Result<void>> used =
       use_user_dict<asyncs::BlockingThreadPool>(*analyzer, *dict, compiler());
   dict->add_word(word("ｘ", "ア", 0));  // after the CSV was taken: not in this compile
-  ASSERT_TRUE(used.get());
+  ASSERT_TRUE(used.wait());
   EXPECT_EQ(read(*analyzer, kText).phonemes, kUserReading);
   EXPECT_TRUE(use_user_dict<asyncs::SingleTasked>(*analyzer, UserDict(), compiler()));
   EXPECT_NE(read(*analyzer, kText).phonemes, kUserReading);

@@ -315,15 +315,15 @@ TEST(UserDict, SaveAndLoadInBothFlavours) {
   const std::string path = (dir.path / "dict.json").string();
   UserDict dict;
   dict.add_word(make_word("a", "ア", 0));
-  ASSERT_TRUE(save_user_dict<asyncs::BlockingThreadPool>(dict, path).get());
+  ASSERT_TRUE(save_user_dict<asyncs::BlockingThreadPool>(dict, path).wait());
   auto loaded = std::make_shared<UserDict>();
-  ASSERT_TRUE(load_user_dict<asyncs::BlockingThreadPool>(loaded, path).get());
+  ASSERT_TRUE(load_user_dict<asyncs::BlockingThreadPool>(loaded, path).wait());
   EXPECT_EQ(loaded->to_dict(), dict.to_dict());
 
   ASSERT_TRUE(save_user_dict<asyncs::SingleTasked>(UserDict(), path));
   EXPECT_EQ(read_file(path), "{}");
   Result<void> missing =
-      load_user_dict<asyncs::BlockingThreadPool>(loaded, path + ".missing").get();
+      load_user_dict<asyncs::BlockingThreadPool>(loaded, path + ".missing").wait();
   EXPECT_EQ(missing.error().kind(), ErrorKind::LoadUserDict);
   EXPECT_TRUE(load_user_dict<asyncs::SingleTasked>(loaded, path));
   EXPECT_EQ(loaded->to_dict(), dict.to_dict());

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/infer/infer_error.h"
+
 namespace quorlith {
 namespace {
 

@@ -1,6 +1,5 @@
 #include "core/infer/session_run.h"
 
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 
@@ -100,64 +99,7 @@ RunResult run_blocking(RunRequest request) {
   return run_locked_session(std::move(request));
 }
 
-RunResult RunTask::wait() {
-  std::mutex mutex;
-  std::condition_variable cv;
-  bool woken = false;
-  for (;;) {
-    {
-      std::lock_guard lock(mutex);
-      woken = false;
-    }
-    std::optional<RunResult> result = poll([&] {
-      std::lock_guard lock(mutex);
-      woken = true;
-      cv.notify_all();
-    });
-    if (result) return std::move(*result);
-    std::unique_lock lock(mutex);
-    cv.wait(lock, [&] { return woken; });
-  }
-}
-
 namespace {
-
-// ---- not cancellable: the whole run on a worker ------------------------------
-
-class WorkerRunTask final : public RunTask {
- public:
-  struct Shared {
-    std::mutex mutex;
-    bool abandoned = false;
-    bool started = false;
-    std::optional<RunResult> result;
-    std::function<void()> wake;
-  };
-
-  explicit WorkerRunTask(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
-  ~WorkerRunTask() override {
-    std::lock_guard lock(shared_->mutex);
-    shared_->abandoned = true;
-    shared_->wake = nullptr;
-  }
-
-  std::optional<RunResult> poll(std::function<void()> wake) override {
-    if (finished_) internal_error("a finished run task was polled");
-    std::lock_guard lock(shared_->mutex);
-    if (shared_->result) {
-      finished_ = true;
-      std::optional<RunResult> result = std::move(shared_->result);
-      shared_->result.reset();
-      return result;
-    }
-    shared_->wake = std::move(wake);
-    return std::nullopt;
-  }
-
- private:
-  std::shared_ptr<Shared> shared_;
-  bool finished_ = false;
-};
 
 // ---- cancellable: the runtime's asynchronous run ---------------------------
 
@@ -224,7 +166,7 @@ void on_async_run_done(void* user_data, OrtValue** outputs, std::size_t num_outp
   release_later(std::move(completion->cell));
 }
 
-class CancellableRunTask final : public RunTask {
+class CancellableRunTask final : public asyncs::TaskSource<RunResult> {
  public:
   explicit CancellableRunTask(RunRequest request)
       : request_(std::move(request)), shared_(std::make_shared<AsyncShared>()) {}
@@ -359,33 +301,12 @@ class CancellableRunTask final : public RunTask {
 
 }  // namespace
 
-std::unique_ptr<RunTask> run_async(RunRequest request, bool cancellable, BlockingSpawn spawn) {
-  if (cancellable) return std::make_unique<CancellableRunTask>(std::move(request));
-  auto shared = std::make_shared<WorkerRunTask::Shared>();
-  auto owned = std::make_shared<RunRequest>(std::move(request));
-  spawn([shared, owned] {
-    {
-      std::lock_guard lock(shared->mutex);
-      if (shared->abandoned) return;
-      shared->started = true;
-    }
-    RunResult result = run_locked_session(std::move(*owned));
-    std::function<void()> wake;
-    {
-      std::lock_guard lock(shared->mutex);
-      if (shared->abandoned) return;
-      shared->result = std::move(result);
-      wake = shared->wake;
-    }
-    if (wake) wake();
-  });
-  return std::make_unique<WorkerRunTask>(std::move(shared));
-}
-
-std::unique_ptr<RunTask> run_async(RunRequest request, bool cancellable) {
-  return run_async(std::move(request), cancellable, [](std::function<void()> job) {
-    asyncs::WorkerPool::shared().submit(std::move(job));
-  });
+asyncs::Task<RunResult> run_async(RunRequest request, bool cancellable) {
+  if (cancellable) {
+    return asyncs::Task<RunResult>(std::make_unique<CancellableRunTask>(std::move(request)));
+  }
+  return asyncs::WorkerPool::shared().run(
+      [request = std::move(request)]() mutable { return run_locked_session(std::move(request)); });
 }
 
 }  // namespace quorlith

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/metas_debug.h"
+#include "core/voice_model_error.h"
 #include "debug_text.h"
 #include "log.h"
 
@@ -49,7 +50,7 @@ Result<void> ensure_acceptable(const LoadedModels& loaded, const LoadedModelHead
                                bool allow_existing_id) {
   if (loaded.contains(header.id)) {
     if (allow_existing_id) return ok();
-    return Error::load_model(header.path, load_model::ModelAlreadyLoaded{header.id});
+    return load_model_error(header.path, load_model::ModelAlreadyLoaded{header.id});
   }
   warn_on_differing_speakers(loaded, header);
   for (const auto& [id, model] : loaded.entries()) {
@@ -58,7 +59,7 @@ Result<void> ensure_acceptable(const LoadedModels& loaded, const LoadedModelHead
         for (const CharacterMeta& fresh_character : header.metas) {
           for (const StyleMeta& fresh_style : fresh_character.styles) {
             if (style.id == fresh_style.id) {
-              return Error::load_model(header.path, load_model::StyleAlreadyLoaded{style.id});
+              return load_model_error(header.path, load_model::StyleAlreadyLoaded{style.id});
             }
           }
         }

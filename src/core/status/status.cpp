@@ -4,12 +4,13 @@
 
 #include "core/infer/session_builder.h"
 #include "core/status/ensure_acceptable.h"
+#include "core/voice_model_error.h"
 
 namespace quorlith {
 namespace {
 
 Error invalid_model_data(const LoadedModelHeader& header, Cause source) {
-  return Error::load_model(header.path, load_model::InvalidModelData{}, std::move(source));
+  return load_model_error(header.path, load_model::InvalidModelData{}, std::move(source));
 }
 
 template <class D>

@@ -10,11 +10,11 @@ constexpr const char* kNotes = "ノート列";
 constexpr const char* kScore = "楽譜";
 
 Error note_error(InvalidQueryErrorSource::Repr source) {
-  return Error::invalid_query(InvalidQueryError(kNote, std::nullopt, std::move(source)));
+  return invalid_query_error(InvalidQueryError(kNote, std::nullopt, std::move(source)));
 }
 
 Error score_error(const InvalidQueryError& inner) {
-  return Error::invalid_query(InvalidQueryError(
+  return invalid_query_error(InvalidQueryError(
       kScore, std::nullopt,
       invalid_query::InvalidFields{"`notes`", std::make_shared<const InvalidQueryError>(inner)}));
 }

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "engine/song/score.h"
+#include "engine/song/song_error.h"
+#include "invalid_query.h"
 #include "result.h"
 
 namespace quorlith {

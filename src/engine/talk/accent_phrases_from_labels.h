@@ -9,6 +9,7 @@
 
 #include "engine/talk/audio_query.h"
 #include "engine/talk/full_context_label.h"
+#include "engine/talk/talk_error.h"
 #include "error.h"
 
 namespace quorlith {

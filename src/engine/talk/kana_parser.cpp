@@ -5,6 +5,7 @@
 
 #include "engine/talk/mora_kana.h"
 #include "engine/talk/new_mora.h"
+#include "engine/talk/talk_error.h"
 
 namespace quorlith {
 namespace {

@@ -1,6 +1,7 @@
 #include "engine/talk/phoneme.h"
 
 #include "debug_text.h"
+#include "invalid_query.h"
 
 namespace quorlith {
 namespace {
@@ -38,7 +39,7 @@ std::optional<MoraTailKind> mora_tail_from_code(PhonemeCode code) {
 
 Error query_error(const char* what, std::string_view text,
                   std::optional<InvalidQueryErrorSource::Repr> source) {
-  return Error::invalid_query(InvalidQueryError(what, debug_quote(text), std::move(source)));
+  return invalid_query_error(InvalidQueryError(what, debug_quote(text), std::move(source)));
 }
 
 InvalidQueryErrorPtr inner_query_error(const Error& error) {

@@ -23,7 +23,7 @@ const InvalidQueryError& inner(const Error& error) {
 
 Result<ValidatedMora> validate_mora(const Mora& mora) {
   if (mora.consonant.has_value() != mora.consonant_length.has_value()) {
-    return Error::invalid_query(field_error(
+    return invalid_query_error(field_error(
         "モーラ", "`consonant`と`consonant_length`",
         InvalidQueryError("組み合わせ", std::nullopt, invalid_query::PartiallyPresent{})));
   }
@@ -38,7 +38,7 @@ Result<ValidatedMora> validate_mora(const Mora& mora) {
 
 Result<ValidatedAccentPhrase> validate_accent_phrase(const AccentPhrase& phrase) {
   if (phrase.accent > phrase.moras.size()) {
-    return Error::invalid_query(field_error(
+    return invalid_query_error(field_error(
         "アクセント句", "`moras`と`accent`",
         InvalidQueryError("組み合わせ", std::nullopt, invalid_query::TooLargeAccent{})));
   }
@@ -47,7 +47,7 @@ Result<ValidatedAccentPhrase> validate_accent_phrase(const AccentPhrase& phrase)
   for (std::size_t i = 0; i < phrase.moras.size(); ++i) {
     Result<ValidatedMora> mora = validate_mora(phrase.moras[i]);
     if (!mora) {
-      return Error::invalid_query(
+      return invalid_query_error(
           field_error("アクセント句", "moras[" + std::to_string(i) + "]", inner(mora.error())));
     }
     out.moras.push_back(std::move(*mora));
@@ -56,7 +56,7 @@ Result<ValidatedAccentPhrase> validate_accent_phrase(const AccentPhrase& phrase)
   if (phrase.pause_mora) {
     Result<ValidatedMora> pause = validate_mora(*phrase.pause_mora);
     if (!pause) {
-      return Error::invalid_query(field_error("アクセント句", "pause_mora", inner(pause.error())));
+      return invalid_query_error(field_error("アクセント句", "pause_mora", inner(pause.error())));
     }
     out.pause_mora = std::move(*pause);
   }
@@ -81,7 +81,7 @@ Result<std::vector<ValidatedAccentPhrase>> validate_query_phrases(const AudioQue
   for (std::size_t i = 0; i < query.accent_phrases.size(); ++i) {
     Result<ValidatedAccentPhrase> phrase = validate_accent_phrase(query.accent_phrases[i]);
     if (!phrase) {
-      return Error::invalid_query(field_error(
+      return invalid_query_error(field_error(
           "AudioQuery", "`accent_phrases[" + std::to_string(i) + "]`", inner(phrase.error())));
     }
     out.push_back(std::move(*phrase));

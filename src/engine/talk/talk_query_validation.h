@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/talk/audio_query.h"
+#include "invalid_query.h"
 #include "result.h"
 
 namespace quorlith {

@@ -2,6 +2,7 @@
 
 #include "engine/talk/accent_phrases_from_labels.h"
 #include "engine/talk/parse_labels.h"
+#include "engine/talk/talk_error.h"
 
 namespace quorlith {
 namespace {

@@ -7,10 +7,8 @@
 //
 // Thread-safe; runs on one analyzer take turns on its lock.
 
-#include <future>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include "asyncs/flavour.h"
@@ -26,24 +24,16 @@ Result<std::vector<AccentPhrase>> text_to_accent_phrases(const OpenJtalk& analyz
                                                          std::string_view text);
 
 // The same analysis in an execution flavour: on the calling thread for SingleTasked
-// (the result itself), as a job on the shared pool for BlockingThreadPool (a future;
-// the job holds its own handle to the analyzer and its own copy of the text). An
-// empty text gives its empty result at once, without a job.
+// (the result itself), as a job on the shared pool for BlockingThreadPool (a Task; the
+// job holds its own handle to the analyzer and its own copy of the text). An empty text
+// gives its empty result at once, without a job.
 template <class Flavour>
 auto text_to_accent_phrases(const OpenJtalk& analyzer, std::string_view text) {
   using Phrases = Result<std::vector<AccentPhrase>>;
-  if constexpr (std::is_same_v<Flavour, asyncs::SingleTasked>) {
+  if (text.empty()) return Flavour::ready(Phrases(std::vector<AccentPhrase>()));
+  return Flavour::run([analyzer, text = std::string(text)]() -> Phrases {
     return text_to_accent_phrases(analyzer, text);
-  } else {
-    if (text.empty()) {
-      std::promise<Phrases> empty;
-      empty.set_value(std::vector<AccentPhrase>());
-      return empty.get_future();
-    }
-    return Flavour::run([analyzer, text = std::string(text)]() -> Phrases {
-      return text_to_accent_phrases(analyzer, text);
-    });
-  }
+  });
 }
 
 }  // namespace quorlith

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "asyncs/os_error.h"
+#include "open_jtalk/open_jtalk_error.h"
 
 namespace quorlith {
 namespace {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "core/infer/infer_error.h"
 #include "core/infer/runtimes/ort_handles.h"
 #include "core/infer/runtimes/ort_status.h"
 #include "log.h"

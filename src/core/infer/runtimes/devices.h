@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "result.h"
 #include "core/infer/device.h"
+#include "core/infer/device_availability.h"
 #include "core/infer/runtimes/onnxruntime.h"
 #include "error.h"
 #include "result.h"

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 
+#include "core/infer/infer_error.h"
 #include "core/infer/runtimes/ort_status.h"
 #include "debug_text.h"
 #include "log.h"

@@ -6,6 +6,7 @@
 
 #include "debug_text.h"
 #include "engine/talk/user_dict/part_of_speech.h"
+#include "engine/talk/user_dict/user_dict_error.h"
 #include "json/record.h"
 #include "json/writer.h"
 

@@ -15,6 +15,7 @@
 #include "debug_text.h"
 #include "engine/talk/user_dict/dict_json.h"
 #include "engine/talk/user_dict/user_dict_csv.h"
+#include "engine/talk/user_dict/user_dict_error.h"
 #include "ids_debug.h"
 
 namespace quorlith {

@@ -2,10 +2,10 @@
 
 // Saving and loading a user dictionary in an execution flavour: the file step runs on
 // the calling thread for SingleTasked (the result itself) and as a job on the shared
-// pool for BlockingThreadPool (a future). Each job owns what it needs.
+// pool for BlockingThreadPool (a Task). Each job owns what it needs.
 //
 //   auto saved = save_user_dict<asyncs::BlockingThreadPool>(dict, path);
-//   QL_TRY(saved.get());
+//   QL_TRY(saved.wait());
 
 #include <memory>
 #include <string>

@@ -4,6 +4,7 @@
 #include "engine/talk/text/to_zenkaku.h"
 #include "engine/talk/user_dict/part_of_speech.h"
 #include "engine/talk/user_dict/pronunciation.h"
+#include "engine/talk/user_dict/user_dict_error.h"
 
 namespace quorlith {
 

@@ -1,0 +1,11 @@
+#include "asyncs/task.h"
+
+#include "error.h"
+
+namespace quorlith::asyncs::detail {
+
+void task_misuse(const char* message) {
+  internal_error(message);
+}
+
+}  // namespace quorlith::asyncs::detail

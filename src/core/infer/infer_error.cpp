@@ -1,0 +1,41 @@
+#include "core/infer/infer_error.h"
+
+#include <string>
+
+#include "debug_text.h"
+
+namespace quorlith::errors {
+
+std::string GpuSupport::message() const {
+  return "GPU機能をサポートすることができません:\n" + device_availabilities_text(report);
+}
+std::string GpuSupport::debug() const {
+  return "GpuSupport(" + device_availabilities_debug(report) + ")";
+}
+
+std::string InitInferenceRuntime::message() const {
+  return std::string(runtime_display_name) + "のロードまたは初期化ができませんでした";
+}
+std::string InitInferenceRuntime::debug() const {
+  return "InitInferenceRuntime { runtime_display_name: " + debug_quote(runtime_display_name) +
+         ", source: " + cause_debug(source) + " }";
+}
+
+std::string GetSupportedDevices::message() const {
+  return "サポートされているデバイス情報取得中にエラーが発生しました";
+}
+std::string GetSupportedDevices::debug() const {
+  return "GetSupportedDevices(" + cause_debug(source) + ")";
+}
+
+std::string RunModel::message() const {
+  std::string out = "正常に推論することができませんでした";
+  if (note != nullptr) out += std::string("。NOTE: ") + note;
+  return out;
+}
+std::string RunModel::debug() const {
+  return "RunModel { note: " + (note ? "Some(" + debug_quote(note) + ")" : std::string("None")) +
+         ", source: " + cause_debug(source) + " }";
+}
+
+}  // namespace quorlith::errors

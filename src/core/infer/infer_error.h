@@ -1,0 +1,46 @@
+#pragma once
+
+// The errors of the inference runtime: loading it, asking it for devices, running it.
+
+#include <string>
+
+#include "core/infer/device_availability.h"
+#include "error.h"
+
+namespace quorlith::errors {
+
+struct GpuSupport {
+  DeviceAvailabilities report;
+
+  ErrorKind kind() const { return ErrorKind::GpuSupport; }
+  std::string message() const;
+  std::string debug() const;
+};
+
+struct InitInferenceRuntime {
+  const char* runtime_display_name;
+  Cause source;
+
+  ErrorKind kind() const { return ErrorKind::InitInferenceRuntime; }
+  std::string message() const;
+  std::string debug() const;
+};
+
+struct GetSupportedDevices {
+  Cause source;
+
+  ErrorKind kind() const { return ErrorKind::GetSupportedDevices; }
+  std::string message() const;
+  std::string debug() const;
+};
+
+struct RunModel {
+  const char* note = nullptr;  // optional
+  Cause source;
+
+  ErrorKind kind() const { return ErrorKind::RunModel; }
+  std::string message() const;
+  std::string debug() const;
+};
+
+}  // namespace quorlith::errors

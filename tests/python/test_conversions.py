@@ -119,7 +119,7 @@ def test_audio_query_inner_forms_are_read():
     assert native._audio_query_to_json(query(accent_phrases=as_dicts)) == native._audio_query_to_json(query())
     as_tuples = [([("カ", "k", 0.05, "a", 0.1, 5.0)], 1, None)]
     assert native._audio_query_to_json(query(accent_phrases=as_tuples)) == native._audio_query_to_json(query())
-    nested = [{"AccentPhrase": {"moras": [], "accent": 1}}]
+    nested = [{"AccentPhrase": {"moras": [dataclasses.asdict(mora())], "accent": 1}}]
     assert native._validate_audio_query(query(accent_phrases=nested)) is None
 
 
@@ -168,7 +168,8 @@ def test_objects_with_dict_or_slots_are_mappings():
             self.moras = []
             self.accent = 1
 
-    assert native._validate_audio_query(query(accent_phrases=[Plain(), Slotted()])) is None
+    expected = native._audio_query_to_json(query(accent_phrases=[AccentPhrase([], 1)] * 2))
+    assert native._audio_query_to_json(query(accent_phrases=[Plain(), Slotted()])) == expected
 
 
 def test_argument_forms():

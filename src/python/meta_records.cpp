@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/talk/user_dict/user_dict_error.h"
 #include "python/args.h"
 #include "python/convert_errors.h"
 #include "python/exceptions.h"

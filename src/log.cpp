@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace quorlith::log {
 namespace {
@@ -18,7 +19,47 @@ State& state() {
   return *s;
 }
 
+struct HeldRecord {
+  Level level;
+  std::string target;
+  std::string message;
+};
+
+struct Held {
+  int depth = 0;
+  std::vector<HeldRecord> records;
+};
+
+thread_local Held held;
+
+void deliver(Level level, std::string_view target, std::string_view message) {
+  State& s = state();
+  std::shared_ptr<const Sink> sink;
+  {
+    std::lock_guard lock(s.mutex);
+    sink = s.sink;
+  }
+  if (sink) (*sink)({level, target, message});
+}
+
 }  // namespace
+
+HoldRecords::HoldRecords() noexcept {
+  ++held.depth;
+}
+
+HoldRecords::~HoldRecords() {
+  if (--held.depth > 0) return;
+  std::vector<HeldRecord> records = std::move(held.records);
+  held.records.clear();
+  for (const HeldRecord& r : records) {
+    // A sink that fails loses its record, never the caller's work.
+    try {
+      deliver(r.level, r.target, r.message);
+    } catch (...) {
+    }
+  }
+}
 
 Sink set_sink(Sink sink, Level max_level) {
   State& s = state();
@@ -36,13 +77,11 @@ bool enabled(Level level) {
 
 void write(Level level, std::string_view target, std::string_view message) {
   if (!enabled(level)) return;
-  State& s = state();
-  std::shared_ptr<const Sink> sink;
-  {
-    std::lock_guard lock(s.mutex);
-    sink = s.sink;
+  if (held.depth > 0) {
+    held.records.push_back({level, std::string(target), std::string(message)});
+    return;
   }
-  if (sink) (*sink)({level, target, message});
+  deliver(level, target, message);
 }
 
 }  // namespace quorlith::log

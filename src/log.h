@@ -7,6 +7,7 @@
 //   log::warn("quorlith_core::metas", "`...`: different `name` (...)");
 
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,31 @@ using Sink = std::function<void(const Record&)>;
 Sink set_sink(Sink sink, Level max_level = Level::Debug);
 bool enabled(Level level);
 void write(Level level, std::string_view target, std::string_view message);
+
+// Records written on this thread while a HoldRecords is alive are kept and handed
+// to the sink when the outermost one ends. A locked section holds its records so
+// that the sink (which may call into Python, and from there back into the library)
+// never runs while the lock is held:
+//
+//   LockedSection<std::mutex> locked(mutex_);   // records wait for the unlock
+class HoldRecords {
+ public:
+  HoldRecords() noexcept;
+  ~HoldRecords();
+  HoldRecords(const HoldRecords&) = delete;
+  HoldRecords& operator=(const HoldRecords&) = delete;
+};
+
+// A lock guard whose records are written after the lock is released.
+template <class Mutex>
+class LockedSection {
+ public:
+  explicit LockedSection(Mutex& mutex) : lock_(mutex) {}
+
+ private:
+  HoldRecords held_;  // declared first: ends after the lock is released
+  std::lock_guard<Mutex> lock_;
+};
 
 inline void error(std::string_view target, std::string_view message) {
   write(Level::Error, target, message);

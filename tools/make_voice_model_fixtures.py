@@ -2,11 +2,16 @@
 """Writes the voice model archives the `model` tests open.
 
 Usage: make_voice_model_fixtures.py OUT_DIR [ONNX_DIR]
+       make_voice_model_fixtures.py --bombs OUT_DIR MIB
 
 The well-formed archives come from zipfile; the damaged ones are built byte by byte
 (ZipBuilder below) so that each carries exactly one fault. Model entries hold
 placeholder bytes (`placeholder_model`); with ONNX_DIR, `loadable.qlm` also carries
 the real operation models found there.
+
+With --bombs it writes only the archives whose entries inflate to MIB mebibytes from
+about a thousandth of that: one model entry named by the three talk operations, a
+manifest and a metas entry padded with white space.
 """
 
 import io
@@ -280,7 +285,56 @@ def write_loadable(out_dir, onnx_dir, models):
                   deflated=valid_deflated_names())
 
 
+def write_inflating_entry(archive, name, size, head=b"", fill=b"\0"):
+    """A deflated entry of `size` bytes, `head` then `fill`, written a piece at a time."""
+    info = zipfile.ZipInfo(name, date_time=(2024, 1, 1, 0, 0, 0))
+    info.compress_type = zipfile.ZIP_DEFLATED
+    piece = fill * (1 << 20)
+    with archive.open(info, "w", force_zip64=size >= 1 << 31) as f:
+        f.write(head)
+        left = size - len(head)
+        while left > 0:
+            f.write(piece[:min(left, len(piece))])
+            left -= len(piece)
+
+
+SHARED_MODEL_MANIFEST = {
+    "qlm_format_version": 2,
+    "id": MODEL_ID,
+    "metas_filename": "metas.json",
+    "talk": domain(TALK, ("model.bin",) * 3),
+}
+SHARED_MODEL_METAS = [{"name": "n", "styles": [{"id": 0, "name": "s"}], "version": "0.1",
+                       "speaker_uuid": "u"}]
+
+
+def write_shared_model(path, size):
+    """The three talk operations name one entry of `size` zero bytes."""
+    with zipfile.ZipFile(path, "w") as archive:
+        archive.writestr("manifest.json", json_bytes(SHARED_MODEL_MANIFEST))
+        archive.writestr("metas.json", json_bytes(SHARED_MODEL_METAS))
+        write_inflating_entry(archive, "model.bin", size)
+
+
+def write_bombs(out_dir, size):
+    path = lambda name: os.path.join(out_dir, name)
+    write_shared_model(path("bomb_shared_model.qlm"), size)
+    with zipfile.ZipFile(path("bomb_manifest.qlm"), "w") as archive:
+        write_inflating_entry(archive, "manifest.json", size,
+                              json_bytes(SHARED_MODEL_MANIFEST), b" ")
+        archive.writestr("metas.json", json_bytes(SHARED_MODEL_METAS))
+        archive.writestr("model.bin", b"")
+    with zipfile.ZipFile(path("bomb_metas.qlm"), "w") as archive:
+        archive.writestr("manifest.json", json_bytes(SHARED_MODEL_MANIFEST))
+        write_inflating_entry(archive, "metas.json", size, json_bytes(SHARED_MODEL_METAS), b" ")
+        archive.writestr("model.bin", b"")
+
+
 def main():
+    if sys.argv[1] == "--bombs":
+        os.makedirs(sys.argv[2], exist_ok=True)
+        write_bombs(sys.argv[2], int(sys.argv[3]) << 20)
+        return
     out_dir = sys.argv[1]
     onnx_dir = sys.argv[2] if len(sys.argv) > 2 else None
     os.makedirs(out_dir, exist_ok=True)
@@ -361,6 +415,9 @@ def main():
     # the extra field says.
     entries[-1].flags |= 0x800
     write(out_dir, "sjis_name_utf8_flag.qlm", build_zip(entries))
+
+    # One 128 MiB entry named by the three talk operations, for the peak memory of a load.
+    write_shared_model(path("shared_large_model.qlm"), 128 << 20)
 
     # With the operation models of the inference fixtures: archives that load.
     models = read_onnx_models(onnx_dir)

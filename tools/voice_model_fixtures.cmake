@@ -7,7 +7,7 @@ set(VOICE_MODEL_FIXTURE_NAMES
   truncated_end_record truncated_half truncated_directory
   bad_crc_manifest bad_crc_model local_header_zeros
   no_manifest manifest_in_folder manifest_capital missing_metas missing_models two_manifests
-  sjis_name sjis_name_unicode_path sjis_name_utf8_flag)
+  sjis_name sjis_name_unicode_path sjis_name_utf8_flag shared_large_model)
 set(VOICE_MODEL_FIXTURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/make_voice_model_fixtures.py)
 set(VOICE_MODEL_ONNX_ARGS "")
 if(DEFINED ONNX_FIXTURE_STAMP)

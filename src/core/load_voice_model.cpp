@@ -1,6 +1,7 @@
 #include "core/load_voice_model.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/zip/zip_reader.h"
@@ -44,6 +45,8 @@ std::variant<VoiceModelBytes, LoadModelError> read_blobs(const VoiceModelFile& m
     return wrap_load_model_error(path, load_model::OpenZipFile{}, std::move(e));
   }
   VoiceModelBytes bytes;
+  // Each entry is read once; the operations that name it share its bytes.
+  std::unordered_map<std::size_t, SharedBytes> read;
   std::optional<LoadModelError> failure;
   bytes.for_each([&](auto tag, auto& slot) {
     using D = decltype(tag);
@@ -55,11 +58,17 @@ std::variant<VoiceModelBytes, LoadModelError> read_blobs(const VoiceModelFile& m
     for (std::size_t op = 0; op < D::kOperationCount; ++op) {
       const OperationEntry& operation = domain.operations[op];
       models.models[op].format = operation.format;
-      if (Cause e = zip::read_zip_entry(*reader, operation.index, &models.models[op].bytes)) {
-        failure = wrap_load_model_error(path, load_model::ReadZipEntry{*operation.filename},
-                                        std::move(e));
-        return;
+      auto found = read.find(operation.index);
+      if (found == read.end()) {
+        std::vector<std::uint8_t> entry_bytes;
+        if (Cause e = zip::read_zip_entry(*reader, operation.index, &entry_bytes)) {
+          failure = wrap_load_model_error(path, load_model::ReadZipEntry{*operation.filename},
+                                          std::move(e));
+          return;
+        }
+        found = read.emplace(operation.index, SharedBytes(std::move(entry_bytes))).first;
       }
+      models.models[op].bytes = found->second;
     }
     models.style_id_to_inner_voice_id = std::move(domain.style_id_to_inner_voice_id);
     slot = std::move(models);
@@ -72,25 +81,6 @@ std::variant<VoiceModelBytes, LoadModelError> read_blobs(const VoiceModelFile& m
 
 std::variant<VoiceModelBytes, LoadModelError> load_model_blobs(const VoiceModelFile& model) {
   return model.with_archive([&](zip::ByteSource& file) { return read_blobs(model, file); });
-}
-
-Result<void> load_voice_model_body(const std::shared_ptr<SynthesizerShared>& synthesizer,
-                                   const VoiceModelFile& model,
-                                   OnExistingVoiceModelId on_existing) {
-  const SharedVoiceModelHeader& header = model.header();
-  if (on_existing == OnExistingVoiceModelId::Skip &&
-      synthesizer->status.is_loaded_model(header->id)) {
-    return ok();
-  }
-  auto blobs = load_model_blobs(model);
-  if (auto* failure = std::get_if<LoadModelError>(&blobs)) {
-    return Error(errors::LoadModel{std::move(*failure)});
-  }
-  // The insert step holds its own references; the bytes are freed when it returns.
-  std::shared_ptr<SynthesizerShared> owner = synthesizer;
-  SharedLoadedModelHeader loaded_header = header;
-  VoiceModelBytes model_bytes = std::move(std::get<VoiceModelBytes>(blobs));
-  return owner->status.insert_loaded_model(loaded_header, model_bytes, on_existing);
 }
 
 }  // namespace quorlith

@@ -12,6 +12,15 @@ namespace quorlith {
 namespace {
 
 constexpr const char* kManifestName = "manifest.json";
+// The two documents are small; past these sizes an entry is refused before more of it
+// is decompressed. The manifest's bound is the tighter one, since its reader keeps every
+// value of the domains as a tree of about 140 bytes per value.
+constexpr std::uint64_t kMaxManifestSize = std::uint64_t{1} << 20;
+constexpr std::uint64_t kMaxMetasSize = std::uint64_t{16} << 20;
+
+std::string_view text_of(const std::vector<std::uint8_t>& bytes) {
+  return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
 
 // Entry name to central-directory position, the last entry of a name winning. Entries
 // whose names have no text are not in it.
@@ -47,21 +56,21 @@ class Opener {
     if (Cause e = zip::open_zip_reader(*file, &reader)) return open_zip_file(e);
     EntryNameIndex index = build_entry_name_index(*reader);
 
-    std::string manifest_bytes;
-    QL_TRY(read_named_entry(*reader, index, kManifestName, &manifest_bytes));
+    std::vector<std::uint8_t> manifest_bytes;
+    QL_TRY(read_named_entry(*reader, index, kManifestName, kMaxManifestSize, &manifest_bytes));
     Manifest manifest;
     std::string fault;
-    if (!deserialize_manifest(manifest_bytes, &manifest, &fault)) {
+    if (!deserialize_manifest(text_of(manifest_bytes), &manifest, &fault)) {
       return load_model_error(path_, load_model::InvalidModelFormat{},
                               make_cause(std::move(fault)));
     }
-    manifest_bytes = std::string();
+    manifest_bytes = std::vector<std::uint8_t>();
 
-    std::string metas_bytes;
-    QL_TRY(read_named_entry(*reader, index, manifest.metas_filename, &metas_bytes));
+    std::vector<std::uint8_t> metas_bytes;
+    QL_TRY(read_named_entry(*reader, index, manifest.metas_filename, kMaxMetasSize, &metas_bytes));
     QL_TRY_ASSIGN(SharedVoiceModelHeader header,
-                  VoiceModelHeader::create(std::move(manifest), metas_bytes, path_));
-    metas_bytes = std::string();
+                  VoiceModelHeader::create(std::move(manifest), text_of(metas_bytes), path_));
+    metas_bytes = std::vector<std::uint8_t>();
 
     QL_TRY_ASSIGN(InferenceModelEntries entries, resolve_model_entries(*header, index));
     return std::make_unique<VoiceModelFile>(std::move(header), std::move(entries), std::move(file));
@@ -76,14 +85,13 @@ class Opener {
   }
 
   Result<void> read_named_entry(zip::ZipReader& reader, const EntryNameIndex& index,
-                                const std::string& name, std::string* out) const {
+                                const std::string& name, std::uint64_t limit,
+                                std::vector<std::uint8_t>* out) const {
     auto found = find_zip_entry_index(index, name);
     if (auto* missing = std::get_if<Cause>(&found)) return read_zip_entry_error(name, *missing);
-    std::vector<std::uint8_t> bytes;
-    if (Cause e = zip::read_zip_entry(reader, std::get<std::size_t>(found), &bytes)) {
+    if (Cause e = zip::read_zip_entry(reader, std::get<std::size_t>(found), out, limit)) {
       return read_zip_entry_error(name, e);
     }
-    out->assign(bytes.begin(), bytes.end());
     return ok();
   }
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/loaded_model_header.h"
 #include "core/manifest.h"
 #include "core/metas.h"
-#include "core/status/loaded_models.h"
 #include "result.h"
 
 namespace quorlith {

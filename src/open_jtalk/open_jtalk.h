@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "error.h"
+#include "log.h"
 #include "open_jtalk/open_jtalk_error.h"
 #include "open_jtalk/resources.h"
 #include "result.h"
@@ -49,7 +50,7 @@ class OpenJtalk {
   // Runs `f(Resources&)` under the lock (for reloading the analyser dictionary).
   template <class F>
   std::invoke_result_t<F, Resources&> with_resources(F&& f) const {
-    std::lock_guard<std::mutex> guard(inner_->mutex);
+    log::LockedSection<std::mutex> guard(inner_->mutex);  // records wait for the unlock
     PoisonOnThrow poison(inner_->poisoned);
     return std::forward<F>(f)(inner_->resources);
   }

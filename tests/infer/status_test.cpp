@@ -118,6 +118,25 @@ TEST_F(StatusTest, DifferingSpeakersAreWarnedAboutAtEachCheck) {
   EXPECT_EQ(warnings, twice);
 }
 
+// A sink that calls back into the registry (as a Python log handler may) runs after
+// the registry's lock is released, so it neither deadlocks nor sees a half update.
+TEST_F(StatusTest, WarningsAreWrittenAfterTheLockIsReleased) {
+  std::vector<bool> loaded_when_warned;
+  auto previous = log::set_sink(
+      [&](const log::Record& r) {
+        if (r.level == log::Level::Warn) {
+          loaded_when_warned.push_back(status_.is_loaded_model(model_id(2)));
+        }
+      },
+      log::Level::Warn);
+  ASSERT_TRUE(insert(model_id(1), {character("uuid-x", {style(1)}, "A")}));
+  ASSERT_TRUE(insert(model_id(2), {character("uuid-x", {style(2)}, "B")}));
+  log::set_sink(previous);
+  // The first check's warning comes before the model is built, the second's after
+  // the insertion it guarded.
+  EXPECT_EQ(loaded_when_warned, (std::vector<bool>{false, true}));
+}
+
 TEST_F(StatusTest, MetasMergeBySpeakerAndSortStably) {
   ASSERT_TRUE(insert(model_id(1), {character("u1",
                                              {style(1, StyleType::Talk, 5, "one"),

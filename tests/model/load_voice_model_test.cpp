@@ -1,6 +1,7 @@
 #include "core/load_voice_model.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -15,6 +16,7 @@
 #include "core/infer/runtimes/onnxruntime.h"
 #include "core/infer/session_run.h"
 #include "core/voice_model_flavours.h"
+#include "load_into_synthesizer.h"
 #include "support/paths.h"
 #include "test_files.h"
 #include "zip_builder.h"
@@ -236,7 +238,7 @@ TEST(LoadVoiceModel, AModelWithoutDomainsReadsNoEntry) {
   EXPECT_EQ(loaded_ids(*s), (std::vector<std::string>{kOtherId}));
 }
 
-TEST(LoadVoiceModel, ReadsEveryEntryOncePerOperationWithItsFormat) {
+TEST(LoadVoiceModel, ReadsEveryEntryOnceAndSharesItAmongItsOperations) {
   auto file = open(voice_model_fixture("valid.qlm"));
   ASSERT_TRUE(file);
   auto blobs = load_model_blobs(*file);
@@ -247,8 +249,35 @@ TEST(LoadVoiceModel, ReadsEveryEntryOncePerOperationWithItsFormat) {
   EXPECT_EQ(text(bytes.talk->models[0]), testing::placeholder_model("duration.onnx"));
   EXPECT_EQ(text(bytes.streaming_talk->models[0]), testing::placeholder_model("duration.onnx"));
   EXPECT_EQ(text(bytes.frame_decode->models[0]), testing::placeholder_model("sf_decode.onnx"));
+  // Both talk domains' duration models are one entry: one copy of its bytes.
+  EXPECT_EQ(bytes.talk->models[0].bytes.data(), bytes.streaming_talk->models[0].bytes.data());
+  EXPECT_NE(bytes.talk->models[1].bytes.data(), bytes.streaming_talk->models[1].bytes.data());
   EXPECT_EQ(bytes.talk->style_id_to_inner_voice_id,
             file->header()->manifest.domains[0]->style_id_to_inner_voice_id);
+}
+
+// The most memory this process has held so far.
+std::uint64_t peak_rss_bytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+}
+
+TEST(LoadVoiceModel, AnEntryNamedByThreeOperationsIsHeldOnce) {
+  constexpr std::uint64_t kEntrySize = std::uint64_t{128} << 20;
+  auto file = open(voice_model_fixture("shared_large_model.qlm"));
+  ASSERT_TRUE(file);
+  const std::uint64_t before = peak_rss_bytes();
+  auto blobs = load_model_blobs(*file);
+  const std::uint64_t growth = peak_rss_bytes() - before;
+  ASSERT_TRUE(std::holds_alternative<VoiceModelBytes>(blobs));
+  const auto& talk = *std::get<VoiceModelBytes>(blobs).talk;
+  for (const ModelBytes& model : talk.models) {
+    EXPECT_EQ(model.bytes.size(), kEntrySize);
+    EXPECT_EQ(model.bytes.data(), talk.models[0].bytes.data());
+  }
+  // One copy, and not three; the peak of an earlier test can only hide growth.
+  EXPECT_LT(growth, kEntrySize * 3 / 2) << growth;
 }
 
 TEST(LoadVoiceModel, ConcurrentLoads) {

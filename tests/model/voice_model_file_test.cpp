@@ -241,6 +241,45 @@ TEST(VoiceModelFile, ChecksTheManifestTheMetasAndTheirDomains) {
   }
 }
 
+// A deflated document that inflates far beyond its stored size.
+ZipEntrySpec deflated(std::string name, std::string data) {
+  ZipEntrySpec entry(std::move(name), std::move(data));
+  entry.deflate = true;
+  return entry;
+}
+
+TEST(VoiceModelFile, RefusesAManifestOrMetasBeyondTheirBounds) {
+  const std::string manifest = "`manifest.json`を読み取れませんでした";
+  const std::string metas = "`metas.json`を読み取れませんでした";
+  const std::size_t manifest_bound = std::size_t{1} << 20;
+  const std::size_t metas_bound = std::size_t{16} << 20;
+  // White space up to a given size: the documents stay valid JSON.
+  auto padded = [](std::string text, std::size_t size) {
+    text.resize(size, ' ');
+    return text;
+  };
+  TempDir dir;
+  auto write = [&](const std::string& name, std::string manifest_text, std::string metas_text) {
+    testing::write_file(
+        dir.file(name),
+        build_zip({deflated("manifest.json", std::move(manifest_text)),
+                   deflated("metas.json", std::move(metas_text)), ZipEntrySpec("a", "A"),
+                   ZipEntrySpec("b", "B"), ZipEntrySpec("c", "C")}));
+    return dir.file(name);
+  };
+  // At the bounds both open.
+  EXPECT_TRUE(VoiceModelFile::open(
+      write("at.qlm", padded(kTalkOnly, manifest_bound), padded("[]", metas_bound))));
+  expect_failure({write("manifest.qlm", padded(kTalkOnly, manifest_bound + 1), "[]"),
+                  ErrorKind::ReadZipEntry,
+                  manifest,
+                  {"the entry is larger than the limit of 1048576 bytes"}});
+  expect_failure({write("metas.qlm", kTalkOnly, padded("[]", metas_bound + 1)),
+                  ErrorKind::ReadZipEntry,
+                  metas,
+                  {"the entry is larger than the limit of 16777216 bytes"}});
+}
+
 TEST(VoiceModelFile, TwoOperationsMayNameOneEntry) {
   TempDir dir;
   std::string manifest = R"({"qlm_format_version":2,"id":"3d5e1f0a-6b2c-4c8d-9e7f-0a1b2c3d4e5f",)"

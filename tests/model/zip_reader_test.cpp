@@ -163,6 +163,29 @@ TEST(ZipReader, ChecksEachEntryAsItIsRead) {
   EXPECT_EQ(e->message(), "entry index was out of bounds");
 }
 
+TEST(ZipReader, RefusesAnEntryLargerThanItsLimitAsSoonAsItIs) {
+  // 200 KiB, so that the output buffer grows several times before the limit.
+  const std::string data(200 * 1024, 'x');
+  for (bool deflate : {false, true}) {
+    ZipEntrySpec entry("e", data);
+    entry.deflate = deflate;
+    // A directory that understates the size does not hide the excess.
+    entry.uncompressed_size = 10;
+    InMemory zip(build_zip({entry}));
+    ASSERT_EQ(zip.failure, nullptr);
+    std::vector<std::uint8_t> bytes;
+    EXPECT_EQ(read_zip_entry(*zip.reader, 0, &bytes, data.size()), nullptr) << deflate;
+    EXPECT_EQ(bytes.size(), data.size());
+    for (std::uint64_t limit :
+         {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{data.size() - 1}}) {
+      Cause e = read_zip_entry(*zip.reader, 0, &bytes, limit);
+      ASSERT_NE(e, nullptr) << deflate << " " << limit;
+      EXPECT_EQ(e->message(),
+                "the entry is larger than the limit of " + std::to_string(limit) + " bytes");
+    }
+  }
+}
+
 TEST(ZipReader, GivesNamesTextByTheFlagTheUnicodePathOrPlainAscii) {
   OpenedFile plain = open_fixture("sjis_name.qlm");
   OpenedFile unicode = open_fixture("sjis_name_unicode_path.qlm");

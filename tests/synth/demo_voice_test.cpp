@@ -12,6 +12,7 @@
 #include "core/load_voice_model.h"
 #include "core/status/status.h"
 #include "core/voice_model_file.h"
+#include "load_into_synthesizer.h"
 #include "synth_support.h"
 #include "synthesizer_shared.h"
 

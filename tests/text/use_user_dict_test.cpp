@@ -1,4 +1,4 @@
-#include "open_jtalk/use_user_dict.h"
+#include "engine/talk/user_dict/use_user_dict.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

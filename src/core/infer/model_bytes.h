@@ -5,7 +5,9 @@
 // style-to-inner-voice map.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -26,10 +28,28 @@ constexpr std::string_view model_format_debug(ModelFormat format) {
   return format == ModelFormat::Onnx ? "Onnx" : "QlBin";
 }
 
+// The whole content of one archive entry, shared read-only by the operations that name
+// that entry.
+class SharedBytes {
+ public:
+  SharedBytes() = default;
+  // Implicit: a vector becomes the one owner of its bytes.
+  SharedBytes(std::vector<std::uint8_t> bytes)  // NOLINT(google-explicit-constructor)
+      : bytes_(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes))) {}
+
+  const std::uint8_t* data() const { return bytes_ ? bytes_->data() : nullptr; }
+  std::size_t size() const { return bytes_ ? bytes_->size() : 0; }
+  const std::uint8_t* begin() const { return data(); }
+  const std::uint8_t* end() const { return data() + size(); }
+
+ private:
+  std::shared_ptr<const std::vector<std::uint8_t>> bytes_;
+};
+
 // One operation's model: its format and the whole content of its archive entry.
 struct ModelBytes {
   ModelFormat format = ModelFormat::Onnx;
-  std::vector<std::uint8_t> bytes;
+  SharedBytes bytes;
 };
 
 // One domain's models, in operation order, and the domain's (shared) style map.

@@ -12,6 +12,7 @@
 
 #include "core/infer/domains/inference_domain_map.h"
 #include "core/infer/session_cell.h"
+#include "core/loaded_model_header.h"
 #include "core/metas.h"
 #include "ids.h"
 #include "ordered_map.h"
@@ -20,16 +21,6 @@ namespace quorlith {
 
 // What to do when the id of a model being loaded is loaded already.
 enum class OnExistingVoiceModelId : std::uint8_t { Error = 0, Reload = 1, Skip = 2 };
-
-// What the registry takes from a voice model's header: the model id (the
-// manifest's `id`), the path the file was opened from, and its speakers in file
-// order. Shared read-only.
-struct LoadedModelHeader {
-  VoiceModelId id;
-  std::string path;
-  std::vector<CharacterMeta> metas;
-};
-using SharedLoadedModelHeader = std::shared_ptr<const LoadedModelHeader>;
 
 template <class D>
 struct DomainEntry {

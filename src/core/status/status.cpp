@@ -5,6 +5,7 @@
 #include "core/infer/session_builder.h"
 #include "core/status/ensure_acceptable.h"
 #include "core/voice_model_error.h"
+#include "log.h"
 
 namespace quorlith {
 namespace {
@@ -87,14 +88,14 @@ Result<void> Status::insert_loaded_model(const SharedLoadedModelHeader& header,
                                          OnExistingVoiceModelId on_existing) {
   const bool allow_existing = on_existing != OnExistingVoiceModelId::Error;
   {
-    std::lock_guard lock(mutex_);
+    log::LockedSection locked(mutex_);  // the check's warnings wait for the unlock
     QL_TRY(ensure_acceptable(loaded_models_, *header, allow_existing));
   }
   QL_TRY_ASSIGN(LoadedModel model, build_loaded_model(*header, model_bytes, session_options_));
 
   std::optional<LoadedModel> released;  // dropped after the lock is released
   {
-    std::lock_guard lock(mutex_);
+    log::LockedSection locked(mutex_);
     QL_TRY(ensure_acceptable(loaded_models_, *header, allow_existing));
     if (loaded_models_.contains(header->id)) {
       switch (on_existing) {

@@ -24,20 +24,29 @@ std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
   return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b;
 }
 
-// The uncompressed bytes of one entry, collected into `out` as they come.
+// The uncompressed bytes of one entry, collected into `out` as they come, at most one
+// byte beyond `limit`.
 class EntryOutput {
  public:
-  explicit EntryOutput(std::vector<std::uint8_t>* out) : out_(out) { out_->clear(); }
+  EntryOutput(std::vector<std::uint8_t>* out, std::uint64_t limit) : out_(out), limit_(limit) {
+    out_->clear();
+  }
 
-  // Room for at least one more byte; grows geometrically.
+  // Room for at least one more byte; grows geometrically, but never past the byte that
+  // shows the limit exceeded.
   std::span<std::uint8_t> room() {
-    if (out_->size() == filled_) out_->resize(filled_ + kOutputStep);
+    if (out_->size() == filled_) {
+      const std::uint64_t allowed = limit_ - filled_;  // filled_ <= limit_ here
+      out_->resize(filled_ +
+                   (allowed < kOutputStep ? static_cast<std::size_t>(allowed) + 1 : kOutputStep));
+    }
     return std::span<std::uint8_t>(out_->data() + filled_, out_->size() - filled_);
   }
   void commit(std::size_t count) {
     crc_ = crc32(crc_, out_->data() + filled_, static_cast<uInt>(count));
     filled_ += count;
   }
+  bool over_limit() const { return filled_ > limit_; }
   std::uint32_t finish() {
     out_->resize(filled_);
     return static_cast<std::uint32_t>(crc_);
@@ -45,6 +54,7 @@ class EntryOutput {
 
  private:
   std::vector<std::uint8_t>* out_;
+  std::uint64_t limit_;
   std::size_t filled_ = 0;
   uLong crc_ = crc32(0, nullptr, 0);
 };
@@ -58,6 +68,7 @@ Cause read_stored(BufferedSource& input, std::uint64_t size, EntryOutput& output
     if (Cause e = input.read_some(room.first(want), &got)) return e;
     if (got == 0) return ZipError::upstream(unexpected_eof());
     output.commit(got);
+    if (output.over_limit()) return nullptr;
     left -= got;
   }
   return nullptr;
@@ -98,6 +109,7 @@ Cause read_deflated(BufferedSource& input, std::uint64_t size, EntryOutput& outp
     z.stream.avail_out = static_cast<uInt>(offer);
     int status = inflate(&z.stream, Z_NO_FLUSH);
     output.commit(offer - z.stream.avail_out);
+    if (output.over_limit()) return nullptr;
     switch (status) {
       case Z_STREAM_END:
         return nullptr;
@@ -114,7 +126,7 @@ Cause read_deflated(BufferedSource& input, std::uint64_t size, EntryOutput& outp
   }
 }
 
-Cause read_entry_data(ZipReader& reader, const EntryRecord& record,
+Cause read_entry_data(ZipReader& reader, const EntryRecord& record, std::uint64_t limit,
                       std::vector<std::uint8_t>* out) {
   BufferedSource input(reader.file());
   if (Cause e = input.seek(record.local_header_offset)) return e;
@@ -137,28 +149,33 @@ Cause read_entry_data(ZipReader& reader, const EntryRecord& record,
   std::uint64_t producible = record.compression == Compression::Stored
                                  ? compressed
                                  : saturating_mul(compressed, kMaxDeflateRatio);
-  std::uint64_t capacity = std::min({record.uncompressed_size, producible, kMaxInitialCapacity});
+  std::uint64_t capacity =
+      std::min({record.uncompressed_size, producible, kMaxInitialCapacity, limit});
   out->clear();
-  out->reserve(static_cast<std::size_t>(capacity));
+  // One step more, so that inflate's last call, which may only report the end of the
+  // data, finds room without the buffer being moved.
+  out->reserve(static_cast<std::size_t>(capacity) + kOutputStep);
 
-  EntryOutput output(out);
+  EntryOutput output(out, limit);
   Cause failure = record.compression == Compression::Stored
                       ? read_stored(input, record.compressed_size, output)
                       : read_deflated(input, record.compressed_size, output);
   std::uint32_t crc = output.finish();
   if (failure) return failure;
+  if (output.over_limit()) return ZipError::entry_too_large(limit);
   if (crc != record.crc32) return ZipError::crc32_mismatch();
   return nullptr;
 }
 
 }  // namespace
 
-Cause read_zip_entry(ZipReader& reader, std::size_t index, std::vector<std::uint8_t>* out) {
+Cause read_zip_entry(ZipReader& reader, std::size_t index, std::vector<std::uint8_t>* out,
+                     std::uint64_t limit) {
   if (index >= reader.entries().size()) return ZipError::entry_index_out_of_bounds();
   std::vector<std::uint8_t> bytes;
   Cause failure;
   try {
-    failure = read_entry_data(reader, reader.entries()[index], &bytes);
+    failure = read_entry_data(reader, reader.entries()[index], limit, &bytes);
   } catch (const std::bad_alloc&) {
     failure = ZipError::upstream(out_of_memory());
   }

@@ -82,6 +82,12 @@ Cause ZipError::entry_index_out_of_bounds() {
               "EntryIndexOutOfBounds");
 }
 
+Cause ZipError::entry_too_large(std::uint64_t limit) {
+  return make(Kind::EntryTooLarge,
+              "the entry is larger than the limit of " + std::to_string(limit) + " bytes",
+              "EntryTooLarge(" + std::to_string(limit) + ")");
+}
+
 const ZipError* as_zip_error(const Cause& cause) {
   return dynamic_cast<const ZipError*>(cause.get());
 }

@@ -21,6 +21,7 @@ class ZipError final : public ErrorSource {
     Upstream,
     Crc32Mismatch,
     EntryIndexOutOfBounds,
+    EntryTooLarge,
   };
 
   // "unable to locate the end of central directory record"
@@ -42,6 +43,8 @@ class ZipError final : public ErrorSource {
   static Cause crc32_mismatch();
   // "entry index was out of bounds"
   static Cause entry_index_out_of_bounds();
+  // "the entry is larger than the limit of 1048576 bytes"
+  static Cause entry_too_large(std::uint64_t limit);
 
   Kind kind() const { return kind_; }
   std::string message() const override { return message_; }

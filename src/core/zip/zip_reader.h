@@ -44,8 +44,12 @@ class ZipReader {
 // the reader. One bad record, or an entry of any method but stored and deflate, fails it.
 Cause open_zip_reader(ByteSource& file, std::unique_ptr<ZipReader>* out);
 
+inline constexpr std::uint64_t kNoSizeLimit = UINT64_MAX;
+
 // The uncompressed bytes of the entry at a central-directory position, CRC-32 checked.
-// The local header supplies only its signature and its two length fields.
-Cause read_zip_entry(ZipReader& reader, std::size_t index, std::vector<std::uint8_t>* out);
+// The local header supplies only its signature and its two length fields. An entry that
+// yields more than `limit` bytes fails with "entry too large" as soon as it does.
+Cause read_zip_entry(ZipReader& reader, std::size_t index, std::vector<std::uint8_t>* out,
+                     std::uint64_t limit = kNoSizeLimit);
 
 }  // namespace quorlith::zip

@@ -4,6 +4,12 @@
  *   QL_FAKE_ORT_BUILD_INFO  the build-information string (default "fake build")
  *   QL_FAKE_ORT_PROVIDERS   comma-separated providers (default "CPUExecutionProvider")
  *   QL_FAKE_ORT_ENV_FAIL    when set, creating the environment fails
+ *   QL_FAKE_ORT_PROVIDERS_FAIL  when set, listing the providers fails
+ *   QL_FAKE_ORT_CUDA, QL_FAKE_ORT_DML
+ *                           "ok": appending that provider to session options works
+ *                           (and adds "ep=CUDA" or "ep=DML" to their entries); any
+ *                           other text: appending fails with that text as message;
+ *                           unset: the provider's functions are not implemented
  * It implements only what loading, the provider query and session options need;
  * creating a session fails with a message that lists the configuration entries
  * it was given. */
@@ -96,6 +102,8 @@ static void* CreateSessionFromArray(const void* env, const void* data, size_t le
 }
 
 static void* GetAvailableProviders(char*** out, int* count) {
+  if (getenv("QL_FAKE_ORT_PROVIDERS_FAIL") != NULL)
+    return make_status(1, "fake provider list failure");
   const char* list = setting("QL_FAKE_ORT_PROVIDERS", "CPUExecutionProvider");
   int n = 1;
   for (const char* p = list; *p; ++p) n += *p == ',';
@@ -119,6 +127,54 @@ static void* ReleaseAvailableProviders(char** names, int count) {
   return NULL;
 }
 
+/* The execution providers: behaviour by QL_FAKE_ORT_CUDA / QL_FAKE_ORT_DML. */
+static int cuda_token;
+static void* append_provider(void* options, const char* variable, const char* entry) {
+  const char* behaviour = getenv(variable);
+  if (behaviour == NULL) return make_status(9, "not implemented by the fake runtime");
+  if (strcmp(behaviour, "ok") != 0) return make_status(1, behaviour);
+  return AddSessionConfigEntry(options, "ep", entry);
+}
+static void* CreateCUDAProviderOptions(void** out) {
+  if (getenv("QL_FAKE_ORT_CUDA") == NULL)
+    return make_status(9, "not implemented by the fake runtime");
+  *out = &cuda_token;
+  return NULL;
+}
+static void* UpdateCUDAProviderOptions(void* cuda, const char* const* keys,
+                                       const char* const* values, size_t count) {
+  (void)cuda;
+  (void)keys;
+  (void)values;
+  (void)count;
+  return NULL;
+}
+static void ReleaseCUDAProviderOptions(void* cuda) {
+  (void)cuda;
+}
+static void* AppendCuda(void* options, const void* cuda) {
+  (void)cuda;
+  return append_provider(options, "QL_FAKE_ORT_CUDA", "CUDA");
+}
+static void* AppendDml(void* options, const void* device) {
+  (void)device;
+  return append_provider(options, "QL_FAKE_ORT_DML", "DML");
+}
+static void* dml_table[8];
+static void* GetExecutionProviderApi(const char* name, uint32_t version, const void** out) {
+  (void)version;
+  if (strcmp(name, "DML") != 0 || getenv("QL_FAKE_ORT_DML") == NULL) {
+    return make_status(9, "not implemented by the fake runtime");
+  }
+  dml_table[5] = (void*)AppendDml;
+  *out = dml_table;
+  return NULL;
+}
+static void* SetOption(void* options) {
+  (void)options;
+  return NULL;
+}
+
 static const char* GetBuildInfoString(void) {
   return setting("QL_FAKE_ORT_BUILD_INFO", "fake build");
 }
@@ -138,6 +194,8 @@ static const void* GetApi(uint32_t version) {
     table[3] = (void*)CreateEnv;
     table[8] = (void*)CreateSessionFromArray;
     table[10] = (void*)CreateSessionOptions;
+    table[13] = (void*)SetInt;
+    table[17] = (void*)SetOption;
     table[23] = (void*)SetInt;
     table[24] = (void*)SetInt;
     table[92] = (void*)ReleaseEnv;
@@ -146,6 +204,11 @@ static const void* GetApi(uint32_t version) {
     table[125] = (void*)GetAvailableProviders;
     table[126] = (void*)ReleaseAvailableProviders;
     table[130] = (void*)AddSessionConfigEntry;
+    table[195] = (void*)GetExecutionProviderApi;
+    table[204] = (void*)AppendCuda;
+    table[205] = (void*)CreateCUDAProviderOptions;
+    table[206] = (void*)UpdateCUDAProviderOptions;
+    table[208] = (void*)ReleaseCUDAProviderOptions;
     table[254] = (void*)GetBuildInfoString;
   }
   return table;

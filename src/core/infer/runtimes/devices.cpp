@@ -14,12 +14,6 @@
 #include "log.h"
 
 namespace quorlith {
-namespace {
-
-constexpr std::string_view kLogTarget = "quorlith_core::infer::runtimes::devices";
-
-}  // namespace
-
 Result<SupportedDevices> supported_devices(const Onnxruntime& /*rt*/) {
   const ort::Api& api = ort_api();
   char** providers = nullptr;
@@ -95,8 +89,8 @@ std::string format_memory_size(double bytes) {
 
 // Linux: the DRM cards that sysfs lists, named by their PCI vendor and device ids;
 // the memory is known only where the driver reports its VRAM size.
-void log_detected_gpus() {
-  log::info(kLogTarget, "検出されたGPU (DirectMLにはGPU 0が使われます):");
+void log_detected_gpus(std::string_view target) {
+  log::info(target, "検出されたGPU (DirectMLにはGPU 0が使われます):");
   namespace fs = std::filesystem;
   std::error_code ec;
   std::vector<fs::path> cards;
@@ -121,8 +115,8 @@ void log_detected_gpus() {
     const std::string vram = read_line(card / "device" / "mem_info_vram_total");
     const std::string memory =
         vram.empty() ? "unknown" : format_memory_size(std::strtod(vram.c_str(), nullptr));
-    log::info(kLogTarget, "  GPU " + std::to_string(index++) + ": PCI " + vendor + ":" + device +
-                              " (" + memory + ")");
+    log::info(target, "  GPU " + std::to_string(index++) + ": PCI " + vendor + ":" + device + " (" +
+                          memory + ")");
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/infer/device.h"
@@ -42,9 +43,9 @@ std::vector<GpuSpec> list_gpu_specs();
 // The kinds whose availability is Ok, in key order.
 std::vector<GpuSpec> list_available_gpus(const DeviceAvailabilities& availabilities);
 
-// Logs the adapter report (a header line, then one line per adapter found).
-// Never fails.
-void log_detected_gpus();
+// Logs the adapter report (a header line, then one line per adapter found) under
+// `target`. Never fails.
+void log_detected_gpus(std::string_view target = "quorlith_core::infer::runtimes::devices");
 
 // "8 GiB", "3.94 GiB", "512 B": divided by 1024 while at least 1024.
 std::string format_memory_size(double bytes);

@@ -1,4 +1,4 @@
-#include "open_jtalk/use_user_dict.h"
+#include "open_jtalk/reload_with_user_dict.h"
 
 #include <mecab.h>
 
@@ -21,12 +21,6 @@ bool holds_nul(std::string_view text) {
 }
 
 }  // namespace
-
-Result<void> use_user_dict(const OpenJtalk& analyzer, const UserDict& user_dict,
-                           std::string_view compiler) {
-  QL_TRY_ASSIGN(const std::string csv, user_dict.to_mecab_csv());
-  return use_user_dict(analyzer, csv, compiler);
-}
 
 Result<void> use_user_dict(const OpenJtalk& analyzer, std::string_view csv,
                            std::string_view compiler) {

@@ -1,0 +1,54 @@
+// Peak memory of opening a voice model file and reading its model bytes, one archive
+// per run (the peak is the process's):
+//
+//   tools/make_voice_model_fixtures.py --bombs /tmp/bombs 1024
+//   build/bench/bench_voice_model_peak_memory /tmp/bombs/bomb_shared_model.qlm
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <variant>
+
+#include "core/load_voice_model.h"
+#include "core/voice_model_file.h"
+
+namespace {
+
+double peak_mib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s ARCHIVE\n", argv[0]);
+    return 2;
+  }
+  std::printf("start: peak %.1f MiB\n", peak_mib());
+  auto file = quorlith::VoiceModelFile::open(argv[1]);
+  if (!file) {
+    std::printf("open failed: %s\n", file.error().message().c_str());
+    for (const std::string& cause : quorlith::cause_messages(file.error())) {
+      std::printf("  cause: %s\n", cause.c_str());
+    }
+    std::printf("peak %.1f MiB\n", peak_mib());
+    return 0;
+  }
+  std::printf("opened: peak %.1f MiB\n", peak_mib());
+  auto blobs = quorlith::load_model_blobs(**file);
+  std::size_t total = 0;
+  if (const auto* bytes = std::get_if<quorlith::VoiceModelBytes>(&blobs)) {
+    bytes->for_each([&](auto, const auto& slot) {
+      if (!slot) return;
+      for (const auto& model : slot->models) total += model.bytes.size();
+    });
+    std::printf("read: %zu bytes over all operations\n", total);
+  } else {
+    std::printf("read failed\n");
+  }
+  std::printf("peak %.1f MiB\n", peak_mib());
+  return 0;
+}

@@ -1,0 +1,30 @@
+#include "load_into_synthesizer.h"
+
+#include <memory>
+#include <variant>
+
+#include "core/load_voice_model.h"
+#include "core/voice_model_error.h"
+
+namespace quorlith {
+
+Result<void> load_voice_model_body(const std::shared_ptr<SynthesizerShared>& synthesizer,
+                                   const VoiceModelFile& model,
+                                   OnExistingVoiceModelId on_existing) {
+  const SharedVoiceModelHeader& header = model.header();
+  if (on_existing == OnExistingVoiceModelId::Skip &&
+      synthesizer->status.is_loaded_model(header->id)) {
+    return ok();
+  }
+  auto blobs = load_model_blobs(model);
+  if (auto* failure = std::get_if<LoadModelError>(&blobs)) {
+    return Error(errors::LoadModel{std::move(*failure)});
+  }
+  // The insert step holds its own references; the bytes are freed when it returns.
+  std::shared_ptr<SynthesizerShared> owner = synthesizer;
+  SharedLoadedModelHeader loaded_header = header;
+  VoiceModelBytes model_bytes = std::move(std::get<VoiceModelBytes>(blobs));
+  return owner->status.insert_loaded_model(loaded_header, model_bytes, on_existing);
+}
+
+}  // namespace quorlith

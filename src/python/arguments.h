@@ -1,0 +1,42 @@
+#pragma once
+
+// Argument lists parsed the way the interpreter parses a Python function's:
+// positional parameters may also be given by keyword; a missing required argument,
+// an unexpected keyword, a value given twice or too many positional arguments
+// raise TypeError in the interpreter's wording, naming the callable as
+// "name()" or, for a method, "Class.name()".
+//
+//   static constexpr const char* kParams[] = {"audio_query", "enable_interrogative_upspeak"};
+//   static constexpr Signature kSignature{"audio_query_frame_length", nullptr, kParams, 2};
+//   PyObject* values[2];
+//   if (!parse_fastcall(kSignature, args, nargs, kwnames, values)) return nullptr;
+//
+// `values` receives borrowed references in parameter order (the positional ones,
+// then the keyword-only ones); an optional parameter that was not given is null.
+
+#include <Python.h>
+
+#include <cstddef>
+#include <span>
+
+namespace quorlith::python {
+
+struct Signature {
+  const char* name;        // "add_word", "__new__", "audio_query_frame_length"
+  const char* class_name;  // "UserDict" for a method, nullptr for a function
+  std::span<const char* const> positional;
+  std::size_t required;                            // the first `required` positional parameters
+  std::span<const char* const> keyword_only = {};  // all optional
+
+  std::size_t size() const { return positional.size() + keyword_only.size(); }
+};
+
+// METH_FASTCALL | METH_KEYWORDS arguments.
+bool parse_fastcall(const Signature& signature, PyObject* const* args, Py_ssize_t nargs,
+                    PyObject* kwnames, std::span<PyObject*> values);
+
+// A tuple and an optional dict (tp_new, tp_init, tp_call).
+bool parse_tuple_and_dict(const Signature& signature, PyObject* args, PyObject* kwargs,
+                          std::span<PyObject*> values);
+
+}  // namespace quorlith::python

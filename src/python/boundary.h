@@ -1,0 +1,38 @@
+#pragma once
+
+// The edge between Python and C++: every entry point of the module (functions,
+// methods, slots) runs its body through `guard`, so that no C++ exception crosses
+// into the interpreter. A broken invariant (InternalError, or any other exception)
+// arrives as the panic exception, std::bad_alloc as MemoryError.
+//
+//   PyObject* audio_feature_len(PyObject* self) noexcept {
+//     return guard([&] { return ...; });
+//   }
+//
+// The body returns what the slot returns; on a C++ exception `guard` returns the
+// slot's failure value: nullptr for pointers, -1 for integers.
+
+#include <Python.h>
+
+#include <type_traits>
+
+#include "python/exceptions.h"
+
+namespace quorlith::python {
+
+template <class F>
+auto guard(F&& body) noexcept -> std::invoke_result_t<F&> {
+  using R = std::invoke_result_t<F&>;
+  try {
+    return body();
+  } catch (...) {
+    raise_current_cpp_exception();
+    if constexpr (std::is_pointer_v<R>) {
+      return nullptr;
+    } else {
+      return static_cast<R>(-1);
+    }
+  }
+}
+
+}  // namespace quorlith::python

@@ -1,0 +1,89 @@
+#include "python/gil.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "python/py_ref.h"
+
+namespace quorlith::python {
+namespace {
+
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable drained;
+  bool closed = false;
+  int inside = 0;              // threads between passing the gate and holding the GIL
+  std::thread::id finalizing;  // the thread that closed the gate
+};
+
+Gate& gate() {
+  static Gate* g = new Gate();  // never destroyed: used by exiting threads
+  return *g;
+}
+
+[[noreturn]] void park_forever() {
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
+}
+
+PyObject* close_gate(PyObject*, PyObject*) noexcept {
+  Gate& g = gate();
+  PyThreadState* state = PyEval_SaveThread();  // the threads inside need the GIL
+  {
+    std::unique_lock lock(g.mutex);
+    g.closed = true;
+    g.finalizing = std::this_thread::get_id();
+    g.drained.wait(lock, [&] { return g.inside == 0; });
+  }
+  PyEval_RestoreThread(state);
+  Py_RETURN_NONE;
+}
+
+PyMethodDef close_gate_def = {"_quorlith_core_shutdown", close_gate, METH_NOARGS, nullptr};
+
+}  // namespace
+
+namespace gil_gate {
+
+bool enter() noexcept {
+  Gate& g = gate();
+  std::lock_guard lock(g.mutex);
+  // The finalising thread itself may always take the GIL.
+  if (g.closed && g.finalizing != std::this_thread::get_id()) return false;
+  ++g.inside;
+  return true;
+}
+
+void leave() noexcept {
+  Gate& g = gate();
+  std::lock_guard lock(g.mutex);
+  if (--g.inside == 0) g.drained.notify_all();
+}
+
+bool closed() noexcept {
+  Gate& g = gate();
+  std::lock_guard lock(g.mutex);
+  return g.closed;
+}
+
+bool install_shutdown_hook() {
+  PyRef atexit = PyRef::steal(PyImport_ImportModule("atexit"));
+  if (!atexit) return false;
+  PyRef hook = PyRef::steal(PyCFunction_NewEx(&close_gate_def, nullptr, nullptr));
+  if (!hook) return false;
+  PyRef result = PyRef::steal(PyObject_CallMethod(atexit.get(), "register", "O", hook.get()));
+  return static_cast<bool>(result);
+}
+
+}  // namespace gil_gate
+
+ReleaseGil::~ReleaseGil() {
+  // Past the gate the thread may wait for the GIL without being ended by the
+  // interpreter's shutdown: the shutdown hook waits for it to get through.
+  if (!gil_gate::enter()) park_forever();
+  PyEval_RestoreThread(state_);
+  gil_gate::leave();
+}
+
+}  // namespace quorlith::python

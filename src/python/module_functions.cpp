@@ -43,11 +43,6 @@ struct Params {
   }
 };
 
-PyObject* result_none(Result<void> result) {
-  if (!into_py_result(std::move(result))) return nullptr;
-  return none_to_python();
-}
-
 template <class T>
 PyObject* result_none(Result<T> result) {
   if (!result) return raise_error(result.error());

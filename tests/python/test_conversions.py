@@ -216,14 +216,14 @@ LYRIC_EXPECTED = "expected a string that represents zero or one mora kana"
 @pytest.mark.parametrize(
     "note, cause",
     [
-        (Note(None, 128, "ア", 1), f"invalid value: integer `128`, {KEY_EXPECTED}"),
-        (Note(None, -1, "ア", 1), f"invalid value: integer `-1`, {KEY_EXPECTED}"),
-        (Note(None, True, "ア", 1), f"invalid type: boolean `true`, {KEY_EXPECTED}"),
-        (Note(None, 60.0, "ア", 1), f"invalid type: floating point `60.0`, {KEY_EXPECTED}"),
-        (Note(None, 60, "アイ", 1), f'invalid value: string "アイ", {LYRIC_EXPECTED}'),
-        (Note(None, 60, "a", 1), f'invalid value: string "a", {LYRIC_EXPECTED}'),
-        (Note(None, 60, 1, 1), f"invalid type: integer `1`, {LYRIC_EXPECTED}"),
-        (Note(1, 60, "ア", 1), "invalid type: integer `1`, expected a string"),
+        (Note(key=128, lyric="ア", frame_length=1), f"invalid value: integer `128`, {KEY_EXPECTED}"),
+        (Note(key=-1, lyric="ア", frame_length=1), f"invalid value: integer `-1`, {KEY_EXPECTED}"),
+        (Note(key=True, lyric="ア", frame_length=1), f"invalid type: boolean `true`, {KEY_EXPECTED}"),
+        (Note(key=60.0, lyric="ア", frame_length=1), f"invalid type: floating point `60.0`, {KEY_EXPECTED}"),
+        (Note(key=60, lyric="アイ", frame_length=1), f'invalid value: string "アイ", {LYRIC_EXPECTED}'),
+        (Note(key=60, lyric="a", frame_length=1), f'invalid value: string "a", {LYRIC_EXPECTED}'),
+        (Note(key=60, lyric=1, frame_length=1), f"invalid type: integer `1`, {LYRIC_EXPECTED}"),
+        (Note(id=1, key=60, lyric="ア", frame_length=1), "invalid type: integer `1`, expected a string"),
     ],
 )
 def test_note_reading_failures(note, cause):

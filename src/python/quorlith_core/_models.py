@@ -1,8 +1,10 @@
 """The records that callers pass to the library and get back from it.
 
-Plain data classes: the fields keep the order of the library's own records, every
-field can be given by keyword, and nothing is checked here (the library checks a
-record when it reads it; the ``_validate_*`` functions run the same checks alone).
+Plain data classes: the fields keep the order of the library's own records (the
+library reads them in that order), every field can be given by keyword, and nothing
+is checked here (the library checks a record when it reads it; the ``_validate_*``
+functions run the same checks alone). Optional fields that precede required ones
+(``Mora.consonant``, ``Note.id``, ...) default to None and are keyword-only.
 """
 
 from __future__ import annotations
@@ -33,8 +35,8 @@ class Mora:
     """One mora: its text, phonemes, lengths in seconds and pitch."""
 
     text: str
-    consonant: Optional[str]
-    consonant_length: Optional[float]
+    consonant: Optional[str] = dataclasses.field(default=None, kw_only=True)
+    consonant_length: Optional[float] = dataclasses.field(default=None, kw_only=True)
     vowel: str
     vowel_length: float
     pitch: float
@@ -70,8 +72,8 @@ class AudioQuery:
 class Note:
     """A note of a score: ``key`` 0 to 127 (None for a rest), ``lyric`` one mora or ""."""
 
-    id: Optional[str]
-    key: Optional[int]
+    id: Optional[str] = dataclasses.field(default=None, kw_only=True)
+    key: Optional[int] = dataclasses.field(default=None, kw_only=True)
     lyric: str
     frame_length: int
 

@@ -25,9 +25,7 @@ std::string lines_of(std::size_t count, Item item) {
 
 void read(benchmark::State& state, const std::string& text) {
   for (auto _ : state) {
-    quorlith::Manifest manifest;
-    std::string fault;
-    benchmark::DoNotOptimize(quorlith::deserialize_manifest(text, &manifest, &fault));
+    benchmark::DoNotOptimize(quorlith::manifest_from_json(text));
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));

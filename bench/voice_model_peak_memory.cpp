@@ -40,8 +40,8 @@ int main(int argc, char** argv) {
   std::printf("opened: peak %.1f MiB\n", peak_mib());
   auto blobs = quorlith::load_model_blobs(**file);
   std::size_t total = 0;
-  if (const auto* bytes = std::get_if<quorlith::VoiceModelBytes>(&blobs)) {
-    bytes->for_each([&](auto, const auto& slot) {
+  if (blobs) {
+    blobs->for_each([&](auto, const auto& slot) {
       if (!slot) return;
       for (const auto& model : slot->models) total += model.bytes.size();
     });

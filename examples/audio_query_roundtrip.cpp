@@ -35,17 +35,16 @@ int main(int argc, char** argv) {
                  text.error()->message().c_str());
     return 1;
   }
-  AudioQuery query;
-  json::Fault fault;
-  if (!audio_query_from_json(*text, &query, &fault)) {
-    std::fprintf(stderr, "error: %s\n", fault.text().c_str());
+  const CauseOr<AudioQuery> query = audio_query_from_json(*text);
+  if (!query) {
+    std::fprintf(stderr, "error: %s\n", query.error()->message().c_str());
     return 1;
   }
-  const Result<std::vector<ValidatedAccentPhrase>> checked = validate_query_phrases(query);
+  const Result<std::vector<ValidatedAccentPhrase>> checked = validate_query_phrases(*query);
   if (!checked) {
     print_chain(checked.error());
     return 1;
   }
-  std::printf("%s\n", audio_query_to_json(query).c_str());
+  std::printf("%s\n", audio_query_to_json(*query).c_str());
   return 0;
 }

@@ -16,14 +16,10 @@ Result<void> load_voice_model_body(const std::shared_ptr<SynthesizerShared>& syn
       synthesizer->status.is_loaded_model(header->id)) {
     return ok();
   }
-  auto blobs = load_model_blobs(model);
-  if (auto* failure = std::get_if<LoadModelError>(&blobs)) {
-    return Error(errors::LoadModel{std::move(*failure)});
-  }
+  QL_TRY_ASSIGN(VoiceModelBytes model_bytes, load_model_blobs(model));
   // The insert step holds its own references; the bytes are freed when it returns.
   std::shared_ptr<SynthesizerShared> owner = synthesizer;
   SharedLoadedModelHeader loaded_header = header;
-  VoiceModelBytes model_bytes = std::move(std::get<VoiceModelBytes>(blobs));
   return owner->status.insert_loaded_model(loaded_header, model_bytes, on_existing);
 }
 

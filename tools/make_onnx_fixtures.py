@@ -10,6 +10,7 @@ element types and ranks, computing simple arithmetic that tests can predict:
                                  whose result is multiplied by 0, to give the run some work)
   decode_slow                    decode with hundreds of matmuls (cancellation tests)
   generate_full_intermediate     spec[i, :4] = v[i]
+  generate_full_intermediate_80  spec[i, :80] = v[i] (the width audio features need)
   render_audio_segment           wave = rowmean(spec), each row repeated 256 times
   predict_sing_consonant_length  consonants + vowels + note_durations + speaker_id
   predict_sing_f0                f0s = phonemes + notes + speaker_id
@@ -19,6 +20,20 @@ element types and ranks, computing simple arithmetic that tests can predict:
 
 plus variants that each break one rule of the signatures, and bytes that are not
 a model at all.
+
+The singing tests choose a model's behaviour by the inner voice id v (row v - 100):
+
+  sing_consonant_by_speaker      v - 100 for notes with a consonant (consonants >= 0), else 0
+  sing_consonant_every_note      v - 100 for every note
+  sing_consonant_drop_last       sing_consonant_by_speaker without its last value
+  sing_f0_key                    f0s = notes + 1 (0 for a rest)
+  sing_f0_values                 f0s = row v - 100 of a fixed table, whatever the input
+  sing_volume_sum                volumes = phonemes * 1000 + notes + sum(frame_f0s)
+  sing_volume_values             volumes = row v - 100 of a fixed table
+  sf_decode_sums                 wav = (frame_phonemes + sum(f0s) + sum(volumes)) per frame,
+                                 repeated 256 times
+  *_fails                        reshape their first input to (1, 7): fail unless it has 7
+                                 frames (tests that a model is not run)
 
 Usage: make_onnx_fixtures.py OUTPUT_DIR
 """
@@ -171,20 +186,28 @@ def decode(out_dir, file_name="decode", busy=3, output_name="wave", output_type=
     save(out_dir, file_name, g, decoder_inputs(), [tensor(output_name, output_type, ["m"])])
 
 
-def generate_full_intermediate(out_dir):
+def generate_full_intermediate(out_dir, file_name="generate_full_intermediate", columns=4,
+                               drop_rows=0):
+    """`drop_rows` leaves that many rows off the end of the output."""
     g = Graph()
-    g.op("Identity", [g.repeat_frames(g.frame_values("f0", "phoneme", "speaker_id"), 4)],
-         out="spec")
-    save(out_dir, "generate_full_intermediate", g, decoder_inputs(),
-         [tensor("spec", F, ["n", 4])])
+    spec = g.repeat_frames(g.frame_values("f0", "phoneme", "speaker_id"), columns)
+    if drop_rows:
+        spec = g.op("Slice", [spec, g.const_i64([0]), g.const_i64([-drop_rows]),
+                              g.const_i64([0])])
+    g.op("Identity", [spec], out="spec")
+    save(out_dir, file_name, g, decoder_inputs(), [tensor("spec", F, ["n", columns])])
 
 
-def render_audio_segment(out_dir):
+def render_audio_segment(out_dir, file_name="render_audio_segment", drop_samples=0):
+    """`drop_samples` leaves that many samples off the end of the wave."""
     g = Graph()
     rows = g.op("ReduceMean", ["spec"], axes=[1], keepdims=0)
-    g.op("Reshape", [g.repeat_frames(rows), g.const_i64([-1])], out="wave")
-    save(out_dir, "render_audio_segment", g, [tensor("spec", F, ["m", "d"])],
-         [tensor("wave", F, ["w"])])
+    wave = g.op("Reshape", [g.repeat_frames(rows), g.const_i64([-1])])
+    if drop_samples:
+        wave = g.op("Slice", [wave, g.const_i64([0]), g.const_i64([-drop_samples]),
+                              g.const_i64([0])])
+    g.op("Identity", [wave], out="wave")
+    save(out_dir, file_name, g, [tensor("spec", F, ["m", "d"])], [tensor("wave", F, ["w"])])
 
 
 def predict_sing_consonant_length(out_dir):
@@ -229,6 +252,107 @@ def sf_decode(out_dir):
     save(out_dir, "sf_decode", g, inputs, [tensor("wav", F, [1, "w"])])
 
 
+SPEAKER_BASE = 100
+SING_F0_TABLE = [[1.0, -0.0], [float("inf"), float("nan")], [2.0, 3.0], [2.0, 3.0]]
+SING_VOLUME_TABLE = [[0.0, 0.0, 0.0], [0.0, 0.0, 0.0], [-0.5, 1.0, 0.0],
+                     [float("-inf"), float("nan"), float("inf")]]
+
+
+def speaker_offset(g):
+    return g.op("Sub", ["speaker_id", g.const_i64([SPEAKER_BASE])])
+
+
+def sing_teacher_inputs(volume=False, f0=False):
+    if f0:
+        return [tensor(n, I64, [1, "n"]) for n in ("phonemes", "notes")] + (
+            [tensor("frame_f0s", F, [1, "f"])] if volume else []) + [
+            tensor("speaker_id", I64, [1])]
+    inputs = [tensor(n, I64, [1, "n"]) for n in ("consonants", "vowels", "note_durations")]
+    return inputs + [tensor("speaker_id", I64, [1])]
+
+
+def sing_consonant(out_dir, file_name, every_note=False, drop_last=False):
+    g = Graph()
+    v = speaker_offset(g)
+    zeros = g.op("Mul", ["consonants", g.const_i64([0])])
+    if every_note:
+        lengths = g.op("Add", [zeros, v])
+    else:
+        has = g.op("GreaterOrEqual", ["consonants", g.const_i64([0])])
+        lengths = g.op("Where", [has, g.op("Add", [zeros, v]), zeros])
+    if drop_last:
+        lengths = g.op("Slice", [lengths, g.const_i64([0]), g.const_i64([-1]), g.const_i64([1])])
+    g.op("Identity", [lengths], out="consonant_lengths")
+    save(out_dir, file_name, g, sing_teacher_inputs(),
+         [tensor("consonant_lengths", I64, [1, "m"])])
+
+
+def table_row(g, table, out):
+    name = g.name("table")
+    g.inits.append(helper.make_tensor(name, F, [len(table), len(table[0])],
+                                      [x for row in table for x in row]))
+    g.op("Gather", [name, speaker_offset(g)], out=out, axis=0)
+
+
+def fails_unless_seven(g, x, out):
+    g.op("Cast", [g.op("Reshape", [x, g.const_i64([1, 7])])], out=out, to=F)
+
+
+def sing_f0(out_dir, file_name, kind):
+    g = Graph()
+    if kind == "key":
+        g.op("Cast", [g.op("Add", ["notes", g.const_i64([1])])], out="f0s", to=F)
+    elif kind == "values":
+        table_row(g, SING_F0_TABLE, "f0s")
+    else:
+        fails_unless_seven(g, "phonemes", "f0s")
+    save(out_dir, file_name, g, sing_teacher_inputs(f0=True), [tensor("f0s", F, [1, "m"])])
+
+
+def sing_volume(out_dir, file_name, kind):
+    g = Graph()
+    if kind == "sum":
+        ids = g.op("Add", [g.op("Mul", ["phonemes", g.const_i64([1000])]), "notes"])
+        total = g.op("ReduceSum", ["frame_f0s"], keepdims=0)
+        g.op("Add", [g.cast_f(ids), total], out="volumes")
+    elif kind == "values":
+        table_row(g, SING_VOLUME_TABLE, "volumes")
+    else:
+        fails_unless_seven(g, "phonemes", "volumes")
+    save(out_dir, file_name, g, sing_teacher_inputs(volume=True, f0=True),
+         [tensor("volumes", F, [1, "m"])])
+
+
+def sf_decode_variant(out_dir, file_name, kind):
+    g = Graph()
+    if kind == "sums":
+        v = g.op("Add", [g.cast_f("frame_phonemes"),
+                         g.op("ReduceSum", ["frame_f0s"], keepdims=0)])
+        v = g.op("Add", [v, g.op("ReduceSum", ["frame_volumes"], keepdims=0)])
+        col = g.op("Unsqueeze", [v, g.const_i64([2])])
+        frames = g.op("Expand", [col, g.const_i64([1, 1, SAMPLES_PER_FRAME])])
+        g.op("Reshape", [frames, g.const_i64([1, -1])], out="wav")
+    else:
+        fails_unless_seven(g, "frame_phonemes", "wav")
+    inputs = [tensor("frame_phonemes", I64, [1, "n"]), tensor("frame_f0s", F, [1, "f"]),
+              tensor("frame_volumes", F, [1, "v"]), tensor("speaker_id", I64, [1])]
+    save(out_dir, file_name, g, inputs, [tensor("wav", F, [1, "w"])])
+
+
+def singing_variants(out_dir):
+    sing_consonant(out_dir, "sing_consonant_by_speaker")
+    sing_consonant(out_dir, "sing_consonant_every_note", every_note=True)
+    sing_consonant(out_dir, "sing_consonant_drop_last", drop_last=True)
+    sing_f0(out_dir, "sing_f0_key", "key")
+    sing_f0(out_dir, "sing_f0_values", "values")
+    sing_f0(out_dir, "sing_f0_fails", "fails")
+    sing_volume(out_dir, "sing_volume_sum", "sum")
+    sing_volume(out_dir, "sing_volume_values", "values")
+    sing_volume(out_dir, "sing_volume_fails", "fails")
+    sf_decode_variant(out_dir, "sf_decode_sums", "sums")
+    sf_decode_variant(out_dir, "sf_decode_fails", "fails")
+
+
 def main():
     out_dir = sys.argv[1]
     os.makedirs(out_dir, exist_ok=True)
@@ -237,11 +361,13 @@ def main():
     decode(out_dir)
     decode(out_dir, "decode_slow", busy=400)
     generate_full_intermediate(out_dir)
+    generate_full_intermediate(out_dir, "generate_full_intermediate_80", columns=80)
     render_audio_segment(out_dir)
     predict_sing_consonant_length(out_dir)
     predict_sing_f0(out_dir)
     predict_sing_volume(out_dir)
     sf_decode(out_dir)
+    singing_variants(out_dir)
     # Each breaks one rule.
     predict_duration(out_dir, "predict_duration_wrong_case", input_name="Phoneme_list")
     predict_duration(out_dir, "predict_duration_extra_input", extra_input=True)
@@ -254,6 +380,12 @@ def main():
     predict_intonation(out_dir, "predict_intonation_length_rank1", length_shape=(1,))
     decode(out_dir, "decode_wrong_output_name", busy=0, output_name="wav")
     decode(out_dir, "decode_int64_output", busy=0, output_type=I64)
+    generate_full_intermediate(out_dir, "generate_full_intermediate_81", columns=81)
+    generate_full_intermediate(out_dir, "generate_full_intermediate_short", columns=80,
+                               drop_rows=1)
+    generate_full_intermediate(out_dir, "generate_full_intermediate_short_81", columns=81,
+                               drop_rows=1)
+    render_audio_segment(out_dir, "render_audio_segment_short", drop_samples=1)
     with open(os.path.join(out_dir, "not_a_model.onnx"), "wb") as f:
         f.write(b"this is not an ONNX model\n")
     with open(os.path.join(out_dir, "stamp"), "w") as f:

@@ -31,23 +31,17 @@ DomainOperations map_domain_operations(const InferenceModelEntry& entry) {
   return out;
 }
 
-LoadModelError wrap_load_model_error(const std::string& path, LoadModelErrorKind context,
-                                     Cause source) {
-  return LoadModelError{path, std::move(context), std::move(source)};
-}
-
 // With the archive lock held: the directory read anew, then the entries one at a time.
-std::variant<VoiceModelBytes, LoadModelError> read_blobs(const VoiceModelFile& model,
-                                                         zip::ByteSource& file) {
+Result<VoiceModelBytes> read_blobs(const VoiceModelFile& model, zip::ByteSource& file) {
   const std::string& path = model.header()->path;
   std::unique_ptr<zip::ZipReader> reader;
   if (Cause e = zip::open_zip_reader(file, &reader)) {
-    return wrap_load_model_error(path, load_model::OpenZipFile{}, std::move(e));
+    return load_model_error(path, load_model::OpenZipFile{}, std::move(e));
   }
   VoiceModelBytes bytes;
   // Each entry is read once; the operations that name it share its bytes.
   std::unordered_map<std::size_t, SharedBytes> read;
-  std::optional<LoadModelError> failure;
+  std::optional<Error> failure;
   bytes.for_each([&](auto tag, auto& slot) {
     using D = decltype(tag);
     const auto& entry =
@@ -62,8 +56,8 @@ std::variant<VoiceModelBytes, LoadModelError> read_blobs(const VoiceModelFile& m
       if (found == read.end()) {
         std::vector<std::uint8_t> entry_bytes;
         if (Cause e = zip::read_zip_entry(*reader, operation.index, &entry_bytes)) {
-          failure = wrap_load_model_error(path, load_model::ReadZipEntry{*operation.filename},
-                                          std::move(e));
+          failure =
+              load_model_error(path, load_model::ReadZipEntry{*operation.filename}, std::move(e));
           return;
         }
         found = read.emplace(operation.index, SharedBytes(std::move(entry_bytes))).first;
@@ -79,7 +73,7 @@ std::variant<VoiceModelBytes, LoadModelError> read_blobs(const VoiceModelFile& m
 
 }  // namespace
 
-std::variant<VoiceModelBytes, LoadModelError> load_model_blobs(const VoiceModelFile& model) {
+Result<VoiceModelBytes> load_model_blobs(const VoiceModelFile& model) {
   return model.with_archive([&](zip::ByteSource& file) { return read_blobs(model, file); });
 }
 

@@ -10,11 +10,11 @@
 // the insert. The file is only borrowed; it stays open and usable whatever happens.
 
 #include <memory>
-#include <variant>
 
 #include "core/infer/model_bytes.h"
 #include "core/voice_model_error.h"
 #include "core/voice_model_file.h"
+#include "result.h"
 
 namespace quorlith {
 
@@ -22,6 +22,6 @@ namespace quorlith {
 // operation; an entry that several operations name is read once and its bytes shared. Fails with
 // OpenZipFile when the directory cannot be read again, or ReadZipEntry naming the first entry that
 // cannot be read (no later entry is read).
-std::variant<VoiceModelBytes, LoadModelError> load_model_blobs(const VoiceModelFile& model);
+Result<VoiceModelBytes> load_model_blobs(const VoiceModelFile& model);
 
 }  // namespace quorlith

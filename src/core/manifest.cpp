@@ -339,28 +339,20 @@ std::string optional_debug(const std::optional<std::string>& text) {
 
 }  // namespace
 
-bool deserialize_manifest(std::string_view text, Manifest* out, std::string* fault) {
+CauseOr<Manifest> manifest_from_json(std::string_view text) {
   json::Reader r(text, json::DuplicateKeys::KeepLast);
   OrderedEntries entries;
   ManifestFormatVersion version = ManifestFormatVersion::V2;
-  if (!read_top_level(r, &entries, &version)) {
-    *fault = r.fault().text();
-    return false;
-  }
+  if (!read_top_level(r, &entries, &version)) return r.fault().cause();
   // Faults of the schema stand just past the top-level object.
   json::Position after_object = r.position();
   SchemaReader schema;
   Manifest manifest;
   if (!schema.read(entries, version, &manifest)) {
-    *fault = json::Fault{schema.message(), after_object}.text();
-    return false;
+    return json::Fault{schema.message(), after_object}.cause();
   }
-  if (!r.end()) {
-    *fault = r.fault().text();
-    return false;
-  }
-  *out = std::move(manifest);
-  return true;
+  if (!r.end()) return r.fault().cause();
+  return manifest;
 }
 
 std::string model_file_debug(const ModelFile& file) {

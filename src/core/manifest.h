@@ -4,9 +4,8 @@
 // speaker metadata entry's name, and per inference domain the archive entry of each
 // operation's model with the domain's style map.
 //
-//   Manifest manifest;
-//   std::string fault;
-//   if (!deserialize_manifest(bytes, &manifest, &fault)) ...  // fault: "... at line 1 column 9"
+//   CauseOr<Manifest> manifest = manifest_from_json(bytes);
+//   if (!manifest) ... manifest.error()->message()  // "... at line 1 column 9"
 //
 // Entry names are lookup keys into the archive, never file-system paths.
 
@@ -15,13 +14,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "core/infer/model_bytes.h"
 #include "core/manifest_domains.h"
 #include "error.h"
 #include "ids.h"
+#include "result.h"
 
 namespace quorlith {
 
@@ -45,19 +44,18 @@ struct Manifest {
   PerDomain<std::optional<ManifestDomain>> domains;  // a version 1 manifest: no streaming_talk
 };
 
-// Reads the whole of "manifest.json". On a fault returns false with its text in `*fault`.
-bool deserialize_manifest(std::string_view text, Manifest* out, std::string* fault);
+// Reads the whole of "manifest.json". Fails with the fault's text as the cause.
+CauseOr<Manifest> manifest_from_json(std::string_view text);
 
 // One domain's per-operation results, in operation order, joined: every value, or the
 // failure of the first operation that failed.
 template <class T>
-std::variant<std::vector<T>, Cause> collect_operation_results(
-    std::vector<std::variant<T, Cause>> results) {
+CauseOr<std::vector<T>> collect_operation_results(std::vector<CauseOr<T>> results) {
   std::vector<T> values;
   values.reserve(results.size());
   for (auto& result : results) {
-    if (auto* failure = std::get_if<Cause>(&result)) return std::move(*failure);
-    values.push_back(std::move(std::get<T>(result)));
+    if (!result) return std::move(result).error();
+    values.push_back(std::move(result).value());
   }
   return values;
 }

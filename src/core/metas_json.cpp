@@ -109,20 +109,13 @@ bool read_character_meta(json::Reader& r, MetasSchemaVersion version, CharacterM
   });
 }
 
-bool metas_from_json(std::string_view text, MetasSchemaVersion version,
-                     std::vector<CharacterMeta>* out, json::Fault* fault) {
-  json::Reader r(text);
-  std::vector<CharacterMeta> metas;
-  const bool ok = json::read_sequence(
-                      r, [&] { return read_character_meta(r, version, &metas.emplace_back()); }) &&
-                  r.end();
-  if (!ok) {
-    r.place_fault();
-    *fault = r.fault();
-    return false;
-  }
-  *out = std::move(metas);
-  return true;
+CauseOr<std::vector<CharacterMeta>> metas_from_json(std::string_view text,
+                                                    MetasSchemaVersion version) {
+  return json::read_document<std::vector<CharacterMeta>>(
+      text, [&](json::Reader& r, std::vector<CharacterMeta>* metas) {
+        return json::read_sequence(
+            r, [&] { return read_character_meta(r, version, &metas->emplace_back()); });
+      });
 }
 
 }  // namespace quorlith

@@ -5,22 +5,22 @@
 // 1 knows the style types talk, singing_teacher, frame_decode and sing; version 2 also
 // streaming_talk.
 //
-//   json::Fault fault;
-//   std::vector<CharacterMeta> metas;
-//   if (!metas_from_json(bytes, MetasSchemaVersion::V2, &metas, &fault)) ... fault.text()
+//   CauseOr<std::vector<CharacterMeta>> metas = metas_from_json(bytes, MetasSchemaVersion::V2);
+//   if (!metas) ... metas.error()->message()  // "... at line 1 column 9"
 
 #include <string_view>
 #include <vector>
 
 #include "core/metas.h"
 #include "json/reader.h"
+#include "result.h"
 
 namespace quorlith {
 
 enum class MetasSchemaVersion : std::uint8_t { V1, V2 };
 
-bool metas_from_json(std::string_view text, MetasSchemaVersion version,
-                     std::vector<CharacterMeta>* out, json::Fault* fault);
+CauseOr<std::vector<CharacterMeta>> metas_from_json(std::string_view text,
+                                                    MetasSchemaVersion version);
 
 // Record readers, for documents that embed these records.
 bool read_character_meta(json::Reader& r, MetasSchemaVersion version, CharacterMeta* out);

@@ -35,8 +35,7 @@ EntryNameIndex build_entry_name_index(const zip::ZipReader& reader) {
   return index;
 }
 
-std::variant<std::size_t, Cause> find_zip_entry_index(const EntryNameIndex& index,
-                                                      const std::string& name) {
+CauseOr<std::size_t> find_zip_entry_index(const EntryNameIndex& index, const std::string& name) {
   auto it = index.find(name);
   if (it == index.end()) return entry_not_found(name);
   return it->second;
@@ -56,18 +55,17 @@ class Opener {
     if (Cause e = zip::open_zip_reader(*file, &reader)) return open_zip_file(e);
     EntryNameIndex index = build_entry_name_index(*reader);
 
-    std::vector<std::uint8_t> manifest_bytes;
-    QL_TRY(read_named_entry(*reader, index, kManifestName, kMaxManifestSize, &manifest_bytes));
-    Manifest manifest;
-    std::string fault;
-    if (!deserialize_manifest(text_of(manifest_bytes), &manifest, &fault)) {
-      return load_model_error(path_, load_model::InvalidModelFormat{},
-                              make_cause(std::move(fault)));
+    QL_TRY_ASSIGN(std::vector<std::uint8_t> manifest_bytes,
+                  read_named_entry(*reader, index, kManifestName, kMaxManifestSize));
+    CauseOr<Manifest> read = manifest_from_json(text_of(manifest_bytes));
+    if (!read) {
+      return load_model_error(path_, load_model::InvalidModelFormat{}, std::move(read).error());
     }
+    Manifest manifest = std::move(read).value();
     manifest_bytes = std::vector<std::uint8_t>();
 
-    std::vector<std::uint8_t> metas_bytes;
-    QL_TRY(read_named_entry(*reader, index, manifest.metas_filename, kMaxMetasSize, &metas_bytes));
+    QL_TRY_ASSIGN(std::vector<std::uint8_t> metas_bytes,
+                  read_named_entry(*reader, index, manifest.metas_filename, kMaxMetasSize));
     QL_TRY_ASSIGN(SharedVoiceModelHeader header,
                   VoiceModelHeader::create(std::move(manifest), text_of(metas_bytes), path_));
     metas_bytes = std::vector<std::uint8_t>();
@@ -84,48 +82,34 @@ class Opener {
     return load_model_error(path_, load_model::ReadZipEntry{filename}, std::move(cause));
   }
 
-  Result<void> read_named_entry(zip::ZipReader& reader, const EntryNameIndex& index,
-                                const std::string& name, std::uint64_t limit,
-                                std::vector<std::uint8_t>* out) const {
-    auto found = find_zip_entry_index(index, name);
-    if (auto* missing = std::get_if<Cause>(&found)) return read_zip_entry_error(name, *missing);
-    if (Cause e = zip::read_zip_entry(reader, std::get<std::size_t>(found), out, limit)) {
+  Result<std::vector<std::uint8_t>> read_named_entry(zip::ZipReader& reader,
+                                                     const EntryNameIndex& index,
+                                                     const std::string& name,
+                                                     std::uint64_t limit) const {
+    CauseOr<std::size_t> found = find_zip_entry_index(index, name);
+    if (!found) return read_zip_entry_error(name, found.error());
+    std::vector<std::uint8_t> bytes;
+    if (Cause e = zip::read_zip_entry(reader, *found, &bytes, limit)) {
       return read_zip_entry_error(name, e);
     }
-    return ok();
+    return bytes;
   }
 
-  // Every declared domain is resolved; the first failed one in domain order decides.
+  // The first domain, in domain order, that names a missing entry decides.
   Result<InferenceModelEntries> resolve_model_entries(const VoiceModelHeader& header,
                                                       const EntryNameIndex& index) const {
-    PerDomain<std::variant<std::optional<InferenceModelEntry>, Cause>> resolved;
+    InferenceModelEntries entries;
     for (DomainKind d : kDomainOrder) {
       const auto& domain = header.manifest.domains[static_cast<std::size_t>(d)];
-      auto& slot = resolved[static_cast<std::size_t>(d)];
-      if (!domain) {
-        slot = std::optional<InferenceModelEntry>();
-        continue;
-      }
-      std::vector<std::variant<std::size_t, Cause>> lookups;
+      if (!domain) continue;
+      std::vector<CauseOr<std::size_t>> lookups;
       for (const ModelFile& file : domain->filenames) {
         lookups.push_back(find_zip_entry_index(index, *file.filename));
       }
-      auto indices = collect_operation_results(std::move(lookups));
-      if (auto* missing = std::get_if<Cause>(&indices)) {
-        slot = *missing;
-      } else {
-        slot = std::optional<InferenceModelEntry>(
-            InferenceModelEntry{std::move(std::get<std::vector<std::size_t>>(indices)), &*domain});
-      }
-    }
-    InferenceModelEntries entries;
-    for (DomainKind d : kDomainOrder) {
-      auto& slot = resolved[static_cast<std::size_t>(d)];
-      if (auto* missing = std::get_if<Cause>(&slot)) {
-        return read_zip_entry_error(kManifestName, *missing);
-      }
+      CauseOr<std::vector<std::size_t>> indices = collect_operation_results(std::move(lookups));
+      if (!indices) return read_zip_entry_error(kManifestName, indices.error());
       entries[static_cast<std::size_t>(d)] =
-          std::move(std::get<std::optional<InferenceModelEntry>>(slot));
+          InferenceModelEntry{std::move(indices).value(), &*domain};
     }
     return entries;
   }

@@ -35,15 +35,15 @@ std::optional<StyleType> style_type_without_domain(const Manifest& manifest,
 
 Result<std::shared_ptr<const VoiceModelHeader>> VoiceModelHeader::create(
     Manifest manifest, std::string_view metas_bytes, std::string path) {
-  std::vector<CharacterMeta> metas;
-  json::Fault fault;
   MetasSchemaVersion schema = manifest.qlm_format_version == ManifestFormatVersion::V1
                                   ? MetasSchemaVersion::V1
                                   : MetasSchemaVersion::V2;
-  if (!metas_from_json(metas_bytes, schema, &metas, &fault)) {
-    return invalid_model_format(
-        path, make_cause(manifest.metas_filename + "が不正です", make_cause(fault.text())));
+  CauseOr<std::vector<CharacterMeta>> read = metas_from_json(metas_bytes, schema);
+  if (!read) {
+    return invalid_model_format(path,
+                                make_cause(manifest.metas_filename + "が不正です", read.error()));
   }
+  std::vector<CharacterMeta> metas = std::move(read).value();
   if (std::optional<StyleType> type = style_type_without_domain(manifest, metas)) {
     return invalid_model_format(
         path, make_cause(manifest.metas_filename + "には`" + std::string(style_type_text(*type)) +

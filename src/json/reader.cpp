@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <system_error>
 
 #include "debug_text.h"
@@ -60,6 +61,30 @@ bool is_underflow(std::string_view number) {
 std::string Fault::text() const {
   return message + " at line " + std::to_string(position.line) + " column " +
          std::to_string(position.column);
+}
+
+namespace {
+
+class FaultCause final : public ErrorSource {
+ public:
+  explicit FaultCause(Fault fault) : fault_(std::move(fault)) {}
+  const Fault& fault() const { return fault_; }
+  std::string message() const override { return fault_.text(); }
+  std::string debug() const override { return debug_quote(fault_.text()); }
+
+ private:
+  Fault fault_;
+};
+
+}  // namespace
+
+Cause Fault::cause() const {
+  return std::make_shared<const FaultCause>(*this);
+}
+
+const Fault* as_fault(const Cause& cause) {
+  const auto* held = dynamic_cast<const FaultCause*>(cause.get());
+  return held != nullptr ? &held->fault() : nullptr;
 }
 
 Position Reader::position_of(std::size_t index) const {

@@ -32,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "error.h"
 #include "json/number.h"
 
 namespace quorlith::json {
@@ -47,7 +48,11 @@ struct Fault {
   std::string message;
   Position position;
   std::string text() const;  // "{message} at line {line} column {column}"
+  // A cause whose message is the text; as_fault() finds the fault in it again.
+  Cause cause() const;
 };
+// The fault a cause made by Fault::cause() holds, else null.
+const Fault* as_fault(const Cause& cause);
 
 // What happens when one object names a record field twice.
 enum class DuplicateKeys : std::uint8_t { Refuse, KeepLast };

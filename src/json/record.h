@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "json/reader.h"
+#include "result.h"
 
 namespace quorlith::json {
 
@@ -159,5 +160,19 @@ bool read_nonzero_usize(Reader& r, std::size_t* out,
 bool fail_invalid_value(Reader& r, std::string_view found, std::string_view expected);
 // "invalid type: {found}, expected {expected}" at the current position.
 bool fail_invalid_type(Reader& r, std::string_view found, std::string_view expected);
+
+// Reads a whole document: `read(r, &value)` reads the top-level value, and only white
+// space may follow it. Fails with the placed fault as a cause.
+template <class T, class Read>
+CauseOr<T> read_document(std::string_view text, Read&& read,
+                         DuplicateKeys duplicates = DuplicateKeys::Refuse) {
+  Reader r(text, duplicates);
+  T value{};
+  if (!read(r, &value) || !r.end()) {
+    r.place_fault();
+    return r.fault().cause();
+  }
+  return value;
+}
 
 }  // namespace quorlith::json

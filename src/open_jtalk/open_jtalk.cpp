@@ -44,15 +44,21 @@ Result<OpenJtalk> OpenJtalk::create(std::string dict_dir) {
     load_error = DictLoadError::unsuccessful("Mecab_load");
   }
   if (load_error) {
-    log::error(kLogTarget, load_error->debug());
+    std::string message = load_error->debug();
+    // A dictionary that is fine but could not be given its temporary view says why.
+    if (const char* problem = inner->resources.mecab()->view.problem) {
+      message += std::string(": ") + problem;
+    }
+    log::error(kLogTarget, message);
     inner->resources.release();
     return Error(errors::NotLoadedOpenjtalkDict{});
   }
   return OpenJtalk(std::move(inner));
 }
 
-LabelLinesOrError OpenJtalk::text_to_full_context_labels(std::string_view text) const {
-  return with_resources([&](Resources& r) -> LabelLinesOrError {
+CauseOr<std::vector<std::string>> OpenJtalk::text_to_full_context_labels(
+    std::string_view text) const {
+  return with_resources([&](Resources& r) -> CauseOr<std::vector<std::string>> {
     JPCommon_refresh(r.jpcommon());
     NJD_refresh(r.njd());
     Mecab_refresh(r.mecab());

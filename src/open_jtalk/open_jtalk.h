@@ -17,7 +17,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <variant>
 #include <vector>
 
 #include "error.h"
@@ -27,10 +26,6 @@
 #include "result.h"
 
 namespace quorlith {
-
-// The label lines of one text, or why there are none: an OpenjtalkFunctionError
-// naming the front-end function that failed, or the refusal of a text holding NUL.
-using LabelLinesOrError = std::variant<std::vector<std::string>, Cause>;
 
 // The normaliser's output buffer, terminator included.
 inline constexpr std::size_t kNormalizedTextCapacity = 8192;
@@ -44,8 +39,9 @@ class OpenJtalk {
   const std::string& dict_dir() const { return inner_->dict_dir; }
 
   // One complete front-end run over `text` (normalisation, analysis, word-list
-  // passes, labels) under the lock.
-  LabelLinesOrError text_to_full_context_labels(std::string_view text) const;
+  // passes, labels) under the lock. Fails with an OpenjtalkFunctionError naming the
+  // front-end function that failed, or with the refusal of a text holding NUL.
+  CauseOr<std::vector<std::string>> text_to_full_context_labels(std::string_view text) const;
 
   // Runs `f(Resources&)` under the lock (for reloading the analyser dictionary).
   template <class F>

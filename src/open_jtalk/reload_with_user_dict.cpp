@@ -44,7 +44,7 @@ Result<void> use_user_dict(const OpenJtalk& analyzer, std::string_view csv,
   }
   // The output is unusable: this is the failed reload, which leaves the analyser
   // without a dictionary, as a failed load of a broken output would.
-  analyzer.with_resources([](Resources& resources) { Mecab_clear(resources.mecab()); });
+  analyzer.with_resources([](Resources& resources) { Mecab_unload(resources.mecab()); });
   return reload_error(DictLoadError::unsuccessful(kReloadFunction));
 }
 

@@ -54,31 +54,59 @@ static int is_readable(const char* path) {
   return 1;
 }
 
+/* Drops the analyser objects and the last result; the view stays. */
+static void unload(Mecab* m) {
+  Mecab_refresh(m);
+  if (m->lattice != NULL) {
+    mecab_lattice_destroy(m->lattice);
+    m->lattice = NULL;
+  }
+  if (m->tagger != NULL) {
+    mecab_destroy(m->tagger);
+    m->tagger = NULL;
+  }
+  if (m->model != NULL) {
+    mecab_model_destroy(m->model);
+    m->model = NULL;
+  }
+}
+
 int Mecab_load_with_userdic(Mecab* m, const char* dicdir, const char* userdic) {
+  const char* function = userdic != NULL ? "Mecab_load_with_userdic" : "Mecab_load";
   if (m == NULL || dicdir == NULL || dicdir[0] == '\0') return 0;
 
-  Mecab_clear(m);
+  unload(m);
 
-  if ((userdic == NULL || is_readable(userdic)) && MecabDictionaryView_open(&m->view, dicdir)) {
-    mecab_model_t* model = new_model(m->view.dicdir, m->view.rcfile, userdic);
-    if (model != NULL) {
-      mecab_t* tagger = mecab_model_new_tagger(model);
-      if (tagger != NULL) {
-        mecab_lattice_t* lattice = mecab_model_new_lattice(model);
-        if (lattice != NULL) {
-          m->model = model;
-          m->tagger = tagger;
-          m->lattice = lattice;
-          return 1;
-        }
-        mecab_destroy(tagger);
-      }
-      mecab_model_destroy(model);
+  if (userdic == NULL || is_readable(userdic)) {
+    /* A view is built once and serves every later load of the same directory. */
+    int built = 0;
+    if (!MecabDictionaryView_is_of(&m->view, dicdir)) {
+      built = MecabDictionaryView_open(&m->view, dicdir);
     }
-    MecabDictionaryView_clear(&m->view);
+    if (MecabDictionaryView_is_of(&m->view, dicdir)) {
+      mecab_model_t* model = new_model(m->view.dicdir, m->view.rcfile, userdic);
+      if (model != NULL) {
+        mecab_t* tagger = mecab_model_new_tagger(model);
+        if (tagger != NULL) {
+          mecab_lattice_t* lattice = mecab_model_new_lattice(model);
+          if (lattice != NULL) {
+            m->model = model;
+            m->tagger = tagger;
+            m->lattice = lattice;
+            return 1;
+          }
+          mecab_destroy(tagger);
+        }
+        mecab_model_destroy(model);
+      }
+      if (built) MecabDictionaryView_clear(&m->view);
+    }
   }
 
-  if (userdic != NULL) {
+  if (m->view.problem != NULL) {
+    fprintf(stderr, "ERROR: %s() in mecab: Cannot load %s: %s.\n", function, dicdir,
+            m->view.problem);
+  } else if (userdic != NULL) {
     fprintf(stderr, "ERROR: Mecab_load_with_userdic() in mecab: Cannot open %s or %s.\n", dicdir,
             userdic);
   } else {
@@ -162,20 +190,13 @@ int Mecab_refresh(Mecab* m) {
   return 1;
 }
 
+int Mecab_unload(Mecab* m) {
+  unload(m);
+  return 1;
+}
+
 int Mecab_clear(Mecab* m) {
-  Mecab_refresh(m);
-  if (m->lattice != NULL) {
-    mecab_lattice_destroy(m->lattice);
-    m->lattice = NULL;
-  }
-  if (m->tagger != NULL) {
-    mecab_destroy(m->tagger);
-    m->tagger = NULL;
-  }
-  if (m->model != NULL) {
-    mecab_model_destroy(m->model);
-    m->model = NULL;
-  }
+  unload(m);
   MecabDictionaryView_clear(&m->view);
   return 1;
 }

@@ -18,14 +18,16 @@ typedef struct _Mecab {
   struct mecab_model_t* model;
   struct mecab_t* tagger;
   struct mecab_lattice_t* lattice;
-  MecabDictionaryView view; /* what MeCab loads from while a dictionary is loaded */
+  MecabDictionaryView view; /* what MeCab loads the dictionary from */
 } Mecab;
 
 int Mecab_initialize(Mecab* m);
 
 /* Loads the dictionary directory dicdir, and the compiled user dictionary
    userdic unless it is NULL. Drops any earlier dictionary first. Returns 1 on
-   success, 0 on failure (nothing loaded). */
+   success, 0 on failure (nothing loaded). The view of dicdir is built by the
+   first load of that directory and kept for later loads until Mecab_clear;
+   view.problem says why it could not be built. */
 int Mecab_load(Mecab* m, const char* dicdir);
 int Mecab_load_with_userdic(Mecab* m, const char* dicdir, const char* userdic);
 
@@ -37,6 +39,9 @@ int Mecab_print(Mecab* m);
 int Mecab_get_size(Mecab* m);
 char** Mecab_get_feature(Mecab* m);
 int Mecab_refresh(Mecab* m);
+/* Drops the loaded dictionary, as a failed load does, and keeps the view. */
+int Mecab_unload(Mecab* m);
+/* Drops the dictionary and removes the view. */
 int Mecab_clear(Mecab* m);
 
 #ifdef __cplusplus

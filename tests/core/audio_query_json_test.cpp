@@ -17,9 +17,9 @@ constexpr const char* kMora =
     R"({"text":"キャ","consonant":"ky","consonant_length":0.05,"vowel":"a","vowel_length":0.1,"pitch":5.5})";
 
 std::string read_text(const std::string& text, AudioQuery* out = nullptr) {
-  AudioQuery query;
-  json::Fault fault;
-  if (!audio_query_from_json(text, out ? out : &query, &fault)) return fault.text();
+  CauseOr<AudioQuery> query = audio_query_from_json(text);
+  if (!query) return query.error()->message();
+  if (out) *out = std::move(query).value();
   return "ok";
 }
 

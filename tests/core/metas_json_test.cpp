@@ -15,9 +15,9 @@ std::string character_with_style(const std::string& style) {
 
 std::string read_text(const std::string& text, MetasSchemaVersion version,
                       std::vector<CharacterMeta>* out = nullptr) {
-  std::vector<CharacterMeta> local;
-  json::Fault fault;
-  if (!metas_from_json(text, version, out ? out : &local, &fault)) return fault.text();
+  CauseOr<std::vector<CharacterMeta>> metas = metas_from_json(text, version);
+  if (!metas) return metas.error()->message();
+  if (out) *out = std::move(metas).value();
   return "ok";
 }
 

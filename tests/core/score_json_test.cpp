@@ -7,13 +7,26 @@
 namespace quorlith {
 namespace {
 
+// The value read, or an empty one after a failed expectation.
+template <class T>
+T read_ok(CauseOr<T> read) {
+  EXPECT_TRUE(read) << read.error()->message();
+  return read ? std::move(read).value() : T();
+}
+
+// The message of the fault a failed reading holds, without its position.
+template <class T>
+std::string fault_message(const CauseOr<T>& read) {
+  if (read) return "(accepted)";
+  const json::Fault* fault = json::as_fault(read.error());
+  return fault ? fault->message : "(not a JSON fault)";
+}
+
 TEST(ScoreJson, RoundTrip) {
   const std::string text =
       R"({"notes":[{"id":null,"key":null,"lyric":"","frame_length":10},)"
       R"({"id":"n\"1","key":127,"lyric":"キャ","frame_length":9007199254740991}]})";
-  Score score;
-  json::Fault fault;
-  ASSERT_TRUE(score_from_json(text, &score, &fault)) << fault.text();
+  Score score = read_ok(score_from_json(text));
   ASSERT_EQ(score.notes.size(), 2u);
   EXPECT_TRUE(score.notes[0].lyric.is_rest());
   EXPECT_EQ(score.notes[1].id->text(), "n\"1");
@@ -21,10 +34,8 @@ TEST(ScoreJson, RoundTrip) {
   EXPECT_EQ(score_to_json(score), text);
 
   // Keys in any order and absent, hiragana, unknown keys, the array form.
-  ASSERT_TRUE(score_from_json(
-      R"( {"x":{"a":[1]},"notes":[{"frame_length":3,"lyric":""},[null,60,"きゃ",4]]} )", &score,
-      &fault))
-      << fault.text();
+  score = read_ok(score_from_json(
+      R"( {"x":{"a":[1]},"notes":[{"frame_length":3,"lyric":""},[null,60,"きゃ",4]]} )"));
   EXPECT_EQ(score_to_json(score), R"({"notes":[{"id":null,"key":null,"lyric":"","frame_length":3},)"
                                   R"({"id":null,"key":60,"lyric":"キャ","frame_length":4}]})");
 }
@@ -64,18 +75,14 @@ TEST(ScoreJson, Faults) {
       {R"({"notes":{}})", "invalid type: map, expected a sequence"},
   };
   for (const auto& c : cases) {
-    Score score;
-    json::Fault fault;
-    ASSERT_FALSE(score_from_json(c.text, &score, &fault)) << c.text;
-    EXPECT_EQ(fault.message, c.message) << c.text;
+    EXPECT_EQ(fault_message(score_from_json(c.text)), c.message) << c.text;
   }
 
-  Score score;
-  json::Fault fault;
-  ASSERT_FALSE(score_from_json("{\"notes\":[\n{\"key\":200,\"lyric\":\"\",\"frame_length\":1}]}",
-                               &score, &fault));
+  const CauseOr<Score> score =
+      score_from_json("{\"notes\":[\n{\"key\":200,\"lyric\":\"\",\"frame_length\":1}]}");
+  ASSERT_FALSE(score);
   EXPECT_EQ(
-      fault.text(),
+      score.error()->message(),
       "invalid value: integer `200`, expected an integer inside `0..=127` at line 2 column 10");
 }
 
@@ -85,17 +92,13 @@ TEST(FrameAudioQueryJson, RoundTrip) {
                            R"({"phoneme":"silB","frame_length":0,"note_id":"a"},)"
                            R"({"phoneme":"ky","frame_length":2,"note_id":"b"}],)"
                            R"("volumeScale":1.5,"outputSamplingRate":48000,"outputStereo":true})";
-  FrameAudioQuery query;
-  json::Fault fault;
-  ASSERT_TRUE(frame_audio_query_from_json(text, &query, &fault)) << fault.text();
+  FrameAudioQuery query = read_ok(frame_audio_query_from_json(text));
   EXPECT_EQ(query.phonemes[1].phoneme.text(), "silB");
   EXPECT_EQ(phoneme_to_id(query.phonemes[2].phoneme), 25);
   EXPECT_EQ(query.output_sampling_rate.get(), 48000u);
   EXPECT_EQ(frame_audio_query_to_json(query), text);
 
-  ASSERT_TRUE(
-      frame_audio_query_from_json(R"([[1],[2],[["a",3,null]],2,24000,false])", &query, &fault))
-      << fault.text();
+  query = read_ok(frame_audio_query_from_json(R"([[1],[2],[["a",3,null]],2,24000,false])"));
   EXPECT_EQ(
       frame_audio_query_to_json(query),
       R"({"f0":[1.0],"volume":[2.0],"phonemes":[{"phoneme":"a","frame_length":3,)"
@@ -132,10 +135,7 @@ TEST(FrameAudioQueryJson, Faults) {
       {R"("q")", "invalid type: string \"q\", expected struct FrameAudioQuery"},
   };
   for (const auto& c : cases) {
-    FrameAudioQuery query;
-    json::Fault fault;
-    ASSERT_FALSE(frame_audio_query_from_json(c.text, &query, &fault)) << c.text;
-    EXPECT_EQ(fault.message, c.message) << c.text;
+    EXPECT_EQ(fault_message(frame_audio_query_from_json(c.text)), c.message) << c.text;
   }
 }
 

@@ -13,17 +13,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quorlith;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  AudioQuery query;
-  json::Fault fault;
-  if (!audio_query_from_json(text, &query, &fault)) {
-    if (fault.text().empty()) internal_error("a fault without text");
+  CauseOr<AudioQuery> query = audio_query_from_json(text);
+  if (!query) {
+    if (query.error()->message().empty()) internal_error("a fault without text");
     return 0;
   }
-  (void)validate_query_phrases(query);
-  const std::string written = audio_query_to_json(query);
-  AudioQuery back;
-  if (!audio_query_from_json(written, &back, &fault) || !(back == query)) {
-    internal_error("a written query does not read back");
-  }
+  (void)validate_query_phrases(*query);
+  const std::string written = audio_query_to_json(*query);
+  CauseOr<AudioQuery> back = audio_query_from_json(written);
+  if (!back || !(*back == *query)) internal_error("a written query does not read back");
   return 0;
 }

@@ -8,9 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view line(reinterpret_cast<const char*>(data), size);
-  quorlith::Cause error;
-  auto label = quorlith::parse_full_context_label(line, &error);
-  if (!label && !error) __builtin_trap();  // a failure always says why
-  if (error) (void)error->message();
+  auto label = quorlith::parse_full_context_label(line);
+  if (!label && !label.error()) __builtin_trap();  // a failure always says why
+  if (!label) (void)label.error()->message();
   return 0;
 }

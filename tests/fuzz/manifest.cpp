@@ -8,11 +8,8 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  quorlith::Manifest manifest;
-  std::string fault;
-  if (quorlith::deserialize_manifest(std::string_view(reinterpret_cast<const char*>(data), size),
-                                     &manifest, &fault)) {
-    (void)quorlith::manifest_debug(manifest);
-  }
+  const auto manifest =
+      quorlith::manifest_from_json(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (manifest) (void)quorlith::manifest_debug(*manifest);
   return 0;
 }

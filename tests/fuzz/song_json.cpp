@@ -47,26 +47,17 @@ void interpret(const ValidatedScore& score) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  json::Fault fault;
-
-  Score score;
-  if (score_from_json(text, &score, &fault)) {
-    Score back;
-    if (!score_from_json(score_to_json(score), &back, &fault) || !(back == score)) {
-      internal_error("a written score does not read back");
-    }
-    if (Result<ValidatedScore> checked = validate_score(score)) interpret(*checked);
-  } else if (fault.text().empty()) {
+  if (CauseOr<Score> score = score_from_json(text)) {
+    CauseOr<Score> back = score_from_json(score_to_json(*score));
+    if (!back || !(*back == *score)) internal_error("a written score does not read back");
+    if (Result<ValidatedScore> checked = validate_score(*score)) interpret(*checked);
+  } else if (score.error()->message().empty()) {
     internal_error("a fault without text");
   }
 
-  FrameAudioQuery query;
-  if (frame_audio_query_from_json(text, &query, &fault)) {
-    FrameAudioQuery back;
-    if (!frame_audio_query_from_json(frame_audio_query_to_json(query), &back, &fault) ||
-        !(back == query)) {
-      internal_error("a written frame query does not read back");
-    }
+  if (CauseOr<FrameAudioQuery> query = frame_audio_query_from_json(text)) {
+    CauseOr<FrameAudioQuery> back = frame_audio_query_from_json(frame_audio_query_to_json(*query));
+    if (!back || !(*back == *query)) internal_error("a written frame query does not read back");
   }
   return 0;
 }

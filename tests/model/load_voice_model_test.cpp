@@ -230,8 +230,8 @@ TEST(LoadVoiceModel, AModelWithoutDomainsReadsNoEntry) {
   auto file = open(dir.file("m.qlm"));
   ASSERT_TRUE(file);
   auto blobs = load_model_blobs(*file);
-  ASSERT_TRUE(std::holds_alternative<VoiceModelBytes>(blobs));
-  const auto& bytes = std::get<VoiceModelBytes>(blobs);
+  ASSERT_TRUE(blobs);
+  const auto& bytes = *blobs;
   EXPECT_FALSE(bytes.talk || bytes.streaming_talk || bytes.singing_teacher || bytes.frame_decode);
   auto s = synthesizer();
   ASSERT_TRUE(load_voice_model_body(s, *file, OnExistingVoiceModelId::Error));
@@ -242,8 +242,8 @@ TEST(LoadVoiceModel, ReadsEveryEntryOnceAndSharesItAmongItsOperations) {
   auto file = open(voice_model_fixture("valid.qlm"));
   ASSERT_TRUE(file);
   auto blobs = load_model_blobs(*file);
-  ASSERT_TRUE(std::holds_alternative<VoiceModelBytes>(blobs));
-  const auto& bytes = std::get<VoiceModelBytes>(blobs);
+  ASSERT_TRUE(blobs);
+  const auto& bytes = *blobs;
   ASSERT_TRUE(bytes.talk && bytes.streaming_talk && bytes.singing_teacher && bytes.frame_decode);
   auto text = [](const ModelBytes& m) { return std::string(m.bytes.begin(), m.bytes.end()); };
   EXPECT_EQ(text(bytes.talk->models[0]), testing::placeholder_model("duration.onnx"));
@@ -270,8 +270,8 @@ TEST(LoadVoiceModel, AnEntryNamedByThreeOperationsIsHeldOnce) {
   const std::uint64_t before = peak_rss_bytes();
   auto blobs = load_model_blobs(*file);
   const std::uint64_t growth = peak_rss_bytes() - before;
-  ASSERT_TRUE(std::holds_alternative<VoiceModelBytes>(blobs));
-  const auto& talk = *std::get<VoiceModelBytes>(blobs).talk;
+  ASSERT_TRUE(blobs);
+  const auto& talk = *blobs->talk;
   for (const ModelBytes& model : talk.models) {
     EXPECT_EQ(model.bytes.size(), kEntrySize);
     EXPECT_EQ(model.bytes.data(), talk.models[0].bytes.data());

@@ -29,17 +29,15 @@ std::string at_end_of(const std::string& text, const std::string& message) {
 }
 
 std::string fault_of(const std::string& text) {
-  Manifest m;
-  std::string fault;
-  if (deserialize_manifest(text, &m, &fault)) return "(accepted)";
-  return fault;
+  CauseOr<Manifest> m = manifest_from_json(text);
+  if (m) return "(accepted)";
+  return m.error()->message();
 }
 
 Manifest read_ok(const std::string& text) {
-  Manifest m;
-  std::string fault;
-  EXPECT_TRUE(deserialize_manifest(text, &m, &fault)) << text << "\n" << fault;
-  return m;
+  CauseOr<Manifest> m = manifest_from_json(text);
+  EXPECT_TRUE(m) << text << "\n" << (m ? std::string() : m.error()->message());
+  return m ? std::move(m).value() : Manifest();
 }
 
 const ManifestDomain* domain(const Manifest& m, DomainKind d) {
@@ -297,12 +295,12 @@ TEST(Manifest, LargeDocumentsKeepTheirPositions) {
 }
 
 TEST(Manifest, CollectsTheFirstFailedOperation) {
-  using R = std::variant<int, Cause>;
+  using R = CauseOr<int>;
   auto ok = collect_operation_results<int>({R(1), R(2), R(3)});
-  EXPECT_EQ(std::get<std::vector<int>>(ok), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(*ok, (std::vector<int>{1, 2, 3}));
   auto failed =
       collect_operation_results<int>({R(1), R(make_cause("second")), R(make_cause("third"))});
-  EXPECT_EQ(std::get<Cause>(failed)->message(), "second");
+  EXPECT_EQ(failed.error()->message(), "second");
 }
 
 }  // namespace

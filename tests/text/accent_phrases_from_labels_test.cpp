@@ -87,11 +87,11 @@ std::vector<FullContextLabel> build(const std::vector<GroupSpec>& groups) {
 
 std::vector<AccentPhrase> phrases_of(const std::vector<FullContextLabel>& labels) {
   auto result = accent_phrases_from_labels(labels);
-  if (auto* e = std::get_if<Cause>(&result)) {
-    ADD_FAILURE() << (*e)->message();
+  if (!result) {
+    ADD_FAILURE() << result.error()->message();
     return {};
   }
-  return std::get<std::vector<AccentPhrase>>(std::move(result));
+  return std::move(result).value();
 }
 
 std::string texts(const AccentPhrase& phrase) {
@@ -178,8 +178,8 @@ TEST(AccentPhrasesFromLabels, Failures) {
   };
   for (const auto& c : cases) {
     auto result = accent_phrases_from_labels(c.labels);
-    ASSERT_TRUE(std::holds_alternative<Cause>(result));
-    EXPECT_EQ(std::get<Cause>(result)->message(), c.message);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error()->message(), c.message);
   }
 }
 

@@ -18,15 +18,14 @@ constexpr const char* kQuestionPause =
     "/F:xx_xx#xx_xx@xx_xx|xx_xx/G:2_2%0_xx_0/H:1_3/I:xx-xx@xx+xx&xx-xx|xx+xx/J:1_2/K:2+2-5";
 
 Cause parse_error(const std::string& line) {
-  Cause error;
-  EXPECT_FALSE(parse_full_context_label(line, &error)) << line;
-  return error;
+  CauseOr<FullContextLabel> label = parse_full_context_label(line);
+  EXPECT_FALSE(label) << line;
+  return label ? nullptr : label.error();
 }
 
 TEST(FullContextLabel, ReadsTheSectionsOfAMoraLabel) {
-  Cause error;
-  auto label = parse_full_context_label(kFirstO, &error);
-  ASSERT_TRUE(label) << error->message();
+  auto label = parse_full_context_label(kFirstO);
+  ASSERT_TRUE(label) << label.error()->message();
   EXPECT_EQ(label->phonemes[0], "sil");
   EXPECT_EQ(label->phoneme(), "o");
   EXPECT_EQ(label->phonemes[4], "n");
@@ -38,25 +37,23 @@ TEST(FullContextLabel, ReadsTheSectionsOfAMoraLabel) {
 
 TEST(FullContextLabel, AbsentSectionsOfSilenceAndPause) {
   for (const char* line : {kSilence, kQuestionPause}) {
-    Cause error;
-    auto label = parse_full_context_label(line, &error);
-    ASSERT_TRUE(label) << error->message();
+    auto label = parse_full_context_label(line);
+    ASSERT_TRUE(label) << label.error()->message();
     EXPECT_FALSE(label->mora);
     EXPECT_FALSE(label->accent_phrase);
     EXPECT_FALSE(label->breath_group);
   }
-  auto silence = parse_full_context_label(kSilence, nullptr);
+  auto silence = parse_full_context_label(kSilence);
   EXPECT_FALSE(silence->phonemes[0]);
   EXPECT_EQ(silence->phoneme(), "sil");
-  EXPECT_EQ(parse_full_context_label(kQuestionPause, nullptr)->utterance,
-            (LabelUtterance{2, 2, 5}));
+  EXPECT_EQ(parse_full_context_label(kQuestionPause)->utterance, (LabelUtterance{2, 2, 5}));
 }
 
 TEST(FullContextLabel, ClampedExtremes) {
   std::string line = kFirstO;
   line.replace(line.find("/A:-4+1+5"), 9, "/A:-49+49+49");
   line.replace(line.find("/F:5_5#0"), 8, "/F:49_49#1");
-  auto label = parse_full_context_label(line, nullptr);
+  auto label = parse_full_context_label(line);
   ASSERT_TRUE(label);
   EXPECT_EQ(label->mora, (LabelMora{-49, 49, 49}));
   EXPECT_TRUE(label->accent_phrase->is_interrogative);
@@ -100,21 +97,22 @@ TEST(FullContextLabel, MalformedLinesFail) {
 }
 
 TEST(ParseLabels, StopsAtTheFirstBadLine) {
-  Cause error;
-  ParseLabels labels({kSilence, kFirstO, "garbage", kSilence}, &error);
+  ParseLabels labels({kSilence, kFirstO, "garbage", kSilence});
   std::vector<FullContextLabel> parsed;
-  while (auto label = parse_labels_next(labels)) parsed.push_back(std::move(*label));
+  CauseOr<std::optional<FullContextLabel>> label = parse_labels_next(labels);
+  for (; label && *label; label = parse_labels_next(labels)) parsed.push_back(std::move(**label));
   EXPECT_EQ(parsed.size(), 2u);
-  ASSERT_TRUE(error);
-  EXPECT_NE(error->message().find("\"garbage\""), std::string::npos);
-  EXPECT_FALSE(parse_labels_next(labels));
+  ASSERT_FALSE(label);
+  EXPECT_NE(label.error()->message().find("\"garbage\""), std::string::npos);
+  label = parse_labels_next(labels);
+  ASSERT_TRUE(label);
+  EXPECT_FALSE(*label);
 
-  Cause none;
-  ParseLabels all({kSilence, kSilence}, &none);
+  ParseLabels all({kSilence, kSilence});
   std::size_t count = 0;
-  while (parse_labels_next(all)) ++count;
+  for (label = parse_labels_next(all); label && *label; label = parse_labels_next(all)) ++count;
   EXPECT_EQ(count, 2u);
-  EXPECT_FALSE(none);
+  EXPECT_TRUE(label);
 }
 
 }  // namespace

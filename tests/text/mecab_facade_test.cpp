@@ -102,6 +102,50 @@ TEST(MecabFacade, LoadsADictionaryWithItsOwnDicrc) {
   EXPECT_EQ(facade.Analyse("東京都"), kTokyoto);
 }
 
+// A dictionary directory linked into a scratch directory, with a dicrc of its own.
+void link_dictionary_with_dicrc(const fs::path& to) {
+  for (const auto& entry : fs::directory_iterator(dict_dir())) {
+    fs::create_symlink(entry.path(), to / entry.path().filename());
+  }
+  std::ofstream(to / "dicrc") << "cost-factor = 800\nbos-feature = BOS/EOS,*,*,*,*,*,*,*,*\n";
+}
+
+TEST(MecabFacade, LoadsWithoutATemporaryDirectoryWhenTheyCan) {
+  TempDir with_dicrc;
+  link_dictionary_with_dicrc(with_dicrc.path);
+  Facade reloaded;
+  ASSERT_EQ(Mecab_load(&reloaded.mecab, dict_dir().c_str()), 1);
+  const std::string view = reloaded.mecab.view.root;
+
+  const std::string nowhere = (with_dicrc.path / "missing").string();
+  quorlith::testing::StderrCapture printed;  // its file is made while TMPDIR still works
+  ScopedEnv tmpdir("TMPDIR", nowhere);
+  // A dictionary with its own dicrc needs no file of ours.
+  Facade own;
+  ASSERT_EQ(Mecab_load(&own.mecab, with_dicrc.path.c_str()), 1);
+  EXPECT_EQ(own.mecab.view.root, nullptr);
+  EXPECT_STREQ(own.mecab.view.rcfile, "/dev/null");
+  EXPECT_EQ(own.Analyse("東京都"), kTokyoto);
+  // Reloads of a directory reuse the view its first load built.
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(Mecab_load(&reloaded.mecab, dict_dir().c_str()), 1);
+    EXPECT_EQ(reloaded.mecab.view.root, view);
+    EXPECT_EQ(reloaded.Analyse("東京都"), kTokyoto);
+  }
+  // Otherwise the failure says why.
+  Facade fresh;
+  EXPECT_EQ(Mecab_load(&fresh.mecab, dict_dir().c_str()), 0);
+  EXPECT_EQ(printed.Finish(), "ERROR: Mecab_load() in mecab: Cannot load " + dict_dir() +
+                                  ": cannot make a temporary directory in " + nowhere +
+                                  ": No such file or directory.\n");
+  EXPECT_STREQ(
+      fresh.mecab.view.problem,
+      ("cannot make a temporary directory in " + nowhere + ": No such file or directory").c_str());
+  // The view goes with Mecab_clear.
+  Mecab_clear(&reloaded.mecab);
+  EXPECT_FALSE(fs::exists(view));
+}
+
 TEST(MecabFacade, IgnoresTheUsersResourceFiles) {
   TempDir home;
   std::ofstream(home.path / ".mecabrc")
@@ -148,9 +192,10 @@ TEST(MecabFacade, ReportsDirectoriesItCannotOpen) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(printed, c.message);
     if (!c.dicdir.empty()) {
-      // A failed load drops the earlier dictionary and leaves nothing behind.
+      // A failed load drops the earlier dictionary and leaves nothing behind but the view
+      // of the directory loaded before, kept for later loads of it.
       EXPECT_EQ(facade.mecab.model, nullptr);
-      EXPECT_EQ(facade.mecab.view.root, nullptr);
+      EXPECT_EQ(facade.mecab.view.root != nullptr, c.dicdir == dict_dir());
       EXPECT_EQ(facade.Analyse("東京都"), std::vector<std::string>{"<failed>"});
     }
   }

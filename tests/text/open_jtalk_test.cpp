@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 
 #include "log.h"
 #include "support/paths.h"
+#include "support/stderr_capture.h"
 
 namespace quorlith {
 namespace {
@@ -38,11 +40,11 @@ const OpenJtalk& analyzer() {
 
 std::vector<std::string> labels_of(std::string_view text) {
   auto result = analyzer().text_to_full_context_labels(text);
-  if (auto* error = std::get_if<Cause>(&result)) {
-    ADD_FAILURE() << (*error)->message();
+  if (!result) {
+    ADD_FAILURE() << result.error()->message();
     return {};
   }
-  return std::get<std::vector<std::string>>(std::move(result));
+  return std::move(result).value();
 }
 
 TEST(OpenJtalk, FailedLoadsLogTheLoadError) {
@@ -66,6 +68,26 @@ TEST(OpenJtalk, FailedLoadsLogTheLoadError) {
     EXPECT_EQ(capture.records[0].target, "quorlith_core::engine::talk::open_jtalk");
     EXPECT_EQ(capture.records[0].message, c.logged);
   }
+  // A sound dictionary whose temporary view cannot be made: the record says why.
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string saved = tmpdir != nullptr ? tmpdir : "";
+  testing::StderrCapture printed;  // its file is made while TMPDIR still works
+  ::setenv("TMPDIR", "/nonexistent/tmp", 1);
+  LogCapture capture;
+  EXPECT_FALSE(OpenJtalk::create(testing::dict_dir()));
+  if (tmpdir != nullptr) {
+    ::setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  ASSERT_EQ(capture.records.size(), 1u);
+  EXPECT_EQ(capture.records[0].message,
+            "Unsuccessful { function: \"Mecab_load\" }: cannot make a temporary directory in "
+            "/nonexistent/tmp: No such file or directory");
+  EXPECT_EQ(printed.Finish(),
+            "ERROR: Mecab_load() in mecab: Cannot load " + testing::dict_dir() +
+                ": cannot make a temporary directory in /nonexistent/tmp: No such file "
+                "or directory.\n");
 }
 
 TEST(OpenJtalk, LabelsOfOneWord) {
@@ -89,8 +111,8 @@ TEST(OpenJtalk, FailingFunctionsAreNamed) {
   };
   for (const auto& c : cases) {
     auto result = analyzer().text_to_full_context_labels(c.text);
-    ASSERT_TRUE(std::holds_alternative<Cause>(result)) << c.text;
-    const Cause& error = std::get<Cause>(result);
+    ASSERT_FALSE(result) << c.text;
+    const Cause& error = result.error();
     EXPECT_EQ(error->message(), std::string("`") + c.function + "`の実行が失敗しました");
     if (c.cause) {
       ASSERT_NE(error->source(), nullptr);
@@ -108,15 +130,15 @@ TEST(OpenJtalk, NormalisedTextFillsTheBufferButForItsTerminator) {
   text += "αα";
   ASSERT_EQ(text.size(), kNormalizedTextCapacity - 1);
   auto fits = analyzer().text_to_full_context_labels(text);
-  EXPECT_TRUE(std::holds_alternative<std::vector<std::string>>(fits));
+  EXPECT_TRUE(fits);
   auto too_long = analyzer().text_to_full_context_labels(text + "\xce\xb1");
-  ASSERT_TRUE(std::holds_alternative<Cause>(too_long));
-  EXPECT_EQ(std::get<Cause>(too_long)->source()->message(), "text2mecab range error");
+  ASSERT_FALSE(too_long);
+  EXPECT_EQ(too_long.error()->source()->message(), "text2mecab range error");
 }
 
 TEST(OpenJtalk, TextHoldingNulIsRefusedAndTheAnalyzerStaysUsable) {
   auto result = analyzer().text_to_full_context_labels(std::string("あ\0い", 7));
-  ASSERT_TRUE(std::holds_alternative<Cause>(result));
+  ASSERT_FALSE(result);
   EXPECT_EQ(labels_of("こんにちは").size(), 11u);
 }
 
@@ -137,8 +159,7 @@ TEST(OpenJtalk, ConcurrentRunsTakeTurns) {
         bool a = (i + t) % 2 == 0;
         auto r =
             analyzer().text_to_full_context_labels(a ? "東京駅まで歩きます。" : "ABCは3つです？");
-        auto* lines = std::get_if<std::vector<std::string>>(&r);
-        if (!lines || *lines != (a ? expected_a : expected_b)) ++mismatches;
+        if (!r || *r != (a ? expected_a : expected_b)) ++mismatches;
       }
     });
   }
@@ -150,13 +171,12 @@ TEST(OpenJtalk, AnalysisWithoutADictionaryFailsUntilItIsLoadedAgain) {
   OpenJtalk own = *OpenJtalk::create(testing::dict_dir());
   own.with_resources([](Resources& r) { Mecab_clear(r.mecab()); });
   auto result = own.text_to_full_context_labels("こんにちは");
-  ASSERT_TRUE(std::holds_alternative<Cause>(result));
-  EXPECT_EQ(std::get<Cause>(result)->message(), "`Mecab_analysis`の実行が失敗しました");
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error()->message(), "`Mecab_analysis`の実行が失敗しました");
   EXPECT_EQ(own.with_resources(
                 [&](Resources& r) { return Mecab_load(r.mecab(), own.dict_dir().c_str()); }),
             1);
-  EXPECT_TRUE(std::holds_alternative<std::vector<std::string>>(
-      own.text_to_full_context_labels("こんにちは")));
+  EXPECT_TRUE(own.text_to_full_context_labels("こんにちは"));
 }
 
 TEST(OpenJtalk, DebugText) {

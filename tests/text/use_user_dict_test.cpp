@@ -44,13 +44,13 @@ struct Reading {
 
 Reading read(const OpenJtalk& analyzer, std::string_view text) {
   Reading out;
-  LabelLinesOrError labels = analyzer.text_to_full_context_labels(text);
-  if (const Cause* cause = std::get_if<Cause>(&labels)) {
-    out.failure = (*cause)->message();
+  CauseOr<std::vector<std::string>> labels = analyzer.text_to_full_context_labels(text);
+  if (!labels) {
+    out.failure = labels.error()->message();
     return out;
   }
   std::string last_phrase;
-  for (const std::string& label : std::get<std::vector<std::string>>(labels)) {
+  for (const std::string& label : *labels) {
     const std::size_t minus = label.find('-'), plus = label.find('+');
     const std::string phoneme = label.substr(minus + 1, plus - minus - 1);
     if (phoneme == "sil") continue;
@@ -265,6 +265,36 @@ TEST(UseUserDict, FailedCompileLeavesNoDictionaryUntilAReloadSucceeds) {
 
   analyzer = NotLoaded();
   EXPECT_EQ(sandbox.stdout_text(), "");
+  EXPECT_EQ(sandbox.leftovers(), std::vector<std::string>{});
+}
+
+TEST(UseUserDict, ReloadsNeedNoTemporaryDirectoryOfTheirOwn) {
+  Sandbox sandbox;
+  auto analyzer = OpenJtalk::create(testing::dict_dir());
+  ASSERT_TRUE(analyzer);
+  const Reading system = read(*analyzer, kText);
+  // This dictionary has no dicrc: construction built the analyser's view of it.
+  auto view_of = [](const OpenJtalk& a) {
+    return a.with_resources([](Resources& r) { return std::string(r.mecab()->view.root); });
+  };
+  const std::string view = view_of(*analyzer);
+  UserDict dict;
+  dict.add_word(word("quorlith", "クオリス", 2));
+  ASSERT_TRUE(use_user_dict(*analyzer, dict, compiler()));
+  EXPECT_EQ(read(*analyzer, kText).phonemes, kUserReading);
+  EXPECT_EQ(view_of(*analyzer), view);
+
+  const std::string nowhere = (sandbox.dir() / "missing").string();
+  ::setenv("TMPDIR", nowhere.c_str(), 1);
+  Result<void> emptied = use_user_dict(*analyzer, UserDict(), compiler());
+  ::setenv("TMPDIR", sandbox.dir().c_str(), 1);
+  ASSERT_TRUE(emptied) << emptied.error().message();
+  EXPECT_EQ(read(*analyzer, kText), system);
+  EXPECT_EQ(view_of(*analyzer), view);
+
+  // The view goes with the analyzer.
+  analyzer = NotLoaded();
+  EXPECT_FALSE(fs::exists(view));
   EXPECT_EQ(sandbox.leftovers(), std::vector<std::string>{});
 }
 

@@ -184,28 +184,12 @@ bool read_frame_audio_query(json::Reader& r, FrameAudioQuery* out) {
   });
 }
 
-bool score_from_json(std::string_view text, Score* out, json::Fault* fault) {
-  json::Reader r(text);
-  Score score;
-  if (!read_score(r, &score) || !r.end()) {
-    r.place_fault();
-    *fault = r.fault();
-    return false;
-  }
-  *out = std::move(score);
-  return true;
+CauseOr<Score> score_from_json(std::string_view text) {
+  return json::read_document<Score>(text, read_score);
 }
 
-bool frame_audio_query_from_json(std::string_view text, FrameAudioQuery* out, json::Fault* fault) {
-  json::Reader r(text);
-  FrameAudioQuery query;
-  if (!read_frame_audio_query(r, &query) || !r.end()) {
-    r.place_fault();
-    *fault = r.fault();
-    return false;
-  }
-  *out = std::move(query);
-  return true;
+CauseOr<FrameAudioQuery> frame_audio_query_from_json(std::string_view text) {
+  return json::read_document<FrameAudioQuery>(text, read_frame_audio_query);
 }
 
 void write_note(json::Writer& w, const Note& note) {

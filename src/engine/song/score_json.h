@@ -6,9 +6,8 @@
 // field values, with each field's check. A fault's text is the reader's message and its
 // position.
 //
-//   json::Fault fault;
-//   Score score;
-//   if (!score_from_json(text, &score, &fault)) report(fault.text());
+//   CauseOr<Score> score = score_from_json(text);
+//   if (!score) report(score.error()->message());
 
 #include <string>
 #include <string_view>
@@ -16,6 +15,7 @@
 #include "engine/song/score.h"
 #include "json/reader.h"
 #include "json/writer.h"
+#include "result.h"
 
 namespace quorlith {
 
@@ -30,8 +30,9 @@ void write_frame_audio_query(json::Writer& w, const FrameAudioQuery& query);
 void write_frame_phoneme(json::Writer& w, const FramePhoneme& phoneme);
 
 // The whole text must be one record, white space around it allowed.
-bool score_from_json(std::string_view text, Score* out, json::Fault* fault);
-bool frame_audio_query_from_json(std::string_view text, FrameAudioQuery* out, json::Fault* fault);
+// Fail with the fault's text as the cause.
+CauseOr<Score> score_from_json(std::string_view text);
+CauseOr<FrameAudioQuery> frame_audio_query_from_json(std::string_view text);
 
 bool read_score(json::Reader& r, Score* out);
 bool read_note(json::Reader& r, Note* out);

@@ -1,5 +1,10 @@
 #include "engine/song/song_interpretation.h"
 
+#include <limits>
+#include <new>
+
+#include "numerics/saturating.h"
+
 namespace quorlith {
 namespace {
 
@@ -7,6 +12,20 @@ U53 to_u53(std::uint64_t value, const char* fault) {
   const std::optional<U53> out = U53::make(value);
   if (!out) internal_error(fault);
   return *out;
+}
+
+template <class Frames>
+std::size_t checked_count(const Frames& frames,
+                          U53 (*length_of)(const typename Frames::value_type&)) {
+  constexpr std::uint64_t kMaxElements =
+      std::numeric_limits<std::ptrdiff_t>::max() / sizeof(std::int64_t);
+  std::uint64_t total = 0;
+  for (const auto& frame : frames) {
+    if (__builtin_add_overflow(total, length_of(frame).get(), &total) || total > kMaxElements) {
+      throw std::bad_alloc();
+    }
+  }
+  return static_cast<std::size_t>(total);
 }
 
 }  // namespace
@@ -83,6 +102,44 @@ std::vector<FramePhoneme> join_frame_phonemes(std::span<const U53> lengths,
 FramePhonemeInput frame_phoneme_input(const FramePhoneme& phoneme, const ValidatedNote& note) {
   return {phoneme.frame_length.to_i64(), phoneme_to_id(phoneme.phoneme),
           note.is_rest() ? std::int64_t{-1} : std::int64_t{note.key}};
+}
+
+std::uint64_t total_frame_length(std::span<const FramePhoneme> phonemes) {
+  std::uint64_t total = 0;
+  for (const FramePhoneme& p : phonemes) total = saturating_add(total, p.frame_length.get());
+  return total;
+}
+
+std::size_t checked_frame_count(std::span<const FramePhoneme> phonemes) {
+  return checked_count(
+      phonemes, +[](const FramePhoneme& p) { return p.frame_length; });
+}
+
+FrameNoteArrays frame_note_arrays(std::span<const FramePhonemeWithNote> pairs) {
+  const std::size_t frames = checked_count(
+      pairs, +[](const FramePhonemeWithNote& p) { return p.phoneme->frame_length; });
+  FrameNoteArrays out;
+  out.phonemes.reserve(frames);
+  out.notes.reserve(frames);
+  for (const FramePhonemeWithNote& pair : pairs) {
+    const FramePhonemeInput input = frame_phoneme_input(*pair.phoneme, *pair.note);
+    const auto n = static_cast<std::size_t>(input.frame_length);
+    out.phonemes.insert(out.phonemes.end(), n, input.phoneme_id);
+    out.notes.insert(out.notes.end(), n, input.key);
+  }
+  return out;
+}
+
+SfDecodeInputs frame_audio_query_to_sf_decode_inputs(const FrameAudioQuery& query) {
+  SfDecodeInputs out;
+  out.frame_phonemes.reserve(checked_frame_count(query.phonemes));
+  for (const FramePhoneme& p : query.phonemes) {
+    out.frame_phonemes.insert(out.frame_phonemes.end(), p.frame_length.get(),
+                              phoneme_to_id(p.phoneme));
+  }
+  out.f0.assign(query.f0.begin(), query.f0.end());
+  out.volume = query.volume;
+  return out;
 }
 
 }  // namespace quorlith

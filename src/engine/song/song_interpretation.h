@@ -6,10 +6,14 @@
 //   consonant lengths <- the consonant-length model (features)
 //   lengths  = phoneme_lengths_from_notes(consonant_lengths, features.note_durations)
 //   phonemes = join_frame_phonemes(lengths, phonemes_from_notes(score))
-//   per (frame phoneme, note) pair: frame_phoneme_input -> pitch and volume models
+//   frames   = frame_note_arrays(pair_frame_phonemes_with_score(phonemes, score))
+//   frames.phonemes, frames.notes -> pitch and volume models
 //
-// Lengths are frame counts; model-side integers are signed 64-bit.
+// Lengths are frame counts; model-side integers are signed 64-bit. Per-frame arrays
+// are sized with checked arithmetic: a frame total that overflows or could never be
+// allocated throws std::bad_alloc before anything is allocated.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -59,5 +63,29 @@ struct FramePhonemeInput {
   friend bool operator==(const FramePhonemeInput&, const FramePhonemeInput&) = default;
 };
 FramePhonemeInput frame_phoneme_input(const FramePhoneme& phoneme, const ValidatedNote& note);
+
+// The sum of the frame lengths, saturating (for messages).
+std::uint64_t total_frame_length(std::span<const FramePhoneme> phonemes);
+// The sum of the frame lengths as an element count of a per-frame int64 array; throws
+// std::bad_alloc when the sum overflows or exceeds what such an array can hold.
+std::size_t checked_frame_count(std::span<const FramePhoneme> phonemes);
+
+// Per frame: the phoneme id, and the key of the note the phoneme belongs to (-1 for a
+// rest). A consonant sung before its note's onset carries its own note's key.
+struct FrameNoteArrays {
+  std::vector<std::int64_t> phonemes;
+  std::vector<std::int64_t> notes;
+};
+FrameNoteArrays frame_note_arrays(std::span<const FramePhonemeWithNote> pairs);
+
+// The frame decoder's inputs: each phoneme's id repeated over its frames, and plain
+// copies of f0 and volume (the three lengths are independent; the volume scale is
+// not applied).
+struct SfDecodeInputs {
+  std::vector<std::int64_t> frame_phonemes;
+  std::vector<float> f0;
+  std::vector<float> volume;
+};
+SfDecodeInputs frame_audio_query_to_sf_decode_inputs(const FrameAudioQuery& query);
 
 }  // namespace quorlith

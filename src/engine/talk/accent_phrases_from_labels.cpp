@@ -22,8 +22,7 @@ bool same_phrase(const FullContextLabel& a, const FullContextLabel& b) {
 
 }  // namespace
 
-std::variant<Mora, Cause> mora_from_phonemes(const FullContextLabel* consonant,
-                                             const FullContextLabel& vowel) {
+CauseOr<Mora> mora_from_phonemes(const FullContextLabel* consonant, const FullContextLabel& vowel) {
   std::optional<std::string_view> consonant_text;
   if (consonant && consonant->phoneme()) consonant_text = *consonant->phoneme();
   if (!vowel.phoneme()) internal_error("a vowel label should have a phoneme");
@@ -44,7 +43,8 @@ std::variant<Mora, Cause> mora_from_phonemes(const FullContextLabel* consonant,
   return new_mora(std::move(text), parsed_consonant, std::move(*parsed_vowel));
 }
 
-AccentPhrasesOrError accent_phrases_from_labels(const std::vector<FullContextLabel>& labels) {
+CauseOr<std::vector<AccentPhrase>> accent_phrases_from_labels(
+    const std::vector<FullContextLabel>& labels) {
   std::vector<AccentPhrase> phrases;
   if (labels.empty()) return phrases;
   phrases.reserve(labels.front().utterance.accent_phrase_count);
@@ -76,10 +76,9 @@ AccentPhrasesOrError accent_phrases_from_labels(const std::vector<FullContextLab
         }
         return label_error(FullContextLabelError::Kind::TooLongMora);
       }
-      auto mora = count == 1 ? mora_from_phonemes(nullptr, *kept[0])
-                             : mora_from_phonemes(kept[0], *kept[1]);
-      if (auto* error = std::get_if<Cause>(&mora)) return std::move(*error);
-      moras.push_back(std::get<Mora>(std::move(mora)));
+      QL_TRY_ASSIGN(Mora mora, count == 1 ? mora_from_phonemes(nullptr, *kept[0])
+                                          : mora_from_phonemes(kept[0], *kept[1]));
+      moras.push_back(std::move(mora));
     }
 
     const FullContextLabel& first = labels[run];

@@ -15,12 +15,10 @@
 namespace quorlith {
 
 // The phrases, or a FullContextLabelError (InvalidConsonant, TooLongMora) as the failure.
-using AccentPhrasesOrError = std::variant<std::vector<AccentPhrase>, Cause>;
-
-AccentPhrasesOrError accent_phrases_from_labels(const std::vector<FullContextLabel>& labels);
+CauseOr<std::vector<AccentPhrase>> accent_phrases_from_labels(
+    const std::vector<FullContextLabel>& labels);
 
 // A mora of a consonant label (optional) and a vowel label.
-std::variant<Mora, Cause> mora_from_phonemes(const FullContextLabel* consonant,
-                                             const FullContextLabel& vowel);
+CauseOr<Mora> mora_from_phonemes(const FullContextLabel* consonant, const FullContextLabel& vowel);
 
 }  // namespace quorlith

@@ -173,16 +173,8 @@ bool read_audio_query(json::Reader& r, AudioQuery* out) {
   });
 }
 
-bool audio_query_from_json(std::string_view text, AudioQuery* out, json::Fault* fault) {
-  json::Reader r(text);
-  AudioQuery query;
-  if (!read_audio_query(r, &query) || !r.end()) {
-    r.place_fault();
-    *fault = r.fault();
-    return false;
-  }
-  *out = std::move(query);
-  return true;
+CauseOr<AudioQuery> audio_query_from_json(std::string_view text) {
+  return json::read_document<AudioQuery>(text, read_audio_query);
 }
 
 void write_mora(json::Writer& w, const Mora& mora) {

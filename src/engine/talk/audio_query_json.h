@@ -5,9 +5,8 @@
 // keys dropped, duplicates refused) or arrays of the field values, and applies each
 // field's check. A fault's text is the reader's message and its position.
 //
-//   json::Fault fault;
-//   AudioQuery query;
-//   if (!audio_query_from_json(text, &query, &fault)) report(fault.text());
+//   CauseOr<AudioQuery> query = audio_query_from_json(text);
+//   if (!query) report(query.error()->message());
 //   std::string back = audio_query_to_json(query);
 
 #include <string>
@@ -16,6 +15,7 @@
 #include "engine/talk/audio_query.h"
 #include "json/reader.h"
 #include "json/writer.h"
+#include "result.h"
 
 namespace quorlith {
 
@@ -28,7 +28,8 @@ void write_accent_phrase(json::Writer& w, const AccentPhrase& phrase);
 void write_mora(json::Writer& w, const Mora& mora);
 
 // The whole text must be one query, white space around it allowed.
-bool audio_query_from_json(std::string_view text, AudioQuery* out, json::Fault* fault);
+// Fails with the fault's text as the cause.
+CauseOr<AudioQuery> audio_query_from_json(std::string_view text);
 
 // Record readers, for documents that embed these records.
 bool read_audio_query(json::Reader& r, AudioQuery* out);

@@ -150,7 +150,7 @@ std::uint8_t narrow(int v) {
 
 }  // namespace
 
-std::optional<FullContextLabel> parse_full_context_label(std::string_view line, Cause* error) {
+CauseOr<FullContextLabel> parse_full_context_label(std::string_view line) {
   LabelReader r(line);
   FullContextLabel label;
 
@@ -270,10 +270,7 @@ std::optional<FullContextLabel> parse_full_context_label(std::string_view line, 
     }
   }
   if (!r.at_end()) r.fail_at(r.pos(), "the end of the label");
-  if (r.failed()) {
-    if (error) *error = r.error();
-    return std::nullopt;
-  }
+  if (r.failed()) return r.error();
   return label;
 }
 

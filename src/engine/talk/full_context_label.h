@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "error.h"
+#include "result.h"
 
 namespace quorlith {
 
@@ -92,7 +93,7 @@ class LabelParseError final : public ErrorSource {
   std::string expected_;
 };
 
-// Parses one label line. On failure returns nothing and sets `*error`.
-std::optional<FullContextLabel> parse_full_context_label(std::string_view line, Cause* error);
+// Parses one label line. Fails with a LabelParseError.
+CauseOr<FullContextLabel> parse_full_context_label(std::string_view line);
 
 }  // namespace quorlith

@@ -2,17 +2,17 @@
 
 namespace quorlith {
 
-std::optional<FullContextLabel> parse_labels_next(ParseLabels& state) {
-  if (state.next_ >= state.lines_.size()) return std::nullopt;
+CauseOr<std::optional<FullContextLabel>> parse_labels_next(ParseLabels& state) {
+  if (state.next_ >= state.lines_.size()) return std::optional<FullContextLabel>();
   std::string line = std::move(state.lines_[state.next_]);
-  std::optional<FullContextLabel> label = parse_full_context_label(line, state.error_slot_);
+  CauseOr<FullContextLabel> label = parse_full_context_label(line);
   if (!label) {
     // The rest is released unparsed with the iterator.
     state.next_ = state.lines_.size();
-    return std::nullopt;
+    return std::move(label).error();
   }
   ++state.next_;
-  return label;
+  return std::optional<FullContextLabel>(std::move(label).value());
 }
 
 }  // namespace quorlith

@@ -1,40 +1,38 @@
 #pragma once
 
 // Turns the label lines of one analysis into parsed labels, one step at a time.
-// Collecting stops at the first line that does not parse; its error is left in
-// the slot the caller handed in.
+// Collecting stops at the first line that does not parse, with its error.
 //
-//   Cause error;
-//   ParseLabels labels(std::move(lines), &error);
-//   while (auto label = parse_labels_next(labels)) parsed.push_back(std::move(*label));
-//   if (error) ...
+//   ParseLabels labels(std::move(lines));
+//   for (;;) {
+//     QL_TRY_ASSIGN(std::optional<FullContextLabel> label, parse_labels_next(labels));
+//     if (!label) break;
+//     parsed.push_back(std::move(*label));
+//   }
 
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/talk/full_context_label.h"
-#include "error.h"
+#include "result.h"
 
 namespace quorlith {
 
 class ParseLabels {
  public:
-  // `error_slot` must outlive the iterator.
-  ParseLabels(std::vector<std::string> lines, Cause* error_slot)
-      : lines_(std::move(lines)), error_slot_(error_slot) {}
+  explicit ParseLabels(std::vector<std::string> lines) : lines_(std::move(lines)) {}
 
  private:
-  friend std::optional<FullContextLabel> parse_labels_next(ParseLabels& state);
+  friend CauseOr<std::optional<FullContextLabel>> parse_labels_next(ParseLabels& state);
 
   std::vector<std::string> lines_;
   std::size_t next_ = 0;
-  Cause* error_slot_;
 };
 
-// Parses and releases the next line. Yields nothing when the lines are used up or
-// when a line fails to parse (then the error goes into the slot and no later line
-// is parsed).
-std::optional<FullContextLabel> parse_labels_next(ParseLabels& state);
+// Parses and releases the next line: nothing when the lines are used up, the line's
+// error when it does not parse (after which no later line is parsed, and the
+// iterator yields nothing).
+CauseOr<std::optional<FullContextLabel>> parse_labels_next(ParseLabels& state);
 
 }  // namespace quorlith

@@ -21,24 +21,27 @@ Result<std::vector<AccentPhrase>> text_to_accent_phrases(const OpenJtalk& analyz
                                                          std::string_view text) {
   if (text.empty()) return std::vector<AccentPhrase>();
 
-  auto lines = analyzer.text_to_full_context_labels(text);
-  if (auto* error = std::get_if<Cause>(&lines)) {
-    return analyze_text_error(text, label_error(FullContextLabelError::Kind::OpenJtalk, *error));
-  }
-  auto& line_list = std::get<std::vector<std::string>>(lines);
-  std::vector<FullContextLabel> labels;
-  labels.reserve(line_list.size());
-  Cause parse_error;
-  ParseLabels parser(std::move(line_list), &parse_error);
-  while (auto label = parse_labels_next(parser)) labels.push_back(std::move(*label));
-  if (parse_error) {
+  CauseOr<std::vector<std::string>> lines = analyzer.text_to_full_context_labels(text);
+  if (!lines) {
     return analyze_text_error(text,
-                              label_error(FullContextLabelError::Kind::LabelParse, parse_error));
+                              label_error(FullContextLabelError::Kind::OpenJtalk, lines.error()));
+  }
+  std::vector<FullContextLabel> labels;
+  labels.reserve(lines->size());
+  ParseLabels parser(std::move(lines).value());
+  for (;;) {
+    CauseOr<std::optional<FullContextLabel>> label = parse_labels_next(parser);
+    if (!label) {
+      return analyze_text_error(
+          text, label_error(FullContextLabelError::Kind::LabelParse, label.error()));
+    }
+    if (!*label) break;
+    labels.push_back(std::move(**label));
   }
 
-  auto phrases = accent_phrases_from_labels(labels);
-  if (auto* error = std::get_if<Cause>(&phrases)) return analyze_text_error(text, *error);
-  return std::get<std::vector<AccentPhrase>>(std::move(phrases));
+  CauseOr<std::vector<AccentPhrase>> phrases = accent_phrases_from_labels(labels);
+  if (!phrases) return analyze_text_error(text, phrases.error());
+  return std::move(phrases).value();
 }
 
 }  // namespace quorlith

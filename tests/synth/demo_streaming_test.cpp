@@ -1,0 +1,116 @@
+// The demo voice's streaming domain: a feature that renders to the pitch of the
+// query and to silence where it is unvoiced, and renders that do not depend on how
+// the feature is split.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "audio_feature_precompute.h"
+#include "load_into_synthesizer.h"
+#include "core/voice_model_file.h"
+#include "segment_render.h"
+#include "synth_support.h"
+#include "synthesis_stream.h"
+
+namespace quorlith {
+namespace {
+
+constexpr StyleId kStreamingStyle{1};
+
+class DemoStreaming : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shared_ = std::make_shared<SynthesizerShared>(
+        testing::real_runtime(), make_session_options(1, DeviceSpec::cpu()), false);
+    auto file = VoiceModelFile::open(testing::demo_voice_path());
+    ASSERT_TRUE(file) << file.error().message();
+    auto loaded = load_voice_model_body(shared_, **file, OnExistingVoiceModelId::Error);
+    ASSERT_TRUE(loaded) << loaded.error().message();
+  }
+
+  // Frames [10, 50) voiced ("a" at log-f0 5.5, then "o" at 5.3 from frame 30), the
+  // rest silent; then `extra` voiced frames of "e" gliding up in pitch.
+  SharedAudioFeature feature(std::size_t extra = 0) {
+    const std::size_t frames = 60 + extra;
+    std::vector<float> f0(frames, 0.0f);
+    std::vector<float> phoneme(frames * 45, 0.0f);
+    for (std::size_t i = 0; i < frames; ++i) {
+      std::size_t column = 0;
+      if (i >= 10 && i < 50) {
+        f0[i] = i < 30 ? 5.5f : 5.3f;
+        column = i < 30 ? 7 : 30;
+      } else if (i >= 60) {
+        f0[i] = 5.2f + 0.001f * static_cast<float>(i - 60);
+        column = 14;
+      }
+      phoneme[i * 45 + column] = 1.0f;
+    }
+    auto rows = generate_full_intermediate(*shared_, ArrayF32::vector(std::move(f0)),
+                                           ArrayF32::vector(std::move(phoneme)), kStreamingStyle);
+    EXPECT_TRUE(rows) << rows.error().message();
+    return into_shared_audio_feature(AudioFeature(std::move(*rows), kStreamingStyle, {}));
+  }
+
+  std::shared_ptr<SynthesizerShared> shared_;
+};
+
+std::vector<float> samples_of(const std::vector<std::uint8_t>& pcm) {
+  std::vector<float> out;
+  for (std::size_t i = 0; i + 1 < pcm.size(); i += 2) {
+    out.push_back(static_cast<float>(static_cast<std::int16_t>(pcm[i] | pcm[i + 1] << 8)) /
+                  32767.0f);
+  }
+  return out;
+}
+
+TEST_F(DemoStreaming, SoundsAtThePitchAndIsSilentWithoutIt) {
+  const SharedAudioFeature audio = feature();
+  ASSERT_EQ(audio->frame_length(), 60u);
+  const auto pcm = render(*shared_, *audio, whole_range(*audio));
+  ASSERT_TRUE(pcm) << pcm.error().message();
+  const std::vector<float> wave = samples_of(*pcm);
+  ASSERT_EQ(wave.size(), 60u * 256);
+  const std::span<const float> all(wave);
+  EXPECT_EQ(testing::rms(all.subspan(0, 10 * 256)), 0.0);
+  EXPECT_EQ(testing::rms(all.subspan(50 * 256)), 0.0);
+  for (const auto& [first, log_f0] : {std::pair{12, 5.5}, std::pair{32, 5.3}}) {
+    const auto voiced = all.subspan(static_cast<std::size_t>(first) * 256, 16 * 256);
+    EXPECT_GT(testing::rms(voiced), 0.05);
+    EXPECT_NEAR(testing::autocorrelation_pitch_hz(voiced), std::exp(log_f0),
+                std::exp(log_f0) * 0.02);
+  }
+}
+
+TEST_F(DemoStreaming, SegmentsJoinToTheWholeByteForByte) {
+  const SharedAudioFeature audio = feature(200);
+  const std::uint64_t frames = audio->frame_length();
+  const auto whole = render(*shared_, *audio, whole_range(*audio));
+  ASSERT_TRUE(whole);
+  const std::size_t bytes_per_frame = 512;
+  for (std::uint64_t start : {0u, 1u, 17u, 259u, 260u}) {
+    for (std::uint64_t segment : {1u, 7u, 28u, 100u, 1000u}) {
+      auto parts = stream_parts(audio, {start, segment});
+      ASSERT_TRUE(parts);
+      SynthesisStream<asyncs::SingleTasked> stream(
+          make_synthesis_stream_inner<asyncs::SingleTasked>(shared_, std::move(*parts)));
+      ASSERT_EQ(stream.next()->value().size(), 44u);
+      std::vector<std::uint8_t> joined;
+      for (;;) {
+        auto item = stream.next();
+        ASSERT_TRUE(item) << item.error().message();
+        if (!item->has_value()) break;
+        joined.insert(joined.end(), (*item)->begin(), (*item)->end());
+      }
+      ASSERT_EQ(joined.size(), (frames - start) * bytes_per_frame);
+      EXPECT_TRUE(std::equal(joined.begin(), joined.end(),
+                             whole->begin() + static_cast<std::ptrdiff_t>(start * bytes_per_frame)))
+          << start << " " << segment;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorlith

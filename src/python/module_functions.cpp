@@ -80,10 +80,9 @@ QL_MODULE_FUNCTION(audio_query_from_json_fn) {
     if (!kParams.parse(args, nargs, kwnames, &v)) return nullptr;
     std::string_view text;
     if (!extract_text_arg(v[0], "json", &text)) return nullptr;
-    AudioQuery query;
-    json::Fault fault;
-    if (!audio_query_from_json(text, &query, &fault)) return raise_value_error(fault.text());
-    return audio_query_to_python(query);
+    CauseOr<AudioQuery> query = audio_query_from_json(text);
+    if (!query) return raise_value_error(query.error()->message());
+    return audio_query_to_python(*query);
   });
 }
 

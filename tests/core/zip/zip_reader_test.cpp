@@ -10,8 +10,8 @@
 #include "core/zip/file_source.h"
 #include "core/zip/memory_source.h"
 #include "core/zip/name_text.h"
-#include "test_files.h"
-#include "zip_builder.h"
+#include "support/test_files.h"
+#include "support/zip_builder.h"
 
 namespace quorlith::zip {
 namespace {

@@ -14,8 +14,8 @@ namespace quorlith::python::asyncio {
 namespace {
 
 struct CoroutineState {
-  PyRef name;      // interned
-  PyRef qualname;  // "<class>.<name>"
+  PyRef name;                                 // interned
+  PyRef qualname;                             // "<class>.<name>"
   std::unique_ptr<PendingOperation> pending;  // gone once finished or closed
   std::shared_ptr<WakerRecord> waker;         // of the current suspension
   bool running = false;                       // a step is polling (maybe without the GIL)
@@ -172,12 +172,10 @@ void coroutine_dealloc(PyObject* self) noexcept {
 }
 
 PyMethodDef coroutine_methods[] = {
-    {"send", reinterpret_cast<PyCFunction>(&coroutine_send), METH_O,
-     "send($self, _value)\n--\n\n"},
+    {"send", reinterpret_cast<PyCFunction>(&coroutine_send), METH_O, "send($self, _value)\n--\n\n"},
     {"throw", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&coroutine_throw)),
      METH_FASTCALL | METH_KEYWORDS, "throw($self, exc)\n--\n\n"},
-    {"close", reinterpret_cast<PyCFunction>(&coroutine_close), METH_NOARGS,
-     "close($self)\n--\n\n"},
+    {"close", reinterpret_cast<PyCFunction>(&coroutine_close), METH_NOARGS, "close($self)\n--\n\n"},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -201,8 +199,8 @@ PyTypeObject* coroutine_type() {
       {0, nullptr},
   };
   static GilOnceCell<PyObject*> cell;
-  return class_type_object(cell, {"builtins.Coroutine", nullptr, sizeof(Instance<CoroutineState>),
-                                  false, slots, true});
+  return class_type_object(
+      cell, {"builtins.Coroutine", nullptr, sizeof(Instance<CoroutineState>), false, slots, true});
 }
 
 PyObject* make_coroutine(const char* class_name, const char* name,

@@ -26,8 +26,7 @@ PyObject* resolve_suspension(PyObject*, PyObject* future) noexcept {
   Py_RETURN_NONE;
 }
 
-PyMethodDef resolve_suspension_def = {"_resolve_suspension", resolve_suspension, METH_O,
-                                      nullptr};
+PyMethodDef resolve_suspension_def = {"_resolve_suspension", resolve_suspension, METH_O, nullptr};
 
 // Both kept for the life of the process.
 PyObject* resolve_callback() {
@@ -103,8 +102,8 @@ void WakerRecord::wake() {
   PyObject* callback = resolve_callback();
   PyRef scheduled;
   if (callback != nullptr) {
-    scheduled = PyRef::steal(
-        PyObject_CallMethod(loop_, "call_soon_threadsafe", "OO", callback, future_));
+    scheduled =
+        PyRef::steal(PyObject_CallMethod(loop_, "call_soon_threadsafe", "OO", callback, future_));
   }
   if (scheduled) {
     scheduled_ = true;

@@ -44,7 +44,8 @@ Counts& counts() {
 }
 
 // Sleeps `seconds` in slices, stopping early once cancelled.
-Result<int> sleeping_job(double seconds, std::string_view outcome, const asyncs::CancelToken& cancel) {
+Result<int> sleeping_job(double seconds, std::string_view outcome,
+                         const asyncs::CancelToken& cancel) {
   Counts& c = counts();
   c.started++;
   const long now = ++c.running;
@@ -84,11 +85,11 @@ PyObject* pool_job(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject*
     auto operation = std::make_unique<TaskOperation<Result<int>>>(
         PyRef{},
         [seconds, outcome]() -> std::optional<Opened<Result<int>>> {
-          return Opened<Result<int>>{
-              nullptr, asyncs::BlockingThreadPool::run(
-                           [seconds, outcome](const asyncs::CancelToken& cancel) {
-                             return sleeping_job(seconds, outcome, cancel);
-                           })};
+          return Opened<Result<int>>{nullptr,
+                                     asyncs::BlockingThreadPool::run(
+                                         [seconds, outcome](const asyncs::CancelToken& cancel) {
+                                           return sleeping_job(seconds, outcome, cancel);
+                                         })};
         },
         [value](Result<int> result) -> PyObject* {
           if (!into_py_result(std::move(result))) return nullptr;

@@ -16,8 +16,7 @@ bool add_class(PyObject* submodule, const char* name, PyTypeObject* type) {
 }  // namespace
 
 bool add_classes(PyObject* submodule) {
-  return add_onnxruntime_class(submodule) &&
-         add_class(submodule, "OpenJtalk", open_jtalk_type()) &&
+  return add_onnxruntime_class(submodule) && add_class(submodule, "OpenJtalk", open_jtalk_type()) &&
          add_class(submodule, "VoiceModelFile", voice_model_file_type()) &&
          add_class(submodule, "UserDict", user_dict_type());
 }

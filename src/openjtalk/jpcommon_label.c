@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "frontend_prefix_index.h"
 #include "frontend_text.h"
 #include "jpcommon_label_rule.h"
 
@@ -188,11 +189,12 @@ static int JPCommonLabel_insert_pause(JPCommonLabel* label) {
   return 1;
 }
 
+FRONTEND_PREFIX_LOOKUP(find_mora_entry, &jpcommon_mora_list[0].kana, sizeof(jpcommon_mora_list[0]),
+                       jpcommon_mora_list_size)
+
 static const JPCommonLabelMoraRule* find_mora_rule(const char* text) {
-  size_t i;
-  for (i = 0; i < jpcommon_mora_list_size; i++)
-    if (frontend_starts_with(text, jpcommon_mora_list[i].kana)) return &jpcommon_mora_list[i];
-  return NULL;
+  long i = find_mora_entry(text);
+  return i < 0 ? NULL : &jpcommon_mora_list[i];
 }
 
 /* The phoneme with a mora at or before the tail (skipping a trailing pause). */

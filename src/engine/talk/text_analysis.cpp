@@ -27,9 +27,11 @@ Result<std::vector<AccentPhrase>> text_to_accent_phrases(const OpenJtalk& analyz
   CauseOr<void> run =
       analyzer.with_full_context_labels(text, [&](const char* const* lines, int count) {
         labels.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
+        LabelSequence sequence;
         for (int i = 0; i < count; ++i) {
           // A missing line reads as empty, which the label parser refuses.
-          CauseOr<FullContextLabel> label = parse_full_context_label(lines[i] ? lines[i] : "");
+          CauseOr<FullContextLabel> label =
+              parse_full_context_label(lines[i] ? lines[i] : "", &sequence);
           if (!label) {
             parse_error = std::move(label).error();
             return;

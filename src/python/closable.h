@@ -18,6 +18,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -48,8 +49,12 @@ class ClosableLock {
   void wait_write();
   // Takes the write side when it is free and then calls `acquired` (on the thread
   // that freed it, or on this one at once, with no lock of the cell held). Reads
-  // fail from now on. Returns whether it was free at once.
-  bool write_async(std::function<void()> acquired);
+  // fail from now on. Returns 0 when it was free at once, else a ticket for
+  // withdraw_write.
+  std::uint64_t write_async(std::function<void()> acquired);
+  // Takes back a writer queued by write_async, so that reads succeed again. False
+  // when the write side was handed to it meanwhile: the caller then holds it.
+  bool withdraw_write(std::uint64_t ticket);
   // `failed`: the holder ended abruptly, which poisons the lock.
   void release_write(bool failed);
 
@@ -65,7 +70,8 @@ class ClosableLock {
   std::size_t readers_ = 0;
   bool writer_ = false;
   std::size_t waiting_writers_ = 0;
-  std::deque<std::function<void()>> async_writers_;
+  std::deque<std::pair<std::uint64_t, std::function<void()>>> async_writers_;
+  std::uint64_t next_ticket_ = 1;
   bool poisoned_ = false;
 };
 
@@ -86,6 +92,41 @@ class Closable {
   Closable& operator=(const Closable&) = delete;
 
   const char* class_name() const { return class_name_; }
+
+  // The cell as its repr shows it: "ClosableLock { data: Open(<describe(value)>),
+  // poisoned: false, .. }", with "Closed" once closed and "<locked>" while a close
+  // holds or awaits the write side. Never waits; `describe` must not call Python.
+  template <class Describe>
+  std::string debug(Describe&& describe) {
+    std::string data = "<locked>";
+    if (lock().try_read()) {
+      try {
+        data = value_ ? "Open(" + describe(*value_) + ")" : "Closed";
+      } catch (...) {
+        lock().release_read();
+        throw;
+      }
+      lock().release_read();
+    }
+    return "ClosableLock { data: " + data +
+           ", poisoned: " + (lock().poisoned() ? "true" : "false") + ", .. }";
+  }
+
+  // The asyncio form of the same: "AsyncClosableLock { data: Open(...) }" (no poison).
+  template <class Describe>
+  std::string debug_async(Describe&& describe) {
+    std::string data = "<locked>";
+    if (lock().try_read()) {
+      try {
+        data = value_ ? "Open(" + describe(*value_) + ")" : "Closed";
+      } catch (...) {
+        lock().release_read();
+        throw;
+      }
+      lock().release_read();
+    }
+    return "AsyncClosableLock { data: " + data + " }";
+  }
 
   class ReadGuard {
    public:
@@ -119,16 +160,17 @@ class Closable {
     return std::optional<ReadGuard>(std::move(guard));
   }
 
-  // The closing protocol of the blocking flavour. Waits for the calls in flight,
-  // without the GIL or keeping it; the object is destroyed after the write side is
-  // given back, with the GIL held. A second close does nothing. Needs the GIL.
+  // The closing protocol of the blocking flavour. Waits for the calls in flight
+  // without the GIL; WithoutGil releases it for the whole close, WithGil only for
+  // that wait. The object is destroyed after the write side is given back, with the
+  // GIL held. A second close does nothing. Needs the GIL.
   void close_blocking(ClosingWait wait) {
     std::optional<T> taken;
     if (wait == ClosingWait::WithoutGil) {
       ReleaseGil unlocked;
-      taken = close_locked();
+      taken = close_locked(false);
     } else {
-      taken = close_locked();
+      taken = close_locked(true);
     }
     taken.reset();
   }
@@ -158,10 +200,15 @@ class Closable {
   ClosableLock& lock() { return lock_; }
 
  private:
-  std::optional<T> close_locked() {
+  std::optional<T> close_locked(bool release_gil_to_wait) {
     if (!lock_.try_write_or_queue()) {
       log_still_in_use(class_name_);
-      lock_.wait_write();
+      if (release_gil_to_wait) {
+        ReleaseGil unlocked;  // the holder may need the GIL to finish
+        lock_.wait_write();
+      } else {
+        lock_.wait_write();
+      }
     }
     if (lock_.poisoned()) {
       lock_.release_write(false);

@@ -61,7 +61,7 @@ class CMakeBuild(build_ext):
                     "-DCMAKE_BUILD_TYPE=Release",
                     "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG",
                     "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG",
-                    "-DQUORLITH_BENCH=OFF",
+                    "-DQUORLITH_TESTS=OFF", "-DQUORLITH_BENCH=OFF", "-DQUORLITH_FUZZ=OFF",
                     f"-DQUORLITH_ONNXRUNTIME={runtime}",
                 ],
                 check=True,

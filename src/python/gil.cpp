@@ -14,7 +14,7 @@ struct Gate {
   std::mutex mutex;
   std::condition_variable drained;
   bool closed = false;
-  int inside = 0;              // threads between passing the gate and holding the GIL
+  int inside = 0;              // threads past the gate that take or hold the GIL
   std::thread::id finalizing;  // the thread that closed the gate
 };
 

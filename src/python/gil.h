@@ -43,13 +43,17 @@ class ReleaseGil {
 
 // Runs `f` with the GIL on any thread (holding it already or not). Returns false,
 // without running `f`, when the interpreter is shutting down. `f` must not throw.
+//
+// The thread stays inside the gate until it has let the GIL go again: `f` may run
+// Python code that drops and retakes the GIL (I/O, the switch interval), and a retake
+// once finalisation has begun would end the thread.
 template <class F>
 bool with_gil(F&& f) noexcept {
   if (!gil_gate::enter()) return false;
   const PyGILState_STATE state = PyGILState_Ensure();
-  gil_gate::leave();
   std::forward<F>(f)();
   PyGILState_Release(state);
+  gil_gate::leave();
   return true;
 }
 

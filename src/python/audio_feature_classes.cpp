@@ -9,6 +9,7 @@
 #include "python/arguments.h"
 #include "python/boundary.h"
 #include "python/cast.h"
+#include "python/class_repr.h"
 #include "python/classes.h"
 #include "python/convert_errors.h"
 #include "python/exceptions.h"
@@ -97,7 +98,7 @@ PyObject* richcompare(PyObject* self, PyObject* other, int op) noexcept {
 PyObject* feature_repr(PyObject* self) noexcept {
   return guard([&]() -> PyObject* {
     const std::string text =
-        "<quorlith_core.AudioFeature core=<" + debug_text(*feature_of(self)) + ">>";
+        std::string("<quorlith_core.AudioFeature ") + kReprLabel + "=<" + debug_text(*feature_of(self)) + ">>";
     return text_to_python(text);
   });
 }

@@ -143,7 +143,7 @@ QL_BLOCKING_METHOD(load_voice_model_method) {
       if (!read) return nullptr;
       auto file = model->read();
       if (!file) return nullptr;
-      loaded.emplace((*read).synthesizer.load_voice_model(***file, on_existing));
+      loaded.emplace((**read).synthesizer.load_voice_model(***file, on_existing));
     }
     return none_or_raise(*loaded);
   });

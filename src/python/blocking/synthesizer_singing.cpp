@@ -15,6 +15,7 @@
 #include "python/return_values.h"
 #include "python/song_records.h"
 #include "singing_queries.h"
+#include "synthesis_stream.h"
 
 namespace quorlith::python::blocking {
 namespace {

@@ -7,7 +7,7 @@
 #include "core/adjust/decoder_padding.h"
 #include "core/adjust/output_checks.h"
 #include "core/infer/operation_io.h"
-#include "infer_support.h"
+#include "support/infer_support.h"
 
 namespace quorlith {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "core/infer/operation_io.h"
 #include "core/status/ensure_acceptable.h"
-#include "infer_support.h"
+#include "support/infer_support.h"
 #include "log.h"
 #include "support/lock_checked_sink.h"
 

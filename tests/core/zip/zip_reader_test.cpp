@@ -10,8 +10,8 @@
 #include "core/zip/file_source.h"
 #include "core/zip/memory_source.h"
 #include "core/zip/name_text.h"
-#include "test_files.h"
-#include "zip_builder.h"
+#include "support/test_files.h"
+#include "support/zip_builder.h"
 
 namespace quorlith::zip {
 namespace {
@@ -38,13 +38,23 @@ struct OpenedFile {
   Cause failure;
 };
 
+// The failure of a reading, or null when it succeeded.
+template <class T>
+Cause failure_of(const CauseOr<T>& result) {
+  return result ? nullptr : result.error();
+}
+
 OpenedFile open_fixture(const std::string& name) {
   OpenedFile out;
-  if (Cause e = FileSource::open(voice_model_fixture(name), &out.file)) {
-    ADD_FAILURE() << "cannot open fixture " << name << ": " << e->message();
+  CauseOr<std::unique_ptr<FileSource>> file = FileSource::open(voice_model_fixture(name));
+  if (!file) {
+    ADD_FAILURE() << "cannot open fixture " << name << ": " << file.error()->message();
     return out;
   }
-  out.failure = open_zip_reader(*out.file, &out.reader);
+  out.file = std::move(file).value();
+  CauseOr<std::unique_ptr<ZipReader>> reader = open_zip_reader(*out.file);
+  out.failure = failure_of(reader);
+  if (reader) out.reader = std::move(reader).value();
   return out;
 }
 
@@ -62,12 +72,12 @@ std::string read_named(ZipReader& reader, const std::string& name) {
     ADD_FAILURE() << "no entry " << name;
     return {};
   }
-  std::vector<std::uint8_t> bytes;
-  if (Cause e = read_zip_entry(reader, *index, &bytes)) {
-    ADD_FAILURE() << name << ": " << e->message();
+  CauseOr<std::vector<std::uint8_t>> bytes = read_zip_entry(reader, *index);
+  if (!bytes) {
+    ADD_FAILURE() << name << ": " << bytes.error()->message();
     return {};
   }
-  return std::string(bytes.begin(), bytes.end());
+  return std::string(bytes->begin(), bytes->end());
 }
 
 // In-memory archives, for faults that are easier built than shipped.
@@ -79,13 +89,14 @@ struct InMemory {
   explicit InMemory(std::string archive) : bytes(std::move(archive)) {
     source = std::make_unique<MemorySource>(std::span<const std::uint8_t>(
         reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-    failure = open_zip_reader(*source, &reader);
+    CauseOr<std::unique_ptr<ZipReader>> opened = open_zip_reader(*source);
+    failure = failure_of(opened);
+    if (opened) reader = std::move(opened).value();
   }
   Cause read(std::size_t index, std::string* out = nullptr) {
-    std::vector<std::uint8_t> data;
-    Cause e = read_zip_entry(*reader, index, &data);
-    if (out) out->assign(data.begin(), data.end());
-    return e;
+    CauseOr<std::vector<std::uint8_t>> data = read_zip_entry(*reader, index);
+    if (out && data) out->assign(data->begin(), data->end());
+    return failure_of(data);
   }
 };
 
@@ -144,21 +155,19 @@ TEST(ZipReader, RefusesArchivesItCannotOpen) {
 TEST(ZipReader, ChecksEachEntryAsItIsRead) {
   OpenedFile bad_crc = open_fixture("bad_crc_manifest.qlm");
   ASSERT_EQ(bad_crc.failure, nullptr);
-  std::vector<std::uint8_t> bytes;
-  Cause e = read_zip_entry(*bad_crc.reader, 0, &bytes);
+  Cause e = failure_of(read_zip_entry(*bad_crc.reader, 0));
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->message(), "a computed CRC32 value did not match the expected value");
-  EXPECT_TRUE(bytes.empty());
 
   OpenedFile zeros = open_fixture("local_header_zeros.qlm");
   ASSERT_EQ(zeros.failure, nullptr);
-  e = read_zip_entry(*zeros.reader, 0, &bytes);
+  e = failure_of(read_zip_entry(*zeros.reader, 0));
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->message(), "Encountered an unexpected header (actual: 0x0, expected: 0x4034b50).");
   // The other entries of that archive are sound.
   EXPECT_EQ(read_named(*zeros.reader, "decode.onnx"), placeholder_model("decode.onnx"));
 
-  e = read_zip_entry(*zeros.reader, zeros.reader->entries().size(), &bytes);
+  e = failure_of(read_zip_entry(*zeros.reader, zeros.reader->entries().size()));
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->message(), "entry index was out of bounds");
 }
@@ -173,12 +182,12 @@ TEST(ZipReader, RefusesAnEntryLargerThanItsLimitAsSoonAsItIs) {
     entry.uncompressed_size = 10;
     InMemory zip(build_zip({entry}));
     ASSERT_EQ(zip.failure, nullptr);
-    std::vector<std::uint8_t> bytes;
-    EXPECT_EQ(read_zip_entry(*zip.reader, 0, &bytes, data.size()), nullptr) << deflate;
-    EXPECT_EQ(bytes.size(), data.size());
+    CauseOr<std::vector<std::uint8_t>> bytes = read_zip_entry(*zip.reader, 0, data.size());
+    ASSERT_TRUE(bytes) << deflate;
+    EXPECT_EQ(bytes->size(), data.size());
     for (std::uint64_t limit :
          {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{data.size() - 1}}) {
-      Cause e = read_zip_entry(*zip.reader, 0, &bytes, limit);
+      Cause e = failure_of(read_zip_entry(*zip.reader, 0, limit));
       ASSERT_NE(e, nullptr) << deflate << " " << limit;
       EXPECT_EQ(e->message(),
                 "the entry is larger than the limit of " + std::to_string(limit) + " bytes");
@@ -197,9 +206,10 @@ TEST(ZipReader, GivesNamesTextByTheFlagTheUnicodePathOrPlainAscii) {
   EXPECT_EQ(unicode.reader->entries().back().name_text, "デコード.onnx");
   EXPECT_EQ(flagged.reader->entries().back().name_text, std::nullopt);
   // A name without text is still read by its position.
-  std::vector<std::uint8_t> bytes;
-  ASSERT_EQ(read_zip_entry(*plain.reader, plain.reader->entries().size() - 1, &bytes), nullptr);
-  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), placeholder_model("デコード.onnx"));
+  CauseOr<std::vector<std::uint8_t>> bytes =
+      read_zip_entry(*plain.reader, plain.reader->entries().size() - 1);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(std::string(bytes->begin(), bytes->end()), placeholder_model("デコード.onnx"));
 }
 
 TEST(ZipReader, NameTextRule) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "test_files.h"
-#include "zip_builder.h"
+#include "support/test_files.h"
+#include "support/zip_builder.h"
 
 namespace quorlith {
 namespace {

@@ -18,8 +18,8 @@
 #include "core/voice_model_flavours.h"
 #include "load_into_synthesizer.h"
 #include "support/paths.h"
-#include "test_files.h"
-#include "zip_builder.h"
+#include "support/test_files.h"
+#include "support/zip_builder.h"
 
 namespace quorlith {
 namespace {

@@ -18,7 +18,7 @@
 #include "core/infer/runtimes/devices.h"
 #include "core/infer/runtimes/onnxruntime.h"
 #include "core/infer/session_builder.h"
-#include "infer_support.h"
+#include "support/infer_support.h"
 #include "log.h"
 #include "support/lock_checked_sink.h"
 #include "support/paths.h"

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "core/adjust/decoder_padding.h"
-#include "infer_support.h"
+#include "support/infer_support.h"
 
 namespace quorlith {
 namespace {

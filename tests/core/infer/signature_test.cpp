@@ -7,7 +7,7 @@
 #include "core/infer/operation_io.h"
 #include "core/infer/session_builder.h"
 #include "core/status/status.h"
-#include "infer_support.h"
+#include "support/infer_support.h"
 
 namespace quorlith {
 namespace {

@@ -42,6 +42,11 @@ def probe():
     return _ql_probe
 
 
+def with_helpers(code: str) -> str:
+    """`code` for run_python, with blocking_helpers importable."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    return f"import sys\nsys.path.insert(0, {here!r})\n" + textwrap.dedent(code)
+
 PROBE_IMPORT = """
 import os, sys
 sys.path.insert(0, os.environ["QL_PROBE_DIR"])

@@ -9,8 +9,8 @@ namespace quorlith::python {
 namespace {
 
 bool set_text(PyObject* type, const char* name, std::string_view value) {
-  PyRef text =
-      PyRef::steal(PyUnicode_FromStringAndSize(value.data(), static_cast<Py_ssize_t>(value.size())));
+  PyRef text = PyRef::steal(
+      PyUnicode_FromStringAndSize(value.data(), static_cast<Py_ssize_t>(value.size())));
   return text && PyObject_SetAttrString(type, name, text.get()) == 0;
 }
 

@@ -68,8 +68,7 @@ PyObject* runtime_object_get(Flavour flavour, WrapRuntime wrap) {
   }));
 }
 
-PyObject* runtime_object_load_once(Flavour flavour, WrapRuntime wrap,
-                                   const std::string& filename) {
+PyObject* runtime_object_load_once(Flavour flavour, WrapRuntime wrap, const std::string& filename) {
   return new_reference(cell_of(flavour).get_or_init([&]() -> std::optional<PyObject*> {
     const std::string path = runtime_library_path(filename);
     std::optional<Result<const Onnxruntime*>> outcome;

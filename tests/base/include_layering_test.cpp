@@ -125,9 +125,6 @@ std::optional<std::string> resolve(const fs::path& src, const std::string& from,
     const fs::path beside = fs::path(from).parent_path() / include.name;
     if (exists(beside)) return beside.lexically_normal().string();
   }
-  // The front end's include directory is public.
-  const fs::path front_end = fs::path("openjtalk") / include.name;
-  if (exists(front_end)) return front_end.string();
   return std::nullopt;
 }
 

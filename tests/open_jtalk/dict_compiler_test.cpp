@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/talk/user_dict/user_dict_csv.h"
-#include "mecab.h"
+#include "openjtalk/mecab.h"
 #include "open_jtalk/mecab/temp_file.h"
 #include "support/paths.h"
 

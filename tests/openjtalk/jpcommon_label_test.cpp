@@ -1,4 +1,4 @@
-#include "jpcommon_label.h"
+#include "openjtalk/jpcommon_label.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "jpcommon_label_rule.h"
+#include "openjtalk/jpcommon_label_rule.h"
 #include "support/label_lines.h"
 #include "support/printed_text.h"
 #include "support/stderr_capture.h"

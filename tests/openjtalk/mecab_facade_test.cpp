@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "mecab.h"
-#include "mecab_library.h"
+#include "openjtalk/mecab.h"
+#include "openjtalk/mecab_library.h"
 #include "support/paths.h"
 #include "support/stderr_capture.h"
 

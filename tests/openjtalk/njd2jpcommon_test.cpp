@@ -1,12 +1,12 @@
-#include "njd2jpcommon.h"
+#include "openjtalk/njd2jpcommon.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
-#include "jpcommon.h"
-#include "njd2jpcommon_rule.h"
+#include "openjtalk/jpcommon.h"
+#include "openjtalk/njd2jpcommon_rule.h"
 #include "support/njd_words.h"
 #include "support/printed_text.h"
 #include "support/stderr_capture.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "njd_set_accent_phrase.h"
-#include "njd_set_accent_type.h"
+#include "openjtalk/njd_set_accent_phrase.h"
+#include "openjtalk/njd_set_accent_type.h"
 #include "support/njd_words.h"
 #include "support/stderr_capture.h"
 

@@ -1,4 +1,4 @@
-#include "njd_set_digit.h"
+#include "openjtalk/njd_set_digit.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "njd_set_digit_rule.h"
+#include "openjtalk/njd_set_digit_rule.h"
 #include "support/njd_words.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "njd_set_pronunciation.h"
+#include "openjtalk/njd_set_pronunciation.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "njd_set_pronunciation_rule.h"
+#include "openjtalk/njd_set_pronunciation_rule.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "njd_set_unvoiced_vowel.h"
+#include "openjtalk/njd_set_unvoiced_vowel.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "njd_set_long_vowel.h"
-#include "njd_set_unvoiced_vowel_rule.h"
+#include "openjtalk/njd_set_long_vowel.h"
+#include "openjtalk/njd_set_unvoiced_vowel_rule.h"
 #include "support/njd_words.h"
 #include "support/stderr_capture.h"
 

@@ -1,4 +1,4 @@
-#include "njd.h"
+#include "openjtalk/njd.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "njd_node.h"
+#include "openjtalk/njd_node.h"
 #include "support/njd_words.h"
 #include "support/printed_text.h"
 #include "support/stderr_capture.h"

@@ -1,4 +1,4 @@
-#include "text2mecab.h"
+#include "openjtalk/text2mecab.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/stderr_capture.h"
-#include "text2mecab_table.h"
+#include "openjtalk/text2mecab_table.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "python/class_repr.h"
 #include "python/meta_records.h"
 #include "python/module_attrs.h"
-#include "python/onnxruntime_constants.h"
 #include "python/once_cell.h"
+#include "python/onnxruntime_constants.h"
 #include "python/refused_constructors.h"
 #include "python/runtime_objects.h"
 
@@ -80,9 +80,9 @@ PyTypeObject* onnxruntime_type() {
       {0, nullptr},
   };
   static GilOnceCell<PyObject*> cell;
-  return class_type_object(cell, {"builtins.Onnxruntime",
-                                  "Onnxruntime($cls, *_args, **_kwargs)\n--\n\n",
-                                  sizeof(Instance<Payload>), true, slots});
+  return class_type_object(cell,
+                           {"builtins.Onnxruntime", "Onnxruntime($cls, *_args, **_kwargs)\n--\n\n",
+                            sizeof(Instance<Payload>), true, slots});
 }
 
 const Onnxruntime* onnxruntime_argument(PyObject* obj, const char* name) {

@@ -32,8 +32,8 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexce
 
 // load(path) and save(path).
 template <class Run>
-PyObject* file_member(const char* member, PyObject* self, PyObject* const* args,
-                      Py_ssize_t nargs, PyObject* kwnames, Run run) {
+PyObject* file_member(const char* member, PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                      PyObject* kwnames, Run run) {
   static constexpr const char* kParams[] = {"path"};
   const Signature signature{member, kClassName, kParams, 1};
   PyObject* v[1];
@@ -144,9 +144,11 @@ PyObject* repr(PyObject* self) noexcept {
   });
 }
 
-#define QL_FASTCALL_ENTRY(name, fn, signature)                                                 \
-  {name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn)),                     \
-   METH_FASTCALL | METH_KEYWORDS, signature}
+#define QL_FASTCALL_ENTRY(name, fn, signature)                             \
+  {                                                                        \
+    name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn)), \
+        METH_FASTCALL | METH_KEYWORDS, signature                           \
+  }
 
 PyMethodDef methods[] = {
     QL_FASTCALL_ENTRY("load", load, "load($self, path)\n--\n\n"),

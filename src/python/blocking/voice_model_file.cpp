@@ -144,9 +144,9 @@ PyTypeObject* voice_model_file_type() {
       {0, nullptr},
   };
   static GilOnceCell<PyObject*> cell;
-  return class_type_object(cell, {"builtins.VoiceModelFile",
-                                  "VoiceModelFile($cls, *_args, **_kwargs)\n--\n\n",
-                                  sizeof(Instance<Payload>), true, slots});
+  return class_type_object(
+      cell, {"builtins.VoiceModelFile", "VoiceModelFile($cls, *_args, **_kwargs)\n--\n\n",
+             sizeof(Instance<Payload>), true, slots});
 }
 
 std::shared_ptr<VoiceModelFileCell> voice_model_file_argument(PyObject* obj, const char* name) {

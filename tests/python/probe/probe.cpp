@@ -23,6 +23,7 @@
 #include "python/gil.h"
 #include "python/logging_bridge.h"
 #include "python/py_ref.h"
+#include "probe_coroutines.h"
 
 namespace quorlith::python {
 namespace {
@@ -237,6 +238,7 @@ PyMODINIT_FUNC PyInit__ql_probe() {
     if (!module) return nullptr;
     install_logging_bridge();
     if (!gil_gate::install_shutdown_hook()) return nullptr;
+    if (!add_coroutine_probes(module.get())) return nullptr;
     return module.release();
   });
 }

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "error.h"
+#include "log.h"
 #include "python/exceptions.h"
 #include "python/gil.h"
 #include "python/once_cell.h"
@@ -69,6 +70,9 @@ PyObject* runtime_object_get(Flavour flavour, WrapRuntime wrap) {
 }
 
 PyObject* runtime_object_load_once(Flavour flavour, WrapRuntime wrap, const std::string& filename) {
+  // The load's records reach Python once the cell's lock is given back, so that a
+  // handler may ask for the runtime too.
+  log::HoldRecords held;
   return new_reference(cell_of(flavour).get_or_init([&]() -> std::optional<PyObject*> {
     const std::string path = runtime_library_path(filename);
     std::optional<Result<const Onnxruntime*>> outcome;

@@ -126,3 +126,43 @@ def test_text_signatures():
     assert Onnxruntime.get.__text_signature__ == "()"
     assert Onnxruntime.load_once.__text_signature__ == "(*, filename=...)"
     assert Onnxruntime.supported_devices.__text_signature__ == "($self)"
+
+
+def test_log_handlers_of_a_load_may_use_the_class(python):
+    # A runtime newer than the supported range loads with a warning. Its handler
+    # runs while other threads wait for the load; they wait without the GIL, and the
+    # handler itself may ask the class for the runtime that is being made.
+    out = evaluate(
+        python,
+        """
+import logging, os, threading
+from quorlith_core.blocking import Onnxruntime
+os.environ["QL_FAKE_ORT_VERSION"] = "1.30.0"
+in_handler, release = threading.Event(), threading.Event()
+seen = []
+class Blocks(logging.Handler):
+    def emit(self, record):
+        seen.append(record.getMessage().endswith("互換性の問題があるかもしれません"))
+        in_handler.set()
+        release.wait()
+        seen.append(type(Onnxruntime.get()).__name__)
+logging.getLogger("quorlith_core.infer.runtimes.onnxruntime").addHandler(Blocks())
+results = {}
+def load(key):
+    results[key] = Onnxruntime.load_once(filename=os.environ["QL_FAKE_ORT"])
+first = threading.Thread(target=load, args=("first",), daemon=True)
+first.start()
+in_handler.wait()
+second = threading.Thread(target=load, args=("second",), daemon=True)
+second.start()
+getter = threading.Thread(target=lambda: results.update(get=Onnxruntime.get()), daemon=True)
+getter.start()
+threading.Event().wait(0.2)
+release.set()
+for t in (first, second, getter):
+    t.join(20)
+print([seen, sorted(results), len({id(v) for v in results.values() if v is not None}),
+       any(t.is_alive() for t in (first, second, getter))])
+""",
+    )
+    assert out == [[True, "Onnxruntime"], ["first", "get", "second"], 1, False]

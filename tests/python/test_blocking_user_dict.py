@@ -202,3 +202,24 @@ def test_constructor_and_signatures():
         "to_dict": "($self)",
     }
     assert {name: getattr(UserDict, name).__text_signature__ for name in expected} == expected
+
+
+def test_to_dict_makes_the_python_words_after_releasing_the_lock(monkeypatch):
+    # The word class runs Python code; here it edits the dictionary being listed,
+    # which would wait for ever on a lock still held. The listing is one moment's.
+    d, (a, b) = filled(A, B)
+    real = quorlith_core.UserDictWord
+    added = []
+
+    def making(**fields):
+        if not added:
+            added.append(d.add_word(C))
+            added.append(repr(d))
+        return real(**fields)
+
+    monkeypatch.setattr(quorlith_core, "UserDictWord", making)
+    listed = d.to_dict()
+    monkeypatch.undo()
+    assert list(listed.items()) == [(a, A), (b, B)]
+    assert list(d.to_dict().items()) == [(a, A), (b, B), (added[0], C)]
+    assert str(added[0]) in added[1]

@@ -28,37 +28,40 @@ static int clamp(long long value, int lo, int hi) {
 
 /* ---- records ---- */
 
+/* Each record and its texts are one allocation: the texts follow the record. */
+static char* place_text(char** at, const char* text) {
+  size_t size = strlen(text) + 1;
+  char* placed = *at;
+  memcpy(placed, text, size);
+  *at += size;
+  return placed;
+}
+
 static JPCommonLabelPhoneme* new_phoneme(const char* text) {
-  JPCommonLabelPhoneme* p = calloc(1, sizeof(*p));
+  JPCommonLabelPhoneme* p = malloc(sizeof(*p) + strlen(text) + 1);
+  char* at;
   if (p == NULL) return NULL;
-  p->phoneme = frontend_copy_text(text);
-  if (p->phoneme == NULL) {
-    free(p);
-    return NULL;
-  }
+  memset(p, 0, sizeof(*p));
+  at = (char*)(p + 1);
+  p->phoneme = place_text(&at, text);
   return p;
 }
 
 static void free_phoneme(JPCommonLabelPhoneme* p) {
-  if (p == NULL) return;
-  free(p->phoneme);
   free(p);
 }
 
 static JPCommonLabelMora* new_mora(const char* text) {
-  JPCommonLabelMora* m = calloc(1, sizeof(*m));
+  JPCommonLabelMora* m = malloc(sizeof(*m) + strlen(text) + 1);
+  char* at;
   if (m == NULL) return NULL;
-  m->mora = frontend_copy_text(text);
-  if (m->mora == NULL) {
-    free(m);
-    return NULL;
-  }
+  memset(m, 0, sizeof(*m));
+  at = (char*)(m + 1);
+  m->mora = place_text(&at, text);
   return m;
 }
 
 static void free_mora(JPCommonLabelMora* m) {
-  if (m == NULL) return;
-  free(m->mora);
   free(m);
 }
 
@@ -70,11 +73,6 @@ static const char* find_code(const JPCommonLabelCodeRule* list, size_t size, con
 }
 
 static void free_word(JPCommonLabelWord* w) {
-  if (w == NULL) return;
-  free(w->pron);
-  free(w->pos);
-  free(w->ctype);
-  free(w->cform);
   free(w);
 }
 
@@ -104,15 +102,17 @@ static JPCommonLabelWord* JPCommonLabelWord_initialize(const char* pron, const c
             cform);
     cform_code = kAbsent;
   }
-  w = calloc(1, sizeof(*w));
-  if (w == NULL) return NULL;
-  w->pron = frontend_copy_text(pron);
-  w->pos = frontend_copy_text(pos_code);
-  w->ctype = frontend_copy_text(ctype_code);
-  w->cform = frontend_copy_text(cform_code);
-  if (w->pron == NULL || w->pos == NULL || w->ctype == NULL || w->cform == NULL) {
-    free_word(w);
-    return NULL;
+  {
+    char* at;
+    size_t texts = strlen(pron) + strlen(pos_code) + strlen(ctype_code) + strlen(cform_code) + 4;
+    w = malloc(sizeof(*w) + texts);
+    if (w == NULL) return NULL;
+    memset(w, 0, sizeof(*w));
+    at = (char*)(w + 1);
+    w->pron = place_text(&at, pron);
+    w->pos = place_text(&at, pos_code);
+    w->ctype = place_text(&at, ctype_code);
+    w->cform = place_text(&at, cform_code);
   }
   return w;
 }

@@ -81,17 +81,35 @@ void ClosableLock::wait_write(HoldOwner owner) {
   writer_ = true;
 }
 
-bool ClosableLock::write_async(std::function<void()> acquired) {
+std::uint64_t ClosableLock::write_async(std::function<void()> acquired) {
   {
     std::lock_guard lock(mutex_);
     if (writer_ || readers_ > 0 || !holds_.empty() || waiting_writers_ > 0 ||
         !async_writers_.empty()) {
-      async_writers_.push_back(std::move(acquired));
-      return false;
+      const std::uint64_t ticket = next_ticket_++;
+      async_writers_.emplace_back(ticket, std::move(acquired));
+      return ticket;
     }
     writer_ = true;
   }
   acquired();
+  return 0;
+}
+
+bool ClosableLock::withdraw_write(std::uint64_t ticket) {
+  std::function<void()> withdrawn;
+  std::function<void()> granted;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = async_writers_.begin();
+    while (it != async_writers_.end() && it->first != ticket) ++it;
+    if (it == async_writers_.end()) return false;
+    withdrawn = std::move(it->second);
+    async_writers_.erase(it);
+    granted = grant_locked();
+    changed_.notify_all();
+  }
+  if (granted) granted();
   return true;
 }
 
@@ -120,7 +138,7 @@ std::function<void()> ClosableLock::grant_locked() {
     return {};
   }
   writer_ = true;
-  std::function<void()> next = std::move(async_writers_.front());
+  std::function<void()> next = std::move(async_writers_.front().second);
   async_writers_.pop_front();
   return next;
 }

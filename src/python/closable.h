@@ -67,8 +67,12 @@ class ClosableLock {
   void wait_write(HoldOwner owner = this_thread_owner());
   // Takes the write side when it is free and then calls `acquired` (on the thread
   // that freed it, or on this one at once, with no lock of the cell held). Reads
-  // fail from now on. Returns whether it was free at once.
-  bool write_async(std::function<void()> acquired);
+  // fail from now on. Returns 0 when it was free at once, else a ticket for
+  // withdraw_write.
+  std::uint64_t write_async(std::function<void()> acquired);
+  // Takes back a writer queued by write_async, so that reads succeed again. False
+  // when the write side was handed to it meanwhile: the caller then holds it.
+  bool withdraw_write(std::uint64_t ticket);
   // `failed`: the holder ended abruptly, which poisons the lock.
   void release_write(bool failed);
 
@@ -87,7 +91,8 @@ class ClosableLock {
   std::vector<std::pair<HoldOwner, std::size_t>> holds_;  // owner, count
   bool writer_ = false;
   std::size_t waiting_writers_ = 0;
-  std::deque<std::function<void()>> async_writers_;
+  std::deque<std::pair<std::uint64_t, std::function<void()>>> async_writers_;
+  std::uint64_t next_ticket_ = 1;
   bool poisoned_ = false;
 };
 
@@ -143,6 +148,22 @@ class Closable {
     }
     return "ClosableLock { data: " + data +
            ", poisoned: " + (lock().poisoned() ? "true" : "false") + ", .. }";
+  }
+
+  // The asyncio form of the same: "AsyncClosableLock { data: Open(...) }" (no poison).
+  template <class Describe>
+  std::string debug_async(Describe&& describe) {
+    std::string data = "<locked>";
+    if (lock().try_read()) {
+      try {
+        data = value_ ? "Open(" + describe(*value_) + ")" : "Closed";
+      } catch (...) {
+        lock().release_read();
+        throw;
+      }
+      lock().release_read();
+    }
+    return "AsyncClosableLock { data: " + data + " }";
   }
 
   class ReadGuard {

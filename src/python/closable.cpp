@@ -81,13 +81,13 @@ void ClosableLock::wait_write(HoldOwner owner) {
   writer_ = true;
 }
 
-std::uint64_t ClosableLock::write_async(std::function<void()> acquired) {
+std::uint64_t ClosableLock::write_async(std::function<void()> acquired, HoldOwner owner) {
   {
     std::lock_guard lock(mutex_);
-    if (writer_ || readers_ > 0 || !holds_.empty() || waiting_writers_ > 0 ||
+    if (writer_ || readers_ > 0 || holds_except(owner) > 0 || waiting_writers_ > 0 ||
         !async_writers_.empty()) {
       const std::uint64_t ticket = next_ticket_++;
-      async_writers_.emplace_back(ticket, std::move(acquired));
+      async_writers_.push_back({ticket, owner, std::move(acquired)});
       return ticket;
     }
     writer_ = true;
@@ -102,9 +102,9 @@ bool ClosableLock::withdraw_write(std::uint64_t ticket) {
   {
     std::lock_guard lock(mutex_);
     auto it = async_writers_.begin();
-    while (it != async_writers_.end() && it->first != ticket) ++it;
+    while (it != async_writers_.end() && it->ticket != ticket) ++it;
     if (it == async_writers_.end()) return false;
-    withdrawn = std::move(it->second);
+    withdrawn = std::move(it->acquired);
     async_writers_.erase(it);
     granted = grant_locked();
     changed_.notify_all();
@@ -133,12 +133,12 @@ bool ClosableLock::poisoned() const {
 std::function<void()> ClosableLock::grant_locked() {
   // Blocking writers wake through the condition; an asynchronous one is handed the
   // lock only when no blocking writer is waiting for it.
-  if (writer_ || readers_ > 0 || !holds_.empty() || waiting_writers_ > 0 ||
-      async_writers_.empty()) {
+  if (writer_ || readers_ > 0 || waiting_writers_ > 0 || async_writers_.empty() ||
+      holds_except(async_writers_.front().owner) > 0) {
     return {};
   }
   writer_ = true;
-  std::function<void()> next = std::move(async_writers_.front().second);
+  std::function<void()> next = std::move(async_writers_.front().acquired);
   async_writers_.pop_front();
   return next;
 }

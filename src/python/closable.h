@@ -68,8 +68,8 @@ class ClosableLock {
   // Takes the write side when it is free and then calls `acquired` (on the thread
   // that freed it, or on this one at once, with no lock of the cell held). Reads
   // fail from now on. Returns 0 when it was free at once, else a ticket for
-  // withdraw_write.
-  std::uint64_t write_async(std::function<void()> acquired);
+  // withdraw_write. The holds of `owner` do not count (0: every hold counts).
+  std::uint64_t write_async(std::function<void()> acquired, HoldOwner owner = 0);
   // Takes back a writer queued by write_async, so that reads succeed again. False
   // when the write side was handed to it meanwhile: the caller then holds it.
   bool withdraw_write(std::uint64_t ticket);
@@ -91,7 +91,12 @@ class ClosableLock {
   std::vector<std::pair<HoldOwner, std::size_t>> holds_;  // owner, count
   bool writer_ = false;
   std::size_t waiting_writers_ = 0;
-  std::deque<std::pair<std::uint64_t, std::function<void()>>> async_writers_;
+  struct AsyncWriter {
+    std::uint64_t ticket;
+    HoldOwner owner;
+    std::function<void()> acquired;
+  };
+  std::deque<AsyncWriter> async_writers_;
   std::uint64_t next_ticket_ = 1;
   bool poisoned_ = false;
 };
@@ -237,10 +242,10 @@ class Closable {
 
   ClosableLock& lock() { return *lock_; }
 
-  // A read hold of the calling thread, or nothing (no error set) while the cell is
-  // being closed or is closed. It keeps the lock alive, not the object.
-  std::optional<ReadHold> try_hold() {
-    const HoldOwner owner = this_thread_owner();
+  // A read hold of the calling thread (or of `owner`), or nothing (no error set)
+  // while the cell is being closed or is closed. It keeps the lock alive, not the
+  // object.
+  std::optional<ReadHold> try_hold(HoldOwner owner = this_thread_owner()) {
     if (lock_->poisoned() || !lock_->try_hold(owner)) return std::nullopt;
     ReadHold hold(lock_, owner);
     if (!value_) return std::nullopt;

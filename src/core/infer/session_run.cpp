@@ -1,7 +1,9 @@
 #include "core/infer/session_run.h"
 
 #include <cstring>
+#include <exception>
 #include <mutex>
+#include <string>
 
 #include "asyncs/worker_pool.h"
 #include "core/infer/deferred_release.h"
@@ -282,10 +284,22 @@ class CancellableRunTask final : public asyncs::TaskSource<RunResult> {
                      c->outputs.data(), &on_async_run_done, c);
     lock.lock();
     if (status != nullptr) {
-      // Not started: the callback will not come.
-      shared_->running_options = nullptr;
-      completion.reset();
-      return fail(lock, ort_status_cause(api, status));
+      // Refused (a session of one intra-op thread has no pool to run it on): the
+      // same run, synchronous on a worker, stopped through the same run options.
+      api.ReleaseStatus(status);
+      try {
+        asyncs::WorkerPool::shared().submit([c] {
+          OrtStatus* done = ort_api().Run(c->cell->session(), c->run_options.get(),
+                                          c->inputs.names().data(), c->inputs.values().data(),
+                                          c->inputs.size(), c->cell->output_names().data(),
+                                          c->outputs.size(), c->outputs.data());
+          on_async_run_done(c, c->outputs.data(), c->outputs.size(), done);
+        });
+      } catch (const std::exception& e) {
+        shared_->running_options = nullptr;
+        completion.reset();
+        return fail(lock, make_cause(std::string("the run could not start: ") + e.what()));
+      }
     }
     completion.release();  // the callback owns it now
     return std::nullopt;

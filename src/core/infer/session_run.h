@@ -44,7 +44,9 @@ RunResult run_blocking(RunRequest request);
 // result is dropped.
 // Cancellable: waits for the cell's lock without a thread and uses the runtime's
 // asynchronous run; abandoning it asks the runtime to stop and frees the session
-// at once (the runtime's completion owns what the runtime may still use).
+// at once (the runtime's completion owns what the runtime may still use). A session
+// that the runtime will not run asynchronously (one intra-op thread) runs on a worker
+// instead, stopped the same way through its run options.
 asyncs::Task<RunResult> run_async(RunRequest request, bool cancellable);
 
 }  // namespace quorlith

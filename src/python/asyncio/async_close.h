@@ -63,7 +63,10 @@ class WriteGrant {
 template <class T>
 class AsyncClose final : public PendingOperation {
  public:
-  AsyncClose(PyRef self, std::shared_ptr<Closable<T>> cell) : cell_(std::move(cell)) {
+  // `owner`, called at the first await: whose read holds the close does not wait
+  // for. Without it the close waits for every hold.
+  AsyncClose(PyRef self, std::shared_ptr<Closable<T>> cell, HoldOwner (*owner)() = nullptr)
+      : cell_(std::move(cell)), owner_(owner) {
     if (self) held_.push_back(std::move(self));
   }
 
@@ -74,7 +77,8 @@ class AsyncClose final : public PendingOperation {
   PollResult poll(std::function<void()> wake) override {
     if (stage_ == Stage::Start) {
       grant_ = std::make_shared<WriteGrant>();
-      ticket_ = cell_->lock().write_async([grant = grant_] { grant->grant(); });
+      const HoldOwner owner = owner_ != nullptr ? owner_() : 0;
+      ticket_ = cell_->lock().write_async([grant = grant_] { grant->grant(); }, owner);
       if (ticket_ != 0) log_still_in_use(cell_->class_name());
       stage_ = Stage::Waiting;
     }
@@ -125,6 +129,7 @@ class AsyncClose final : public PendingOperation {
 
   std::vector<PyRef> held_;
   std::shared_ptr<Closable<T>> cell_;
+  HoldOwner (*owner_)();
   Stage stage_ = Stage::Start;
   std::shared_ptr<WriteGrant> grant_;
   std::uint64_t ticket_ = 0;

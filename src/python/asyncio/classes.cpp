@@ -3,6 +3,8 @@
 #include "python/asyncio/onnxruntime.h"
 #include "python/asyncio/open_jtalk.h"
 #include "python/asyncio/pool_limit.h"
+#include "python/asyncio/synthesis_stream_object.h"
+#include "python/asyncio/synthesizer_cell.h"
 #include "python/asyncio/user_dict.h"
 #include "python/asyncio/voice_model_file.h"
 #include "python/module_attrs.h"
@@ -18,9 +20,11 @@ bool add_class(PyObject* submodule, const char* name, PyTypeObject* type) {
 
 bool add_classes(PyObject* submodule) {
   configure_worker_pool();
-  return add_onnxruntime_class(submodule) && add_class(submodule, "OpenJtalk", open_jtalk_type()) &&
+  return add_class(submodule, "Synthesizer", synthesizer_type()) &&
+         add_onnxruntime_class(submodule) && add_class(submodule, "OpenJtalk", open_jtalk_type()) &&
          add_class(submodule, "VoiceModelFile", voice_model_file_type()) &&
-         add_class(submodule, "UserDict", user_dict_type());
+         add_class(submodule, "UserDict", user_dict_type()) &&
+         add_class(submodule, "SynthesisStream", synthesis_stream_type());
 }
 
 }  // namespace quorlith::python::asyncio

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <thread>
 
@@ -26,11 +27,13 @@ NamedInputs slow_inputs(std::size_t frames) {
       {add_batch_axis(std::move(padded.f0)), std::move(padded.phoneme), make_speaker_id(0)}));
 }
 
-class CancellationTest : public ::testing::Test {
+// With the sessions' intra-op thread count: a session of one thread is not run by the
+// runtime's asynchronous run, and its cancellable runs stop all the same.
+class CancellationTest : public ::testing::TestWithParam<std::uint16_t> {
  protected:
   void SetUp() override {
-    status_ =
-        std::make_unique<Status>(testing::runtime(), make_session_options(2, DeviceSpec::cpu()));
+    status_ = std::make_unique<Status>(testing::runtime(),
+                                       make_session_options(GetParam(), DeviceSpec::cpu()));
     VoiceModelBytes bytes;
     bytes.talk = testing::talk_bytes(nullptr, "decode_slow");
     ASSERT_TRUE(status_->insert_loaded_model(
@@ -54,7 +57,7 @@ class CancellationTest : public ::testing::Test {
   SharedSessionCell cell_;
 };
 
-TEST_F(CancellationTest, AbandonedCancellableDecodeFreesTheSessionAtOnce) {
+TEST_P(CancellationTest, AbandonedCancellableDecodeFreesTheSessionAtOnce) {
   const auto full_start = Clock::now();
   ASSERT_TRUE(run_blocking({cell_, slow_inputs(kFrames)}));
   const auto full = Clock::now() - full_start;
@@ -82,7 +85,7 @@ TEST_F(CancellationTest, AbandonedCancellableDecodeFreesTheSessionAtOnce) {
 // The model is removed and the run abandoned while the runtime still runs: the
 // completion holds the last reference and the session is released afterwards,
 // off the runtime's thread.
-TEST_F(CancellationTest, AbandonedRunOfARemovedModel) {
+TEST_P(CancellationTest, AbandonedRunOfARemovedModel) {
   std::optional task = run_async({cell_, slow_inputs(kFrames)}, true);
   ASSERT_FALSE(task->poll([] {}));
   std::weak_ptr<SessionCell> weak = cell_;
@@ -92,7 +95,7 @@ TEST_F(CancellationTest, AbandonedRunOfARemovedModel) {
   EXPECT_TRUE(eventually([&] { return weak.expired(); }));
 }
 
-TEST_F(CancellationTest, WaitingForTheLockCanBeAbandoned) {
+TEST_P(CancellationTest, WaitingForTheLockCanBeAbandoned) {
   cell_->mutex().lock();
   std::optional task = run_async({cell_, slow_inputs(4)}, true);
   ASSERT_FALSE(task->poll([] {}));
@@ -102,7 +105,7 @@ TEST_F(CancellationTest, WaitingForTheLockCanBeAbandoned) {
 }
 
 // Not cancellable: a run a worker has started goes on to its end.
-TEST_F(CancellationTest, AbandonedPoolRunFinishesOnItsWorker) {
+TEST_P(CancellationTest, AbandonedPoolRunFinishesOnItsWorker) {
   std::optional task = run_async({cell_, slow_inputs(kFrames)}, false);
   ASSERT_TRUE(eventually([&] { return cell_->mutex().is_locked(); }));
   task.reset();
@@ -110,6 +113,18 @@ TEST_F(CancellationTest, AbandonedPoolRunFinishesOnItsWorker) {
   EXPECT_TRUE(eventually([&] { return !cell_->mutex().is_locked(); }));
   EXPECT_TRUE(run_blocking({cell_, slow_inputs(4)}));
 }
+
+// A cancellable run that is not abandoned gives what a blocking one gives.
+TEST_P(CancellationTest, CancellableRunGivesTheBlockingResult) {
+  auto blocking = run_blocking({cell_, slow_inputs(6)});
+  ASSERT_TRUE(blocking);
+  auto cancellable = run_async({cell_, slow_inputs(6)}, true).wait();
+  ASSERT_TRUE(cancellable);
+  EXPECT_EQ(std::get<ArrayF32>((*cancellable)[0]).data(),
+            std::get<ArrayF32>((*blocking)[0]).data());
+}
+
+INSTANTIATE_TEST_SUITE_P(IntraOpThreads, CancellationTest, ::testing::Values(2, 1));
 
 }  // namespace
 }  // namespace quorlith

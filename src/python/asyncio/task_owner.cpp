@@ -1,0 +1,60 @@
+#include "python/asyncio/task_owner.h"
+
+#include <atomic>
+#include <optional>
+
+#include "python/once_cell.h"
+#include "python/py_ref.h"
+
+namespace quorlith::python::asyncio {
+namespace {
+
+// Task -> number, forgotten with the task. Kept for the life of the process.
+PyObject* task_numbers() {
+  static GilOnceCell<PyObject*> cell;
+  PyObject* const* made = cell.get_or_init([]() -> std::optional<PyObject*> {
+    PyRef weakref = PyRef::steal(PyImport_ImportModule("weakref"));
+    if (!weakref) return std::nullopt;
+    PyObject* numbers = PyObject_CallMethod(weakref.get(), "WeakKeyDictionary", nullptr);
+    if (numbers == nullptr) return std::nullopt;
+    return numbers;
+  });
+  return made == nullptr ? nullptr : *made;
+}
+
+std::optional<HoldOwner> task_owner() {
+  PyRef module = PyRef::steal(PyImport_ImportModule("asyncio"));
+  if (!module) return std::nullopt;
+  PyRef task = PyRef::steal(PyObject_CallMethod(module.get(), "current_task", nullptr));
+  if (!task || task.get() == Py_None) return std::nullopt;
+  PyObject* numbers = task_numbers();
+  if (numbers == nullptr) return std::nullopt;
+  PyRef known = PyRef::steal(PyObject_GetItem(numbers, task.get()));
+  if (known) {
+    const unsigned long long value = PyLong_AsUnsignedLongLong(known.get());
+    if (PyErr_Occurred()) return std::nullopt;
+    return static_cast<HoldOwner>(value);
+  }
+  PyErr_Clear();
+  // The high bit keeps task numbers apart from thread numbers.
+  static std::atomic<HoldOwner> next{1};
+  const HoldOwner owner = (HoldOwner{1} << 63) | next.fetch_add(1);
+  PyRef number = PyRef::steal(PyLong_FromUnsignedLongLong(owner));
+  if (!number || PyObject_SetItem(numbers, task.get(), number.get()) < 0) return std::nullopt;
+  return owner;
+}
+
+}  // namespace
+
+HoldOwner current_task_owner() {
+  PyObject* type = nullptr;
+  PyObject* value = nullptr;
+  PyObject* traceback = nullptr;
+  PyErr_Fetch(&type, &value, &traceback);
+  std::optional<HoldOwner> owner = task_owner();
+  PyErr_Clear();
+  PyErr_Restore(type, value, traceback);
+  return owner ? *owner : this_thread_owner();
+}
+
+}  // namespace quorlith::python::asyncio

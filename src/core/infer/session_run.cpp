@@ -282,11 +282,17 @@ class CancellableRunTask final : public asyncs::TaskSource<RunResult> {
     // The callback may fire before RunAsync returns; it takes the shared mutex.
     lock.unlock();
     const auto& names = request_.cell->output_names();
+    // Everything the call reads of the completion is read before the hand-over: from
+    // then on the callback may be destroying it.
+    OrtRunOptions* options = c->run_options.get();
+    const char* const* input_names = c->inputs.names().data();
+    const OrtValue* const* input_values = c->inputs.values().data();
+    const std::size_t input_count = c->inputs.size();
+    OrtValue** outputs = c->outputs.data();
     c->handed_over.store(true, std::memory_order_release);
     OrtStatus* status =
-        api.RunAsync(request_.cell->session(), c->run_options.get(), c->inputs.names().data(),
-                     c->inputs.values().data(), c->inputs.size(), names.data(), names.size(),
-                     c->outputs.data(), &on_async_run_done, c);
+        api.RunAsync(request_.cell->session(), options, input_names, input_values, input_count,
+                     names.data(), names.size(), outputs, &on_async_run_done, c);
     lock.lock();
     if (status != nullptr) {
       // Not started: the callback will not come.

@@ -56,7 +56,8 @@ class CMakeBuild(build_ext):
             subprocess.run(
                 [
                     "cmake", "-S", str(TOP), "-B", str(tree),
-                    "-DCMAKE_BUILD_TYPE=Release", "-DQUORLITH_BENCH=OFF",
+                    "-DCMAKE_BUILD_TYPE=Release", "-DQUORLITH_TESTS=OFF",
+                    "-DQUORLITH_BENCH=OFF", "-DQUORLITH_FUZZ=OFF",
                     f"-DQUORLITH_ONNXRUNTIME={runtime}",
                 ],
                 check=True,

@@ -7,8 +7,8 @@
 #include "engine/talk/text_analysis.h"
 
 #include <benchmark/benchmark.h>
-#include <mecab_dictionary_view.h>
-#include <mecab_library.h>
+#include "openjtalk/mecab_dictionary_view.h"
+#include "openjtalk/mecab_library.h"
 
 #include <chrono>
 #include <fstream>

@@ -1,20 +1,29 @@
 #include "synthesis_by_streaming.h"
 
-#include "core/voice_model_error.h"
-#include "engine/talk/validated_audio_query.h"
+#include <cstdint>
+#include <optional>
+
+#include "audio_feature_precompute.h"
+#include "core/adjust/decoder_padding.h"
+#include "engine/wav.h"
+#include "segment_render.h"
 
 namespace quorlith {
 
-// Until the audio-feature road is wired in: the query is checked and the style
-// looked up in the streaming_talk domain; a style found there is not synthesised
-// yet and reads as not found by the talk lookup.
 Result<std::vector<std::uint8_t>> synthesis_by_streaming(const SynthesizerShared& synth,
                                                          const AudioQuery& query, StyleId style_id,
                                                          const SynthesisOptions& options) {
-  (void)options;
-  QL_TRY(validate_audio_query(query));
-  QL_TRY(synth.status.ids_for<StreamingTalkDomain>(style_id));
-  return Error(errors::StyleNotFound{style_id, TalkDomain::kAcceptedStyleTypes.to_vector()});
+  QL_TRY_ASSIGN(const AudioFeature feature,
+                precompute_render(synth, query, style_id, options.enable_interrogative_upspeak));
+  const PcmOptions& pcm = feature.pcm_options();
+  // The header must hold the size of the whole render, before the renderer runs.
+  const std::optional<std::uint64_t> pcm_bytes =
+      pcm_byte_length(feature.frame_length() * kSamplesPerFrame, pcm);
+  QL_TRY(check_wav_fields(pcm_bytes.value_or(UINT64_MAX), pcm.output_sampling_rate,
+                          pcm.output_stereo));
+  QL_TRY_ASSIGN(const std::vector<std::uint8_t> samples,
+                render(synth, feature, whole_range(feature)));
+  return build_wav_bytes(samples, pcm.output_sampling_rate, pcm.output_stereo);
 }
 
 }  // namespace quorlith

@@ -1,7 +1,11 @@
 #pragma once
 
 // The road of a style that no loaded model serves through its talk domain: the
-// query's audio feature from the streaming_talk models, rendered whole.
+// query's audio feature from the streaming_talk models, rendered whole, after the
+// header fields are checked against the size of the render. Errors in this order:
+// InvalidQuery (the query), StyleNotFound (the streaming_talk lookup), RunModel of
+// the generator, InvalidQuery (header fields), then the renderer's. The runs are
+// never cancellable.
 
 #include <cstdint>
 #include <vector>

@@ -17,6 +17,7 @@ element types and ranks, computing simple arithmetic that tests can predict:
   predict_sing_volume            volumes = frame_f0s + phonemes + notes + speaker_id
   sf_decode                      wav = (frame_phonemes + f0s + volumes + speaker_id) per
                                  frame, repeated 256 times, shape (1, 256 n)
+  sf_decode_slow                 sf_decode with hundreds of matmuls (cancellation tests)
 
 plus variants that each break one rule of the signatures, and bytes that are not
 a model at all.
@@ -27,6 +28,7 @@ The singing tests choose a model's behaviour by the inner voice id v (row v - 10
   sing_consonant_every_note      v - 100 for every note
   sing_consonant_drop_last       sing_consonant_by_speaker without its last value
   sing_f0_key                    f0s = notes + 1 (0 for a rest)
+  sing_f0_key_slow               sing_f0_key with hundreds of matmuls
   sing_f0_values                 f0s = row v - 100 of a fixed table, whatever the input
   sing_volume_sum                volumes = phonemes * 1000 + notes + sum(frame_f0s)
   sing_volume_values             volumes = row v - 100 of a fixed table
@@ -239,17 +241,19 @@ def predict_sing_volume(out_dir):
     save(out_dir, "predict_sing_volume", g, inputs, [tensor("volumes", F, [1, "n"])])
 
 
-def sf_decode(out_dir):
+def sf_decode(out_dir, file_name="sf_decode", busy=0):
     g = Graph()
     v = g.op("Add", [g.cast_f("frame_phonemes"), "frame_f0s"])
     v = g.op("Add", [v, "frame_volumes"])
     v = g.op("Add", [v, g.cast_f("speaker_id")])
     col = g.op("Unsqueeze", [v, g.const_i64([2])])
     frames = g.op("Expand", [col, g.const_i64([1, 1, SAMPLES_PER_FRAME])])
+    if busy:
+        frames = g.op("Add", [frames, g.busy_work(frames, busy)])
     g.op("Reshape", [frames, g.const_i64([1, -1])], out="wav")
     inputs = [tensor("frame_phonemes", I64, [1, "n"]), tensor("frame_f0s", F, [1, "n"]),
               tensor("frame_volumes", F, [1, "n"]), tensor("speaker_id", I64, [1])]
-    save(out_dir, "sf_decode", g, inputs, [tensor("wav", F, [1, "w"])])
+    save(out_dir, file_name, g, inputs, [tensor("wav", F, [1, "w"])])
 
 
 SPEAKER_BASE = 100
@@ -298,10 +302,15 @@ def fails_unless_seven(g, x, out):
     g.op("Cast", [g.op("Reshape", [x, g.const_i64([1, 7])])], out=out, to=F)
 
 
-def sing_f0(out_dir, file_name, kind):
+def sing_f0(out_dir, file_name, kind, busy=0):
     g = Graph()
     if kind == "key":
-        g.op("Cast", [g.op("Add", ["notes", g.const_i64([1])])], out="f0s", to=F)
+        f0s = g.op("Cast", [g.op("Add", ["notes", g.const_i64([1])])], to=F)
+        if busy:
+            work = g.op("Expand", [g.op("Unsqueeze", [f0s, g.const_i64([2])]),
+                                   g.const_i64([1, 1, SAMPLES_PER_FRAME])])
+            f0s = g.op("Add", [f0s, g.busy_work(work, busy)])
+        g.op("Identity", [f0s], out="f0s")
     elif kind == "values":
         table_row(g, SING_F0_TABLE, "f0s")
     else:
@@ -344,6 +353,7 @@ def singing_variants(out_dir):
     sing_consonant(out_dir, "sing_consonant_every_note", every_note=True)
     sing_consonant(out_dir, "sing_consonant_drop_last", drop_last=True)
     sing_f0(out_dir, "sing_f0_key", "key")
+    sing_f0(out_dir, "sing_f0_key_slow", "key", busy=400)
     sing_f0(out_dir, "sing_f0_values", "values")
     sing_f0(out_dir, "sing_f0_fails", "fails")
     sing_volume(out_dir, "sing_volume_sum", "sum")
@@ -367,6 +377,7 @@ def main():
     predict_sing_f0(out_dir)
     predict_sing_volume(out_dir)
     sf_decode(out_dir)
+    sf_decode(out_dir, "sf_decode_slow", busy=400)
     singing_variants(out_dir)
     # Each breaks one rule.
     predict_duration(out_dir, "predict_duration_wrong_case", input_name="Phoneme_list")

@@ -34,10 +34,8 @@ DomainOperations map_domain_operations(const InferenceModelEntry& entry) {
 // With the archive lock held: the directory read anew, then the entries one at a time.
 Result<VoiceModelBytes> read_blobs(const VoiceModelFile& model, zip::ByteSource& file) {
   const std::string& path = model.header()->path;
-  std::unique_ptr<zip::ZipReader> reader;
-  if (Cause e = zip::open_zip_reader(file, &reader)) {
-    return load_model_error(path, load_model::OpenZipFile{}, std::move(e));
-  }
+  CauseOr<std::unique_ptr<zip::ZipReader>> reader = zip::open_zip_reader(file);
+  if (!reader) return load_model_error(path, load_model::OpenZipFile{}, std::move(reader).error());
   VoiceModelBytes bytes;
   // Each entry is read once; the operations that name it share its bytes.
   std::unordered_map<std::size_t, SharedBytes> read;
@@ -54,13 +52,14 @@ Result<VoiceModelBytes> read_blobs(const VoiceModelFile& model, zip::ByteSource&
       models.models[op].format = operation.format;
       auto found = read.find(operation.index);
       if (found == read.end()) {
-        std::vector<std::uint8_t> entry_bytes;
-        if (Cause e = zip::read_zip_entry(*reader, operation.index, &entry_bytes)) {
-          failure =
-              load_model_error(path, load_model::ReadZipEntry{*operation.filename}, std::move(e));
+        CauseOr<std::vector<std::uint8_t>> entry_bytes =
+            zip::read_zip_entry(**reader, operation.index);
+        if (!entry_bytes) {
+          failure = load_model_error(path, load_model::ReadZipEntry{*operation.filename},
+                                     std::move(entry_bytes).error());
           return;
         }
-        found = read.emplace(operation.index, SharedBytes(std::move(entry_bytes))).first;
+        found = read.emplace(operation.index, SharedBytes(std::move(entry_bytes).value())).first;
       }
       models.models[op].bytes = found->second;
     }

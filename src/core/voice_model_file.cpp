@@ -47,12 +47,15 @@ class Opener {
 
   Result<std::unique_ptr<VoiceModelFile>> run() {
     // Everything acquired here is owned by a local, so every failure closes it.
-    std::unique_ptr<zip::FileSource> file;
-    if (Cause e = zip::FileSource::open(path_, &file)) {
-      return open_zip_file(make_cause("failed to open file `" + utf8_lossy(path_) + "`", e));
+    CauseOr<std::unique_ptr<zip::FileSource>> opened = zip::FileSource::open(path_);
+    if (!opened) {
+      return open_zip_file(
+          make_cause("failed to open file `" + utf8_lossy(path_) + "`", opened.error()));
     }
-    std::unique_ptr<zip::ZipReader> reader;
-    if (Cause e = zip::open_zip_reader(*file, &reader)) return open_zip_file(e);
+    std::unique_ptr<zip::FileSource> file = std::move(opened).value();
+    CauseOr<std::unique_ptr<zip::ZipReader>> directory = zip::open_zip_reader(*file);
+    if (!directory) return open_zip_file(directory.error());
+    std::unique_ptr<zip::ZipReader> reader = std::move(directory).value();
     EntryNameIndex index = build_entry_name_index(*reader);
 
     QL_TRY_ASSIGN(std::vector<std::uint8_t> manifest_bytes,
@@ -88,11 +91,9 @@ class Opener {
                                                      std::uint64_t limit) const {
     CauseOr<std::size_t> found = find_zip_entry_index(index, name);
     if (!found) return read_zip_entry_error(name, found.error());
-    std::vector<std::uint8_t> bytes;
-    if (Cause e = zip::read_zip_entry(reader, *found, &bytes, limit)) {
-      return read_zip_entry_error(name, e);
-    }
-    return bytes;
+    CauseOr<std::vector<std::uint8_t>> bytes = zip::read_zip_entry(reader, *found, limit);
+    if (!bytes) return read_zip_entry_error(name, bytes.error());
+    return std::move(bytes).value();
   }
 
   // The first domain, in domain order, that names a missing entry decides.

@@ -1,13 +1,13 @@
 #include "open_jtalk/open_jtalk.h"
 
-#include <njd2jpcommon.h>
-#include <njd_set_accent_phrase.h>
-#include <njd_set_accent_type.h>
-#include <njd_set_digit.h>
-#include <njd_set_long_vowel.h>
-#include <njd_set_pronunciation.h>
-#include <njd_set_unvoiced_vowel.h>
-#include <text2mecab.h>
+#include "openjtalk/njd2jpcommon.h"
+#include "openjtalk/njd_set_accent_phrase.h"
+#include "openjtalk/njd_set_accent_type.h"
+#include "openjtalk/njd_set_digit.h"
+#include "openjtalk/njd_set_long_vowel.h"
+#include "openjtalk/njd_set_pronunciation.h"
+#include "openjtalk/njd_set_unvoiced_vowel.h"
+#include "openjtalk/text2mecab.h"
 
 #include <cstring>
 

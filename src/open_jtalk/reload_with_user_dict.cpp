@@ -1,6 +1,6 @@
 #include "open_jtalk/reload_with_user_dict.h"
 
-#include <mecab.h>
+#include "openjtalk/mecab.h"
 
 #include "open_jtalk/mecab/dict_compiler.h"
 #include "open_jtalk/mecab/temp_file.h"

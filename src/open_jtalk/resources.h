@@ -5,9 +5,9 @@
 // (Mecab_clear, NJD_clear, JPCommon_clear, in this order) when the owner goes.
 // Not thread-safe: the owner keeps them behind one lock.
 
-#include <jpcommon.h>
-#include <mecab.h>
-#include <njd.h>
+#include "openjtalk/jpcommon.h"
+#include "openjtalk/mecab.h"
+#include "openjtalk/njd.h"
 
 namespace quorlith {
 

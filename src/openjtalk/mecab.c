@@ -1,6 +1,6 @@
 #include "mecab.h"
 
-#include <mecab_library.h>
+#include "mecab_library.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

@@ -1,11 +1,9 @@
-/* The MeCab library's own C interface. Our facade header is also named
-   mecab.h and comes first on the include path, so the library's header is
-   reached with #include_next from here. Include this header with angle
-   brackets. */
+/* The MeCab library's own C interface. The front end's headers are included by
+   their folder (openjtalk/mecab.h is our facade), so <mecab.h> is the library's. */
 #ifndef QUORLITH_OPENJTALK_MECAB_LIBRARY_H
 #define QUORLITH_OPENJTALK_MECAB_LIBRARY_H
 
 #pragma GCC system_header
-#include_next <mecab.h>
+#include <mecab.h>
 
 #endif /* QUORLITH_OPENJTALK_MECAB_LIBRARY_H */

@@ -19,6 +19,7 @@ PyTypeObject* class_type_object(GilOnceCell<PyObject*>& cell, const ClassSpec& s
     // No Py_TPFLAGS_BASETYPE (not subclassable), no dict or weak-reference offsets.
     unsigned int flags = Py_TPFLAGS_DEFAULT;
     if (!spec.instantiable) flags |= Py_TPFLAGS_DISALLOW_INSTANTIATION;
+    if (spec.gc) flags |= Py_TPFLAGS_HAVE_GC;
     PyType_Spec type_spec = {spec.full_name, spec.basic_size, 0, flags, slots.data()};
     PyObject* type = PyType_FromSpec(&type_spec);
     if (type == nullptr) return std::nullopt;

@@ -30,6 +30,7 @@ struct ClassSpec {
   int basic_size;
   bool instantiable;   // false: calling the class raises the interpreter's TypeError
   PyType_Slot* slots;  // ends with {0, nullptr}; no Py_tp_doc among them
+  bool gc = false;     // holds references the garbage collector must see (Py_tp_traverse)
 };
 
 // The class of `spec`, made in `cell` on first use; throws InternalError "An error

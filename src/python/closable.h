@@ -87,6 +87,25 @@ class Closable {
 
   const char* class_name() const { return class_name_; }
 
+  // The cell as its repr shows it: "ClosableLock { data: Open(<describe(value)>),
+  // poisoned: false, .. }", with "Closed" once closed and "<locked>" while a close
+  // holds or awaits the write side. Never waits; `describe` must not call Python.
+  template <class Describe>
+  std::string debug(Describe&& describe) {
+    std::string data = "<locked>";
+    if (lock().try_read()) {
+      try {
+        data = value_ ? "Open(" + describe(*value_) + ")" : "Closed";
+      } catch (...) {
+        lock().release_read();
+        throw;
+      }
+      lock().release_read();
+    }
+    return "ClosableLock { data: " + data +
+           ", poisoned: " + (lock().poisoned() ? "true" : "false") + ", .. }";
+  }
+
   class ReadGuard {
    public:
     ReadGuard(ReadGuard&& other) noexcept : cell_(std::exchange(other.cell_, nullptr)) {}
@@ -119,16 +138,17 @@ class Closable {
     return std::optional<ReadGuard>(std::move(guard));
   }
 
-  // The closing protocol of the blocking flavour. Waits for the calls in flight,
-  // without the GIL or keeping it; the object is destroyed after the write side is
-  // given back, with the GIL held. A second close does nothing. Needs the GIL.
+  // The closing protocol of the blocking flavour. Waits for the calls in flight
+  // without the GIL; WithoutGil releases it for the whole close, WithGil only for
+  // that wait. The object is destroyed after the write side is given back, with the
+  // GIL held. A second close does nothing. Needs the GIL.
   void close_blocking(ClosingWait wait) {
     std::optional<T> taken;
     if (wait == ClosingWait::WithoutGil) {
       ReleaseGil unlocked;
-      taken = close_locked();
+      taken = close_locked(false);
     } else {
-      taken = close_locked();
+      taken = close_locked(true);
     }
     taken.reset();
   }
@@ -158,10 +178,15 @@ class Closable {
   ClosableLock& lock() { return lock_; }
 
  private:
-  std::optional<T> close_locked() {
+  std::optional<T> close_locked(bool release_gil_to_wait) {
     if (!lock_.try_write_or_queue()) {
       log_still_in_use(class_name_);
-      lock_.wait_write();
+      if (release_gil_to_wait) {
+        ReleaseGil unlocked;  // the holder may need the GIL to finish
+        lock_.wait_write();
+      } else {
+        lock_.wait_write();
+      }
     }
     if (lock_.poisoned()) {
       lock_.release_write(false);

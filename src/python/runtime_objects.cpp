@@ -8,7 +8,10 @@
 #include <memory>
 #include <optional>
 
+#include "error.h"
+#include "log.h"
 #include "python/exceptions.h"
+#include "python/gil.h"
 #include "python/once_cell.h"
 
 namespace quorlith::python {
@@ -66,16 +69,29 @@ PyObject* runtime_object_get(Flavour flavour, WrapRuntime wrap) {
   }));
 }
 
-PyObject* runtime_object_load_once(Flavour flavour, WrapRuntime wrap,
-                                   const std::string& filename) {
+PyObject* runtime_object_load_once(Flavour flavour, WrapRuntime wrap, const std::string& filename) {
+  // The load's records reach Python once the cell's lock is given back, so that a
+  // handler may ask for the runtime too.
+  log::HoldRecords held;
   return new_reference(cell_of(flavour).get_or_init([&]() -> std::optional<PyObject*> {
-    std::optional<const Onnxruntime*> loaded =
-        into_py_result(load_runtime_once(runtime_library_path(filename)));
+    const std::string path = runtime_library_path(filename);
+    std::optional<Result<const Onnxruntime*>> outcome;
+    {
+      ReleaseGil unlocked;
+      outcome.emplace(load_runtime_once(path));
+    }
+    std::optional<const Onnxruntime*> loaded = into_py_result(std::move(*outcome));
     if (!loaded) return std::nullopt;
     PyObject* made = wrap(**loaded);
     if (made == nullptr) return std::nullopt;
     return made;
   }));
+}
+
+PyObject* runtime_object_instance(Flavour flavour) {
+  PyObject* const* stored = cell_of(flavour).get();
+  if (stored == nullptr) internal_error("should be initialized");
+  return new_reference(stored);
 }
 
 PyObject* runtime_object_from_outcome(Flavour flavour, WrapRuntime wrap,

@@ -30,7 +30,13 @@ PyObject* runtime_object_get(Flavour flavour, WrapRuntime wrap);
 // The flavour's object, loading the runtime from `filename` first if nothing is
 // loaded yet (once loaded, the name is ignored). A load failure is raised as
 // InitInferenceRuntimeError and leaves the cell empty, so a later call may succeed.
+// The load runs without the GIL (it may wait for another thread's load, whose log
+// records need the GIL); the object is made with it.
 PyObject* runtime_object_load_once(Flavour flavour, WrapRuntime wrap, const std::string& filename);
+
+// The flavour's object, which exists once anything was made from the runtime (a new
+// reference); a broken invariant "should be initialized" when it does not.
+PyObject* runtime_object_instance(Flavour flavour);
 
 // For a load run elsewhere (the asyncio flavour's worker): the flavour's object for
 // `loaded`, or its error raised.

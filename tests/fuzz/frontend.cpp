@@ -11,17 +11,17 @@
 #include <cstdlib>
 #include <string>
 
-#include "jpcommon.h"
-#include "mecab.h"
-#include "njd.h"
-#include "njd2jpcommon.h"
-#include "njd_set_accent_phrase.h"
-#include "njd_set_accent_type.h"
-#include "njd_set_digit.h"
-#include "njd_set_long_vowel.h"
-#include "njd_set_pronunciation.h"
-#include "njd_set_unvoiced_vowel.h"
-#include "text2mecab.h"
+#include "openjtalk/jpcommon.h"
+#include "openjtalk/mecab.h"
+#include "openjtalk/njd.h"
+#include "openjtalk/njd2jpcommon.h"
+#include "openjtalk/njd_set_accent_phrase.h"
+#include "openjtalk/njd_set_accent_type.h"
+#include "openjtalk/njd_set_digit.h"
+#include "openjtalk/njd_set_long_vowel.h"
+#include "openjtalk/njd_set_pronunciation.h"
+#include "openjtalk/njd_set_unvoiced_vowel.h"
+#include "openjtalk/text2mecab.h"
 
 namespace {
 

@@ -11,12 +11,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   quorlith::zip::MemorySource source(std::span<const std::uint8_t>(data, size));
-  std::unique_ptr<quorlith::zip::ZipReader> reader;
-  if (open_zip_reader(source, &reader)) return 0;
-  std::size_t count = reader->entries().size();
+  auto reader = quorlith::zip::open_zip_reader(source);
+  if (!reader) return 0;
+  std::size_t count = (*reader)->entries().size();
   for (std::size_t i = 0; i < count && i < 64; ++i) {
-    std::vector<std::uint8_t> bytes;
-    (void)quorlith::zip::read_zip_entry(*reader, i, &bytes);
+    (void)quorlith::zip::read_zip_entry(**reader, i);
   }
   return 0;
 }

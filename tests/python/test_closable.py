@@ -103,3 +103,75 @@ print(seen)
 """,
     )
     assert eval(out) == ["The `Synthesizer` is closed"]
+
+
+def test_a_close_that_keeps_the_gil_still_waits_without_it(python):
+    # The call in flight needs the GIL to finish (its callback is Python code); a
+    # close that held the GIL while it waited would never see it end.
+    out = run(
+        python,
+        """
+probe.cell_open("VoiceModelFile")
+entered, release = threading.Event(), threading.Event()
+def in_flight():
+    entered.set()
+    release.wait()
+    return sum(range(10))
+results = {}
+reader = threading.Thread(target=lambda: results.update(read=probe.cell_read(in_flight)))
+reader.start()
+entered.wait()
+closer = threading.Thread(target=probe.cell_close, args=(False,))
+closer.start()
+while not records:
+    threading.Event().wait(0.01)
+release.set()
+reader.join(); closer.join()
+print([results, error_of(probe.cell_read, None), [r[2] for r in records]])
+""",
+    )
+    assert eval(out) == [
+        {"read": 45},
+        "The `VoiceModelFile` is closed",
+        ["The `VoiceModelFile` is still in use. Waiting before closing", "Closing a VoiceModelFile"],
+    ]
+
+
+def test_a_blocking_log_handler_holds_the_read_side(python):
+    # A call logs while it holds the read side and the handler blocks: a close on
+    # another thread announces that it waits and waits, a third call fails at once,
+    # and once the handler returns the call finishes and the close completes.
+    out = run(
+        python,
+        """
+probe.cell_open("Synthesizer")
+in_handler, release = threading.Event(), threading.Event()
+class Blocks(logging.Handler):
+    def emit(self, record):
+        in_handler.set()
+        release.wait()
+logging.getLogger("quorlith_core.probe.call").addHandler(Blocks())
+results = {}
+caller = threading.Thread(target=lambda: results.update(call=probe.cell_read_logging("a warning")))
+caller.start()
+in_handler.wait()
+closer = threading.Thread(target=probe.cell_close, args=(True,))
+closer.start()
+while not records:
+    threading.Event().wait(0.01)
+during = error_of(probe.cell_read, None)
+closer_waited = closer.is_alive()
+release.set()
+caller.join(); closer.join()
+print([results, during, closer_waited, records, error_of(probe.cell_read, None)])
+""",
+    )
+    results, during, closer_waited, logged, after = eval(out)
+    assert results == {"call": 7}
+    assert during == "The `Synthesizer` is being closed"
+    assert closer_waited
+    assert logged == [
+        ("quorlith_core_python_api", "WARNING", "The `Synthesizer` is still in use. Waiting before closing"),
+        ("quorlith_core_python_api", "DEBUG", "Closing a Synthesizer"),
+    ]
+    assert after == "The `Synthesizer` is closed"

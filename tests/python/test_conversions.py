@@ -285,6 +285,39 @@ def test_frame_audio_query_reading_failures(changes, cause):
     )
 
 
+def test_frame_audio_query_keys():
+    # Only the top-level keys are converted; a frame phoneme keeps its own names.
+    phonemes = [{"phoneme": "pau", "frameLength": 2}]
+    assert reading_cause(native._validate_frame_audio_query, frame_query(phonemes=phonemes), "FrameAudioQuery") == (
+        RuntimeError,
+        "missing field `frame_length`",
+    )
+
+    @dataclasses.dataclass
+    class CamelFrameQuery:
+        f0: list
+        volume: list
+        phonemes: list
+        volumeScale: float = 1.0
+        outputSamplingRate: int = 24000
+        outputStereo: bool = False
+
+    assert native._validate_frame_audio_query(CamelFrameQuery([0.0], [0.0], [FramePhoneme("pau", 1)])) is None
+
+    @dataclasses.dataclass
+    class NoStereo:
+        f0: list
+        volume: list
+        phonemes: list
+        volume_scale: float = 1.0
+        output_sampling_rate: int = 24000
+
+    assert reading_cause(native._validate_frame_audio_query, NoStereo([], [], []), "FrameAudioQuery") == (
+        RuntimeError,
+        "missing field `outputStereo`",
+    )
+
+
 def test_numpy_booleans_are_accepted_without_importing_numpy():
     numpy = pytest.importorskip("numpy")
     assert native.audio_query_frame_length(query(), numpy.bool_(True)) > 0

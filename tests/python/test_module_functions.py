@@ -89,6 +89,48 @@ def test_audio_query_from_json_errors(text, starts, ends):
         assert "Number is negative" in message
 
 
+ARRAY_FORM = "[[],1.0,0.0,1.0,1.0,0.1,0.1,24000,false,null]"
+PITCH_KEY = '"pitchScale":'
+# Columns count bytes, 1-based, at the offending token (for a number: its last byte).
+ONE_MORA_BYTES = ONE_MORA_JSON.encode()
+
+
+@pytest.mark.parametrize(
+    "text, message",
+    [
+        ("{", "EOF while parsing an object at line 1 column 1"),
+        ("1", "invalid type: integer `1`, expected struct AudioQuery at line 1 column 1"),
+        ("[]", "invalid length 0, expected struct AudioQuery with 10 elements at line 1 column 2"),
+        (ARRAY_FORM[:-1] + ",1]", f"trailing characters at line 1 column {len(ARRAY_FORM) + 1}"),
+        (ONE_MORA_JSON + "x", f"trailing characters at line 1 column {len(ONE_MORA_BYTES) + 1}"),
+        ('{\n  "accent_phrases": 1\n}', "invalid type: integer `1`, expected a sequence at line 2 column 21"),
+        (
+            ONE_MORA_JSON.replace('"pitchScale":0.0', '"pitchScale":1e39'),
+            f"Number is infinite at line 1 column {ONE_MORA_BYTES.index(PITCH_KEY.encode()) + len(PITCH_KEY) + 4}",
+        ),
+    ],
+)
+def test_audio_query_from_json_positions(text, message):
+    with pytest.raises(ValueError) as excinfo:
+        native._audio_query_from_json(text)
+    assert str(excinfo.value) == message
+
+
+def test_audio_query_from_json_forms():
+    from_array = native._audio_query_from_json(ARRAY_FORM)
+    assert native._audio_query_to_json(from_array) == native._audio_query_to_json(
+        AudioQuery(accent_phrases=[])
+    )
+    # White space around tokens is allowed.
+    spaced = " \n" + ONE_MORA_JSON.replace(",", " ,\n\t").replace(":", " : ") + "\n "
+    assert native._audio_query_from_json(spaced) == native._audio_query_from_json(ONE_MORA_JSON)
+    # Ignored values may nest up to the reader's limit, the query counting as one level.
+    nested = lambda levels: ONE_MORA_JSON[:-1] + ',"x":' + "[" * levels + "]" * levels + "}"
+    assert native._audio_query_from_json(nested(126)).kana is None
+    with pytest.raises(ValueError, match="^recursion limit exceeded at line 1 column "):
+        native._audio_query_from_json(nested(127))
+
+
 def test_audio_query_from_json_refuses_non_text():
     with pytest.raises(TypeError, match=r"^argument 'json': 'bytes' object cannot be cast as 'str'$"):
         native._audio_query_from_json(b"{}")

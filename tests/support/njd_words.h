@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "njd.h"
+#include "openjtalk/njd.h"
 
 namespace quorlith::testing {
 

@@ -12,9 +12,11 @@
 #include "audio_feature_precompute.h"
 #include "core/voice_model_file.h"
 #include "decoder_feature.h"
+#include "engine/wav.h"
 #include "load_into_synthesizer.h"
 #include "segment_render.h"
 #include "synth_support.h"
+#include "synthesis.h"
 #include "synthesis_stream.h"
 #include "talk_records.h"
 
@@ -85,6 +87,12 @@ TEST_F(DemoStreaming, SoundsAtThePitchAndIsSilentWithoutIt) {
     EXPECT_NEAR(testing::autocorrelation_pitch_hz(voiced), std::exp(log_f0),
                 std::exp(log_f0) * 0.02);
   }
+  // An empty range still runs the renderer, on the context rows alone.
+  for (const std::uint64_t at : {0u, 30u, 60u}) {
+    const auto empty = render(*shared_, *audio, {at, at});
+    ASSERT_TRUE(empty) << empty.error().message();
+    EXPECT_TRUE(empty->empty());
+  }
 }
 
 TEST_F(DemoStreaming, SegmentsJoinToTheWholeByteForByte) {
@@ -150,6 +158,31 @@ TEST_F(DemoStreaming, StreamsOfAQueryJoinToItsWholeRender) {
       const auto start = static_cast<std::size_t>(std::nearbyint(start_offset * 93.75)) * 512;
       EXPECT_TRUE(std::equal(joined.begin(), joined.end(), whole->begin() + start, whole->end()))
           << start_offset << " " << segment_length;
+    }
+  }
+}
+
+TEST_F(DemoStreaming, SynthesisOfAStreamingStyleIsTheHeaderAndTheWholeRender) {
+  AudioQuery query = greeting();
+  for (const bool upspeak : {true, false}) {
+    for (const bool stereo : {false, true}) {
+      query.output_stereo = stereo;
+      query.volume_scale = testing::pf(stereo ? 0.7f : 1.0f);
+      const auto pcm = render_query_through_feature(*shared_, query, kStreamingStyle, upspeak);
+      ASSERT_TRUE(pcm) << pcm.error().message();
+      auto expected = build_wav_bytes(*pcm, 24000, stereo);
+      ASSERT_TRUE(expected);
+      const auto wav = synthesis(*shared_, query, kStreamingStyle, {upspeak, false});
+      ASSERT_TRUE(wav) << wav.error().message();
+      EXPECT_EQ(*wav, *expected) << upspeak << stereo;
+      EXPECT_EQ(wav->size(), 44 + query_frame_length(query, upspeak) * 512 * (stereo ? 2 : 1));
+      // The stream of the same query announces the same header.
+      auto stream = create_synthesis_stream<asyncs::SingleTasked>(shared_, query, kStreamingStyle,
+                                                                 0.0, 0.3, upspeak);
+      ASSERT_TRUE(stream);
+      const auto header = stream->next();
+      ASSERT_TRUE(header && header->has_value());
+      EXPECT_TRUE(std::equal((*header)->begin(), (*header)->end(), wav->begin()));
     }
   }
 }

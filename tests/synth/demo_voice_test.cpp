@@ -84,6 +84,7 @@ TEST_F(DemoVoice, PitchRisesOnHighMorasAndFallsAfterTheNucleus) {
   EXPECT_LT(f0[1], f0[2]);  // rises after the first mora
   EXPECT_EQ(f0[2], f0[5]);  // stays high up to the nucleus
   EXPECT_GT(f0[6], f0[7]);  // falls after a first-mora nucleus
+  EXPECT_LT(f0[7], f0[1]);  // below the low start of a phrase
 }
 
 TEST_F(DemoVoice, DecoderSoundsAtThePitchAndIsSilentWithoutIt) {

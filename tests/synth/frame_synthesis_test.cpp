@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <new>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sing_fixture.h"
@@ -213,6 +216,43 @@ TEST(FrameSynthesis, WorkerPoolFlavourGivesTheSameResults) {
   auto again = frame_synthesis(shared(), pau_a_query(), StyleId{styles::kArithDecode});
   ASSERT_TRUE(again);
   EXPECT_EQ(*again, *blocking);
+}
+
+
+// Polls the condition for up to two minutes (a guard against hangs, not a timing).
+template <class Condition>
+bool eventually(Condition condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+TEST(FrameSynthesis, AbandonedDecodeStopsOnlyWhenCancellable) {
+  const SharedSessionCell cell = shared().status.session_cell_of<FrameDecodeDomain>(
+      slow_model_id(), FrameDecodeOperation::SfDecode);
+  constexpr std::size_t kFrames = 1000;
+  const FrameAudioQuery query = query_of({frame_phoneme("pau", 300), frame_phoneme("a", 700)},
+                                         Floats(kFrames, 0.0f), Floats(kFrames, 0.0f));
+  for (bool cancellable : {true, false}) {
+    std::optional task = frame_synthesis<asyncs::BlockingThreadPool>(
+        shared_record(), query, StyleId{styles::kSlow}, cancellable);
+    EXPECT_FALSE(task->poll([] {}));
+    ASSERT_TRUE(eventually([&] { return cell->mutex().is_locked(); })) << cancellable;
+    // The decoder has started; let the task finish wiring it up.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    task.reset();
+    // A cancellable run is stopped and lets go of the session at once; the other one
+    // goes on to its end.
+    EXPECT_EQ(cell->mutex().is_locked(), !cancellable);
+    ASSERT_TRUE(eventually([&] { return !cell->mutex().is_locked(); }));
+  }
+  auto after = frame_synthesis(shared(), query_of({frame_phoneme("a", 1)}, {0.0f}, {0.0f}),
+                               StyleId{styles::kSlow});
+  ASSERT_TRUE(after) << after.error().message();
+  EXPECT_EQ(samples(*after), repeated({32767}, 256));  // "a" is 7, clamped
 }
 
 }  // namespace

@@ -40,16 +40,20 @@ struct Model {
   std::vector<StyleMeta> styles;
 };
 
-SharedLoadedModelHeader header_of(std::uint8_t n, std::vector<StyleMeta> styles) {
+VoiceModelId model_id(std::uint8_t n) {
   std::array<std::uint8_t, 16> id{};
   id[15] = n;
+  return VoiceModelId{Uuid(id)};
+}
+
+SharedLoadedModelHeader header_of(std::uint8_t n, std::vector<StyleMeta> styles) {
   CharacterMeta character{"c" + std::to_string(n),
                           std::move(styles),
                           {"0.1.0"},
                           "uuid-" + std::to_string(n),
                           std::nullopt};
   return std::make_shared<const LoadedModelHeader>(
-      LoadedModelHeader{VoiceModelId{Uuid(id)}, "sing.qlm", {std::move(character)}});
+      LoadedModelHeader{model_id(n), "sing.qlm", {std::move(character)}});
 }
 
 StyleMeta style(std::uint32_t id, StyleType type) {
@@ -58,7 +62,7 @@ StyleMeta style(std::uint32_t id, StyleType type) {
 
 std::vector<Model> models() {
   using namespace styles;
-  std::vector<Model> out(6);
+  std::vector<Model> out(7);
   out[0].bytes.singing_teacher =
       teacher("sing_consonant_by_speaker", "sing_f0_key", "sing_volume_sum",
               {{kConsonant5, 105},
@@ -95,10 +99,19 @@ std::vector<Model> models() {
 
   out[5].bytes.frame_decode = decoder("sf_decode_sums", {{kSumsDecode, 0}});
   out[5].styles = {style(kSumsDecode, StyleType::FrameDecode)};
+
+  out[6].bytes.singing_teacher =
+      teacher("sing_consonant_by_speaker", "sing_f0_key_slow", "sing_volume_sum", {{kSlow, 105}});
+  out[6].bytes.frame_decode = decoder("sf_decode_slow", {{kSlow, 0}});
+  out[6].styles = {style(kSlow, StyleType::Sing)};
   return out;
 }
 
 }  // namespace
+
+VoiceModelId slow_model_id() {
+  return model_id(7);
+}
 
 const std::shared_ptr<const SynthesizerShared>& shared_record() {
   static const auto instance = [] {

@@ -40,9 +40,15 @@ inline constexpr std::uint32_t kValuesRow3 = 43;  // f0 (2, 3), volume (-inf, Na
 inline constexpr std::uint32_t kFailing = 50;
 // sf_decode_sums (frame decode only).
 inline constexpr std::uint32_t kSumsDecode = 60;
+// A "sing" style whose f0 model (sing_f0_key_slow) and sf_decode (sf_decode_slow) take
+// long; consonants predicted 5.
+inline constexpr std::uint32_t kSlow = 70;
 // Loaded by no model.
 inline constexpr std::uint32_t kUnknown = 99;
 }  // namespace styles
+
+// The model that serves styles::kSlow.
+VoiceModelId slow_model_id();
 
 const std::shared_ptr<const SynthesizerShared>& shared_record();
 inline const SynthesizerShared& shared() {

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <new>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sing_fixture.h"
@@ -384,6 +387,31 @@ TEST(SingFrameQueries, EveryFlavourGivesTheSameResults) {
     auto dropped = create_sing_frame_audio_query<BlockingThreadPool>(shared_record(), score, style);
   }
   EXPECT_TRUE(create_sing_frame_audio_query(shared(), score, style));
+}
+
+// Not cancellable: an abandoned query goes on with its teacher runs to their end.
+TEST(SingFrameQueries, AbandonedTeacherRunsGoOn) {
+  const SharedSessionCell f0_cell = shared().status.session_cell_of<SingingTeacherDomain>(
+      slow_model_id(), SingingTeacherOperation::PredictSingF0);
+  const auto locked = [&] { return f0_cell->mutex().is_locked(); };
+  const auto eventually = [](auto condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  };
+  const Score score{{rest(100), sung("カ", 60, 200)}};
+  std::optional task = create_sing_frame_audio_query<asyncs::BlockingThreadPool>(
+      shared_record(), score, StyleId{styles::kSlow});
+  ASSERT_TRUE(eventually(locked));
+  task.reset();
+  EXPECT_TRUE(locked());
+  ASSERT_TRUE(eventually([&] { return !locked(); }));
+  auto query = create_sing_frame_audio_query(shared(), score, StyleId{styles::kSlow});
+  ASSERT_TRUE(query) << query.error().message();
+  EXPECT_EQ(plain(query->f0), runs({{0, 95}, {61, 205}}));
 }
 
 }  // namespace

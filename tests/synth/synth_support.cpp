@@ -1,5 +1,6 @@
 #include "synth_support.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -58,30 +59,31 @@ double autocorrelation_pitch_hz(std::span<const float> samples, double rate) {
   double energy = 0.0;
   for (float x : samples) energy += double{x} * x;
   if (energy <= 0.0) return 0.0;
-  double best = 0.0;
-  std::size_t best_lag = 0;
-  for (std::size_t lag = lag_min; lag <= lag_max; ++lag) {
-    double sum = 0.0;
-    for (std::size_t i = 0; i + lag < samples.size(); ++i)
-      sum += double{samples[i]} * samples[i + lag];
-    sum /= static_cast<double>(samples.size() - lag);
-    if (sum > best) {
-      best = sum;
-      best_lag = lag;
-    }
-  }
-  if (best_lag == 0) return 0.0;
-  // Parabolic refinement around the peak.
-  auto at = [&](std::size_t lag) {
+  const auto at = [&](std::size_t lag) {
     double sum = 0.0;
     for (std::size_t i = 0; i + lag < samples.size(); ++i)
       sum += double{samples[i]} * samples[i + lag];
     return sum / static_cast<double>(samples.size() - lag);
   };
-  const double a = at(best_lag - 1), b = at(best_lag), c = at(best_lag + 1);
+  std::vector<double> r(lag_max + 2);
+  double best = 0.0;
+  for (std::size_t lag = lag_min - 1; lag <= lag_max + 1; ++lag) {
+    r[lag] = at(lag);
+    if (lag >= lag_min && lag <= lag_max) best = std::max(best, r[lag]);
+  }
+  if (best <= 0.0) return 0.0;
+  // The shortest lag whose peak comes close to the strongest: multiples of the
+  // period peak about as high, and an uneven loudness can tip them above it.
+  std::size_t peak = 0;
+  for (std::size_t lag = lag_min; lag <= lag_max && peak == 0; ++lag) {
+    if (r[lag] >= 0.9 * best && r[lag] >= r[lag - 1] && r[lag] >= r[lag + 1]) peak = lag;
+  }
+  if (peak == 0) return 0.0;
+  // Parabolic refinement around the peak.
+  const double a = r[peak - 1], b = r[peak], c = r[peak + 1];
   const double denominator = a - 2 * b + c;
   const double shift = denominator != 0.0 ? 0.5 * (a - c) / denominator : 0.0;
-  return rate / (static_cast<double>(best_lag) + shift);
+  return rate / (static_cast<double>(peak) + shift);
 }
 
 double rms(std::span<const float> samples) {

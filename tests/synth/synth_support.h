@@ -25,8 +25,8 @@ const OpenJtalk& shared_analyzer();
 Synthesizer cpu_synthesizer(const std::vector<std::string>& archives, std::uint16_t threads = 1);
 std::string onnx_fixture(const std::string& name);
 
-// The fundamental of a voiced stretch, from the strongest autocorrelation peak
-// between 60 and 600 Hz (0 for silence).
+// The fundamental of a voiced stretch: the shortest autocorrelation lag, between
+// 60 and 600 Hz, whose peak is within 10% of the strongest (0 for silence).
 double autocorrelation_pitch_hz(std::span<const float> samples, double rate = 24000.0);
 double rms(std::span<const float> samples);
 

@@ -9,7 +9,9 @@ generator and a renderer that make the same kind of sound as the talk decoder.
   render_audio_segment        each row alone becomes its 256 samples: the harmonics
                               at the row's pitch from the row's phase, read from a
                               sine table, so a frame sounds the same whichever range
-                              it is rendered in
+                              it is rendered in; the 14 context rows at each end are
+                              not needed and come out silent (they are cut anyway),
+                              so a range costs what its own frames cost
 """
 
 import numpy as np
@@ -24,6 +26,7 @@ ONE_HOT = PHASE + 1
 LOG_F0 = ONE_HOT + len(PHONEMES)
 ZEROS = COLUMNS - LOG_F0 - 1
 TABLE_SIZE = 4096
+MARGIN_ROWS = 14
 DOUBLE = 11  # TensorProto.DOUBLE
 
 
@@ -52,9 +55,11 @@ def column(g, spec, index):
 
 def render_audio_segment():
     g = Graph("demo_render_audio_segment")
-    hz = column(g, "spec", HZ)
+    rows = g.op("Slice", ["spec", g.const_i64([MARGIN_ROWS]), g.const_i64([-MARGIN_ROWS]),
+                          g.const_i64([0])])  # (m - 28, 80)
+    hz = column(g, rows, HZ)
     offsets = g.const((np.arange(SAMPLES_PER_FRAME) / RATE).reshape(1, SAMPLES_PER_FRAME))
-    cycles = g.op("Add", [column(g, "spec", PHASE), g.op("Mul", [hz, offsets])])  # (m, 256)
+    cycles = g.op("Add", [column(g, rows, PHASE), g.op("Mul", [hz, offsets])])  # (m - 28, 256)
     angles = np.arange(TABLE_SIZE + 1) * (2.0 * np.pi / TABLE_SIZE)
     sine = g.const(np.sin(angles))
     rise = g.const(np.append(np.diff(np.sin(angles)), 0.0))
@@ -67,9 +72,11 @@ def render_audio_segment():
         fraction = g.op("Sub", [position, below])
         value = g.op("Add", [g.op("Gather", [sine, index], axis=0),
                              g.op("Mul", [fraction, g.op("Gather", [rise, index], axis=0)])])
-        partial = g.op("Mul", [value, column(g, "spec", WEIGHTS + harmonic - 1)])
+        partial = g.op("Mul", [value, column(g, rows, WEIGHTS + harmonic - 1)])
         wave = partial if wave is None else g.op("Add", [wave, partial])
-    g.op("Reshape", [wave, g.const_i64([-1])], out="wave")
+    margin = MARGIN_ROWS * SAMPLES_PER_FRAME
+    g.op("Pad", [g.op("Reshape", [wave, g.const_i64([-1])]), g.const_i64([margin, margin])],
+         out="wave")
     return g.model_bytes([tensor("spec", F, ["m", COLUMNS])], [tensor("wave", F, ["w"])])
 
 

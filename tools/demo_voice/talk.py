@@ -2,10 +2,11 @@
 
   predict_duration    a length per phoneme from a table: pauses longest, then
                       vowels, then consonants
-  predict_intonation  log-f0 5.4 on low moras and 5.75 on the accent's high moras
-                      (from the phrase's second mora, or its first when the accent
-                      is on it, up to the accent nucleus); 0 for pau, cl and
-                      devoiced vowels
+  predict_intonation  log-f0 5.75 on the accent's high moras (from the phrase's
+                      second mora, or its first when the accent is on it, up to the
+                      accent nucleus), 5.45 on a low first mora and 5.35 after the
+                      nucleus, so that the voice steps down where the accent falls;
+                      0 for pau, cl and devoiced vowels
   decode              a harmonic sound at exp(f0) Hz, 256 samples per frame, whose
                       harmonic weights come from the frame's phoneme (so each vowel
                       has its own timbre); silence where f0 is 0
@@ -25,7 +26,7 @@ SAMPLES_PER_FRAME = 256
 RATE = 24000.0
 HARMONICS = 10
 
-LOW, HIGH = 5.4, 5.75
+LOW, HIGH, AFTER_NUCLEUS = 5.45, 5.75, 5.35
 
 # Relative harmonic weights, 1st to 10th, of each voiced vowel.
 VOWEL_TIMBRE = {
@@ -94,11 +95,14 @@ def predict_intonation():
     end = g.to_float("end_accent_list")
     ended = g.op("Sub", [g.op("CumSum", [end, axis]), end])
     high = g.op("Sub", [start, ended])  # 1 from the accent's start up to its nucleus
+    # Every phrase has one nucleus: past it, the nuclei seen equal the phrases begun.
+    phrases = g.op("CumSum", [g.to_float("start_accent_phrase_list"), axis])
+    after = g.op("Add", [g.op("Sub", [ended, phrases]), g.const(1.0)])
     f0 = g.op("Add", [g.const(LOW), g.op("Mul", [high, g.const(HIGH - LOW)])])
+    f0 = g.op("Sub", [f0, g.op("Mul", [after, g.const(LOW - AFTER_NUCLEUS)])])
     voiced = g.const([1.0 if p in VOICED_VOWELS else 0.0 for p in PHONEMES])
     f0 = g.op("Mul", [f0, g.op("Gather", [voiced, "vowel_phoneme_list"], axis=0)])
     unused = g.op("Add", [g.to_float("length"), g.to_float("consonant_phoneme_list")])
-    unused = g.op("Add", [unused, g.to_float("start_accent_phrase_list")])
     unused = g.op("Add", [unused, g.to_float("end_accent_phrase_list")])
     unused = g.op("Add", [g.op("Mul", [unused, g.const(0.0)]), speaker_zero(g)])
     g.op("Add", [f0, unused], out="f0_list")

@@ -8,45 +8,47 @@
 
 namespace quorlith::zip {
 
-Cause BufferedSource::seek(std::uint64_t position) {
+CauseOr<void> BufferedSource::seek(std::uint64_t position) {
   begin_ = end_ = 0;
   position_ = position;
   at_source_position_ = false;
-  return nullptr;
+  return {};
 }
 
-Cause BufferedSource::skip(std::uint64_t count) {
+CauseOr<void> BufferedSource::skip(std::uint64_t count) {
   std::size_t buffered = end_ - begin_;
   if (count <= buffered) {
     begin_ += count;
     position_ += count;
-    return nullptr;
+    return {};
   }
   // Saturate: a position past 2^64 reads as end of file like any other beyond the end.
   std::uint64_t target = position_ + count < position_ ? UINT64_MAX : position_ + count;
   return seek(target);
 }
 
-Cause BufferedSource::fill() {
+CauseOr<void> BufferedSource::fill() {
   if (!at_source_position_) {
-    if (Cause e = source_.seek(position_)) return ZipError::upstream(std::move(e));
+    if (CauseOr<void> sought = source_.seek(position_); !sought) {
+      return ZipError::upstream(std::move(sought).error());
+    }
     at_source_position_ = true;
   }
-  std::size_t count = 0;
-  if (Cause e = source_.read(buffer_, &count)) {
+  CauseOr<std::size_t> count = source_.read(buffer_);
+  if (!count) {
     at_source_position_ = false;
-    return ZipError::upstream(std::move(e));
+    return ZipError::upstream(std::move(count).error());
   }
   begin_ = 0;
-  end_ = count;
-  return nullptr;
+  end_ = *count;
+  return {};
 }
 
-Cause BufferedSource::read_some(std::span<std::uint8_t> out, std::size_t* count) {
+CauseOr<std::size_t> BufferedSource::read_some(std::span<std::uint8_t> out) {
   std::size_t done = 0;
   while (done < out.size()) {
     if (begin_ == end_) {
-      if (Cause e = fill()) return e;
+      QL_TRY(fill());
       if (end_ == 0) break;
     }
     std::size_t n = std::min(end_ - begin_, out.size() - done);
@@ -55,15 +57,13 @@ Cause BufferedSource::read_some(std::span<std::uint8_t> out, std::size_t* count)
     done += n;
     position_ += n;
   }
-  *count = done;
-  return nullptr;
+  return done;
 }
 
-Cause BufferedSource::read_exact(std::span<std::uint8_t> out) {
-  std::size_t count = 0;
-  if (Cause e = read_some(out, &count)) return e;
+CauseOr<void> BufferedSource::read_exact(std::span<std::uint8_t> out) {
+  QL_TRY_ASSIGN(const std::size_t count, read_some(out));
   if (count < out.size()) return ZipError::upstream(unexpected_eof());
-  return nullptr;
+  return {};
 }
 
 }  // namespace quorlith::zip

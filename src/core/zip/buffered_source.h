@@ -20,16 +20,16 @@ class BufferedSource {
   BufferedSource(const BufferedSource&) = delete;
   BufferedSource& operator=(const BufferedSource&) = delete;
 
-  Cause seek(std::uint64_t position);
-  Cause skip(std::uint64_t count);
-  // Up to `out.size()` bytes; fewer only at the end of the file.
-  Cause read_some(std::span<std::uint8_t> out, std::size_t* count);
+  CauseOr<void> seek(std::uint64_t position);
+  CauseOr<void> skip(std::uint64_t count);
+  // Up to `out.size()` bytes, the count read; fewer only at the end of the file.
+  CauseOr<std::size_t> read_some(std::span<std::uint8_t> out);
   // Exactly `out.size()` bytes, or "unexpected end of file".
-  Cause read_exact(std::span<std::uint8_t> out);
+  CauseOr<void> read_exact(std::span<std::uint8_t> out);
   std::uint64_t position() const { return position_; }
 
  private:
-  Cause fill();
+  CauseOr<void> fill();
 
   ByteSource& source_;
   std::array<std::uint8_t, kReadBufferSize> buffer_{};

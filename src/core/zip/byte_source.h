@@ -7,20 +7,20 @@
 #include <span>
 #include <string>
 
-#include "error.h"
+#include "result.h"
 
 namespace quorlith::zip {
 
-// Every operation returns nullptr on success, else the I/O failure.
+// Every operation fails with the I/O failure.
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
-  // Reads up to `out.size()` bytes at the current position; `*count == 0` means end of file.
-  virtual Cause read(std::span<std::uint8_t> out, std::size_t* count) = 0;
+  // Reads up to `out.size()` bytes at the current position: the count, 0 at end of file.
+  virtual CauseOr<std::size_t> read(std::span<std::uint8_t> out) = 0;
   // Moves to an absolute position; a position beyond the end reads as end of file.
-  virtual Cause seek(std::uint64_t position) = 0;
+  virtual CauseOr<void> seek(std::uint64_t position) = 0;
   // The source's current length in bytes.
-  virtual Cause length(std::uint64_t* length) = 0;
+  virtual CauseOr<std::uint64_t> length() = 0;
   virtual std::string debug() const = 0;
 };
 

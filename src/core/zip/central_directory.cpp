@@ -17,15 +17,16 @@ constexpr std::uint16_t kZip64ExtraId = 0x0001;
 constexpr std::uint16_t kUnicodeCommentId = 0x6375;
 constexpr std::uint16_t kUnicodePathId = 0x7075;
 
-Cause read_text(BufferedSource& input, std::size_t size, std::string* out) {
-  out->resize(size);
-  return input.read_exact(
-      std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(out->data()), out->size()));
+CauseOr<std::string> read_text(BufferedSource& input, std::size_t size) {
+  std::string text(size, '\0');
+  QL_TRY(input.read_exact(
+      std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(text.data()), text.size())));
+  return text;
 }
 
 // The 64-bit values of a ZIP64 extended information field, present in this order for
 // exactly the fixed fields that hold all-ones.
-Cause apply_zip64(std::span<const std::uint8_t> data, std::uint32_t uncompressed32,
+CauseOr<void> apply_zip64(std::span<const std::uint8_t> data, std::uint32_t uncompressed32,
                   std::uint32_t compressed32, std::uint32_t offset32, std::uint16_t disk16,
                   EntryRecord* record) {
   std::size_t at = 0;
@@ -46,14 +47,14 @@ Cause apply_zip64(std::span<const std::uint8_t> data, std::uint32_t uncompressed
     return ZipError::zip64_extra_incomplete();
   }
   if (disk16 == 0xFFFF && !take(4, &unused_disk)) return ZipError::zip64_extra_incomplete();
-  return nullptr;
+  return {};
 }
 
 }  // namespace
 
-Cause read_central_directory_record(BufferedSource& input, EntryRecord* out) {
+CauseOr<EntryRecord> read_central_directory_record(BufferedSource& input) {
   std::array<std::uint8_t, kDirectoryHeaderSize> header{};
-  if (Cause e = input.read_exact(header)) return e;
+  QL_TRY(input.read_exact(header));
   const std::uint8_t* h = header.data();
   std::uint32_t signature = le32(h);
   if (signature != kDirectorySignature) {
@@ -71,7 +72,7 @@ Cause read_central_directory_record(BufferedSource& input, EntryRecord* out) {
   std::uint32_t offset32 = le32(h + 42);
 
   EntryRecord record;
-  if (Cause e = read_text(input, name_length, &record.name_bytes)) return e;
+  QL_TRY_ASSIGN(record.name_bytes, read_text(input, name_length));
   if (method == 0) {
     record.compression = Compression::Stored;
   } else if (method == 8) {
@@ -85,7 +86,7 @@ Cause read_central_directory_record(BufferedSource& input, EntryRecord* out) {
   record.local_header_offset = offset32;
 
   std::vector<std::uint8_t> extra(extra_length);
-  if (Cause e = input.read_exact(extra)) return e;
+  QL_TRY(input.read_exact(extra));
   std::vector<UnicodePathField> unicode_paths;
   bool zip64_seen = false;
   std::size_t at = 0;
@@ -99,9 +100,7 @@ Cause read_central_directory_record(BufferedSource& input, EntryRecord* out) {
     at += size;
     if (id == kZip64ExtraId && !zip64_seen) {
       zip64_seen = true;
-      if (Cause e = apply_zip64(data, uncompressed32, compressed32, offset32, disk16, &record)) {
-        return e;
-      }
+      QL_TRY(apply_zip64(data, uncompressed32, compressed32, offset32, disk16, &record));
     } else if (id == kUnicodePathId) {
       if (data.size() < 5) return ZipError::unicode_path_incomplete();
       unicode_paths.push_back(
@@ -111,12 +110,11 @@ Cause read_central_directory_record(BufferedSource& input, EntryRecord* out) {
     }
   }
 
-  std::string comment;  // read to be sure it is there; not kept
-  if (Cause e = read_text(input, comment_length, &comment)) return e;
+  // Read to be sure it is there; not kept.
+  QL_TRY(read_text(input, comment_length));
 
   record.name_text = entry_name_text(record.name_bytes, (flags & kUtf8Flag) != 0, unicode_paths);
-  *out = std::move(record);
-  return nullptr;
+  return record;
 }
 
 }  // namespace quorlith::zip

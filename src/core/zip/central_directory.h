@@ -11,6 +11,6 @@ namespace quorlith::zip {
 
 // Reads one central-directory file header at the input's position, with its name, extra
 // fields and comment, and applies the ZIP64 values and the name-text rule.
-Cause read_central_directory_record(BufferedSource& input, EntryRecord* out);
+CauseOr<EntryRecord> read_central_directory_record(BufferedSource& input);
 
 }  // namespace quorlith::zip

@@ -27,14 +27,14 @@ struct EndRecord {
 
 }  // namespace
 
-Cause locate_central_directory(BufferedSource& input, std::uint64_t file_length,
-                               CentralDirectoryLocation* out) {
+CauseOr<CentralDirectoryLocation> locate_central_directory(BufferedSource& input,
+                                                           std::uint64_t file_length) {
   if (file_length < kEndSize) return ZipError::end_record_not_found();
   std::uint64_t window = std::min<std::uint64_t>(file_length, kEndSize + kMaxCommentSize);
   std::vector<std::uint8_t> tail(window);
   std::uint64_t tail_start = file_length - window;
-  if (Cause e = input.seek(tail_start)) return e;
-  if (Cause e = input.read_exact(tail)) return e;
+  QL_TRY(input.seek(tail_start));
+  QL_TRY(input.read_exact(tail));
 
   // The last signature whose whole record fits before the end of the file.
   std::size_t found = tail.size();
@@ -57,12 +57,12 @@ Cause locate_central_directory(BufferedSource& input, std::uint64_t file_length,
 
   if (end_position >= kZip64LocatorSize) {
     std::array<std::uint8_t, kZip64LocatorSize> locator{};
-    if (Cause e = input.seek(end_position - kZip64LocatorSize)) return e;
-    if (Cause e = input.read_exact(locator)) return e;
+    QL_TRY(input.seek(end_position - kZip64LocatorSize));
+    QL_TRY(input.read_exact(locator));
     if (le32(locator.data()) == kZip64LocatorSignature) {
       std::array<std::uint8_t, kZip64EndSize> zip64{};
-      if (Cause e = input.seek(le64(locator.data() + 8))) return e;
-      if (Cause e = input.read_exact(zip64)) return e;
+      QL_TRY(input.seek(le64(locator.data() + 8)));
+      QL_TRY(input.read_exact(zip64));
       std::uint32_t signature = le32(zip64.data());
       if (signature != kZip64EndSignature) {
         return ZipError::unexpected_header(signature, kZip64EndSignature);
@@ -78,9 +78,7 @@ Cause locate_central_directory(BufferedSource& input, std::uint64_t file_length,
   if (record.disk != record.directory_disk || record.entries_on_disk != record.entries) {
     return ZipError::split_archive();
   }
-  out->offset = record.directory_offset;
-  out->entry_count = record.entries;
-  return nullptr;
+  return CentralDirectoryLocation{record.directory_offset, record.entries};
 }
 
 }  // namespace quorlith::zip

@@ -15,7 +15,7 @@ struct CentralDirectoryLocation {
 
 // Searches the file's tail backwards for the end record, takes the ZIP64 record's values
 // where the plain record holds all-ones, and refuses an archive split over disks.
-Cause locate_central_directory(BufferedSource& input, std::uint64_t file_length,
-                               CentralDirectoryLocation* out);
+CauseOr<CentralDirectoryLocation> locate_central_directory(BufferedSource& input,
+                                                           std::uint64_t file_length);
 
 }  // namespace quorlith::zip

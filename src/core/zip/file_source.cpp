@@ -2,31 +2,24 @@
 
 namespace quorlith::zip {
 
-Cause FileSource::open(const std::string& path, std::unique_ptr<FileSource>* out) {
-  CauseOr<asyncs::RoFile> file = asyncs::RoFile::open(path);
-  if (!file) return file.error();
-  *out = std::make_unique<FileSource>(std::move(*file));
-  return nullptr;
+CauseOr<std::unique_ptr<FileSource>> FileSource::open(const std::string& path) {
+  QL_TRY_ASSIGN(asyncs::RoFile file, asyncs::RoFile::open(path));
+  return std::make_unique<FileSource>(std::move(file));
 }
 
-Cause FileSource::read(std::span<std::uint8_t> out, std::size_t* count) {
-  CauseOr<std::size_t> n = file_.read_at(position_, out.data(), out.size());
-  if (!n) return n.error();
-  position_ += *n;
-  *count = *n;
-  return nullptr;
+CauseOr<std::size_t> FileSource::read(std::span<std::uint8_t> out) {
+  QL_TRY_ASSIGN(const std::size_t n, file_.read_at(position_, out.data(), out.size()));
+  position_ += n;
+  return n;
 }
 
-Cause FileSource::seek(std::uint64_t position) {
+CauseOr<void> FileSource::seek(std::uint64_t position) {
   position_ = position;
-  return nullptr;
+  return {};
 }
 
-Cause FileSource::length(std::uint64_t* length) {
-  CauseOr<std::uint64_t> size = file_.size();
-  if (!size) return size.error();
-  *length = *size;
-  return nullptr;
+CauseOr<std::uint64_t> FileSource::length() {
+  return file_.size();
 }
 
 std::string FileSource::debug() const {

@@ -15,12 +15,12 @@ class FileSource final : public ByteSource {
  public:
   // Opens `path` as given (neither resolved nor normalised); a directory is refused like
   // a missing file, with the system's own error ("Is a directory (os error 21)").
-  static Cause open(const std::string& path, std::unique_ptr<FileSource>* out);
+  static CauseOr<std::unique_ptr<FileSource>> open(const std::string& path);
   explicit FileSource(asyncs::RoFile file) : file_(std::move(file)) {}
 
-  Cause read(std::span<std::uint8_t> out, std::size_t* count) override;
-  Cause seek(std::uint64_t position) override;
-  Cause length(std::uint64_t* length) override;
+  CauseOr<std::size_t> read(std::span<std::uint8_t> out) override;
+  CauseOr<void> seek(std::uint64_t position) override;
+  CauseOr<std::uint64_t> length() override;
   // `File { read: true, write: false }`.
   std::string debug() const override;
 

@@ -13,24 +13,20 @@ class MemorySource final : public ByteSource {
  public:
   explicit MemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
-  Cause read(std::span<std::uint8_t> out, std::size_t* count) override {
+  CauseOr<std::size_t> read(std::span<std::uint8_t> out) override {
     std::size_t n = 0;
     if (position_ < bytes_.size()) {
       n = std::min<std::uint64_t>(out.size(), bytes_.size() - position_);
       std::memcpy(out.data(), bytes_.data() + position_, n);
     }
     position_ += n;
-    *count = n;
-    return nullptr;
+    return n;
   }
-  Cause seek(std::uint64_t position) override {
+  CauseOr<void> seek(std::uint64_t position) override {
     position_ = position;
-    return nullptr;
+    return {};
   }
-  Cause length(std::uint64_t* length) override {
-    *length = bytes_.size();
-    return nullptr;
-  }
+  CauseOr<std::uint64_t> length() override { return std::uint64_t{bytes_.size()}; }
   std::string debug() const override {
     return "MemorySource { len: " + std::to_string(bytes_.size()) + " }";
   }

@@ -59,19 +59,18 @@ class EntryOutput {
   uLong crc_ = crc32(0, nullptr, 0);
 };
 
-Cause read_stored(BufferedSource& input, std::uint64_t size, EntryOutput& output) {
+CauseOr<void> read_stored(BufferedSource& input, std::uint64_t size, EntryOutput& output) {
   std::uint64_t left = size;
   while (left > 0) {
     std::span<std::uint8_t> room = output.room();
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(room.size(), left));
-    std::size_t got = 0;
-    if (Cause e = input.read_some(room.first(want), &got)) return e;
+    QL_TRY_ASSIGN(const std::size_t got, input.read_some(room.first(want)));
     if (got == 0) return ZipError::upstream(unexpected_eof());
     output.commit(got);
-    if (output.over_limit()) return nullptr;
+    if (output.over_limit()) return {};
     left -= got;
   }
-  return nullptr;
+  return {};
 }
 
 struct InflateStream {
@@ -82,7 +81,7 @@ struct InflateStream {
   }
 };
 
-Cause read_deflated(BufferedSource& input, std::uint64_t size, EntryOutput& output) {
+CauseOr<void> read_deflated(BufferedSource& input, std::uint64_t size, EntryOutput& output) {
   InflateStream z;
   int init = inflateInit2(&z.stream, -MAX_WBITS);
   if (init == Z_MEM_ERROR) return ZipError::upstream(out_of_memory());
@@ -96,8 +95,7 @@ Cause read_deflated(BufferedSource& input, std::uint64_t size, EntryOutput& outp
     // the last round: it runs on without input until it ends or can go no further.
     if (z.stream.avail_in == 0 && left > 0) {
       std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), left));
-      std::size_t got = 0;
-      if (Cause e = input.read_some(std::span(chunk).first(want), &got)) return e;
+      QL_TRY_ASSIGN(const std::size_t got, input.read_some(std::span(chunk).first(want)));
       if (got == 0) return ZipError::upstream(unexpected_eof());
       left -= got;
       z.stream.next_in = chunk.data();
@@ -109,10 +107,10 @@ Cause read_deflated(BufferedSource& input, std::uint64_t size, EntryOutput& outp
     z.stream.avail_out = static_cast<uInt>(offer);
     int status = inflate(&z.stream, Z_NO_FLUSH);
     output.commit(offer - z.stream.avail_out);
-    if (output.over_limit()) return nullptr;
+    if (output.over_limit()) return {};
     switch (status) {
       case Z_STREAM_END:
-        return nullptr;
+        return {};
       case Z_BUF_ERROR:  // no progress: more room comes next round, more input may not
         if (z.stream.avail_in == 0 && left == 0) return ZipError::upstream(unexpected_eof());
         break;
@@ -126,20 +124,20 @@ Cause read_deflated(BufferedSource& input, std::uint64_t size, EntryOutput& outp
   }
 }
 
-Cause read_entry_data(ZipReader& reader, const EntryRecord& record, std::uint64_t limit,
-                      std::vector<std::uint8_t>* out) {
+CauseOr<std::vector<std::uint8_t>> read_entry_data(ZipReader& reader, const EntryRecord& record,
+                                                   std::uint64_t limit) {
   BufferedSource input(reader.file());
-  if (Cause e = input.seek(record.local_header_offset)) return e;
+  QL_TRY(input.seek(record.local_header_offset));
   std::array<std::uint8_t, 4> signature{};
-  if (Cause e = input.read_exact(signature)) return e;
+  QL_TRY(input.read_exact(signature));
   if (le32(signature.data()) != kLocalSignature) {
     return ZipError::unexpected_header(le32(signature.data()), kLocalSignature);
   }
   std::array<std::uint8_t, kLocalHeaderRest> header{};
-  if (Cause e = input.read_exact(header)) return e;
+  QL_TRY(input.read_exact(header));
   std::uint64_t name_length = le16(header.data() + 22);
   std::uint64_t extra_length = le16(header.data() + 24);
-  if (Cause e = input.skip(name_length + extra_length)) return e;
+  QL_TRY(input.skip(name_length + extra_length));
 
   // Start at the declared size, but never above what the file's bytes can produce.
   std::uint64_t data_start = input.position();
@@ -151,37 +149,32 @@ Cause read_entry_data(ZipReader& reader, const EntryRecord& record, std::uint64_
                                  : saturating_mul(compressed, kMaxDeflateRatio);
   std::uint64_t capacity =
       std::min({record.uncompressed_size, producible, kMaxInitialCapacity, limit});
-  out->clear();
+  std::vector<std::uint8_t> bytes;
   // One step more, so that inflate's last call, which may only report the end of the
   // data, finds room without the buffer being moved.
-  out->reserve(static_cast<std::size_t>(capacity) + kOutputStep);
+  bytes.reserve(static_cast<std::size_t>(capacity) + kOutputStep);
 
-  EntryOutput output(out, limit);
-  Cause failure = record.compression == Compression::Stored
-                      ? read_stored(input, record.compressed_size, output)
-                      : read_deflated(input, record.compressed_size, output);
+  EntryOutput output(&bytes, limit);
+  CauseOr<void> read = record.compression == Compression::Stored
+                           ? read_stored(input, record.compressed_size, output)
+                           : read_deflated(input, record.compressed_size, output);
   std::uint32_t crc = output.finish();
-  if (failure) return failure;
+  QL_TRY(std::move(read));
   if (output.over_limit()) return ZipError::entry_too_large(limit);
   if (crc != record.crc32) return ZipError::crc32_mismatch();
-  return nullptr;
+  return bytes;
 }
 
 }  // namespace
 
-Cause read_zip_entry(ZipReader& reader, std::size_t index, std::vector<std::uint8_t>* out,
-                     std::uint64_t limit) {
+CauseOr<std::vector<std::uint8_t>> read_zip_entry(ZipReader& reader, std::size_t index,
+                                                  std::uint64_t limit) {
   if (index >= reader.entries().size()) return ZipError::entry_index_out_of_bounds();
-  std::vector<std::uint8_t> bytes;
-  Cause failure;
   try {
-    failure = read_entry_data(reader, reader.entries()[index], limit, &bytes);
+    return read_entry_data(reader, reader.entries()[index], limit);
   } catch (const std::bad_alloc&) {
-    failure = ZipError::upstream(out_of_memory());
+    return ZipError::upstream(out_of_memory());
   }
-  if (failure) return failure;
-  *out = std::move(bytes);
-  return nullptr;
 }
 
 }  // namespace quorlith::zip

@@ -14,32 +14,31 @@ namespace {
 
 constexpr std::size_t kMinDirectoryRecordSize = 46;
 
-Cause read_directory(ByteSource& file, std::unique_ptr<ZipReader>* out) {
-  std::uint64_t file_length = 0;
-  if (Cause e = file.length(&file_length)) return ZipError::upstream(std::move(e));
+CauseOr<std::unique_ptr<ZipReader>> read_directory(ByteSource& file) {
+  CauseOr<std::uint64_t> length = file.length();
+  if (!length) return ZipError::upstream(std::move(length).error());
+  const std::uint64_t file_length = *length;
   BufferedSource input(file);
-  CentralDirectoryLocation location;
-  if (Cause e = locate_central_directory(input, file_length, &location)) return e;
+  QL_TRY_ASSIGN(const CentralDirectoryLocation location,
+                locate_central_directory(input, file_length));
 
   std::vector<EntryRecord> entries;
   // The declared count is not trusted: every record takes at least 46 bytes of the file.
   entries.reserve(
       std::min<std::uint64_t>(location.entry_count, file_length / kMinDirectoryRecordSize));
-  if (Cause e = input.seek(location.offset)) return e;
+  QL_TRY(input.seek(location.offset));
   for (std::uint64_t i = 0; i < location.entry_count; ++i) {
-    EntryRecord record;
-    if (Cause e = read_central_directory_record(input, &record)) return e;
+    QL_TRY_ASSIGN(EntryRecord record, read_central_directory_record(input));
     entries.push_back(std::move(record));
   }
-  *out = std::make_unique<ZipReader>(file, file_length, std::move(entries));
-  return nullptr;
+  return std::make_unique<ZipReader>(file, file_length, std::move(entries));
 }
 
 }  // namespace
 
-Cause open_zip_reader(ByteSource& file, std::unique_ptr<ZipReader>* out) {
+CauseOr<std::unique_ptr<ZipReader>> open_zip_reader(ByteSource& file) {
   try {
-    return read_directory(file, out);
+    return read_directory(file);
   } catch (const std::bad_alloc&) {
     return ZipError::upstream(out_of_memory());
   }

@@ -2,10 +2,8 @@
 
 // Our ZIP reader: the central directory of an archive, and its entries read whole.
 //
-//   std::unique_ptr<ZipReader> reader;
-//   if (Cause e = open_zip_reader(file, &reader)) return fail(e);
-//   std::vector<std::uint8_t> bytes;
-//   if (Cause e = read_zip_entry(*reader, index, &bytes)) return fail(e);
+//   QL_TRY_ASSIGN(std::unique_ptr<ZipReader> reader, open_zip_reader(file));
+//   QL_TRY_ASSIGN(std::vector<std::uint8_t> bytes, read_zip_entry(*reader, index));
 //
 // Stored and deflate entries only; every entry read is checked against its CRC-32.
 // Sizes the archive declares never decide an allocation on their own: buffers are
@@ -19,6 +17,7 @@
 
 #include "core/zip/byte_source.h"
 #include "core/zip/entry_record.h"
+#include "result.h"
 
 namespace quorlith::zip {
 
@@ -42,14 +41,14 @@ class ZipReader {
 
 // Reads the end records and the whole central directory of `file`, which must outlive
 // the reader. One bad record, or an entry of any method but stored and deflate, fails it.
-Cause open_zip_reader(ByteSource& file, std::unique_ptr<ZipReader>* out);
+CauseOr<std::unique_ptr<ZipReader>> open_zip_reader(ByteSource& file);
 
 inline constexpr std::uint64_t kNoSizeLimit = UINT64_MAX;
 
 // The uncompressed bytes of the entry at a central-directory position, CRC-32 checked.
 // The local header supplies only its signature and its two length fields. An entry that
 // yields more than `limit` bytes fails with "entry too large" as soon as it does.
-Cause read_zip_entry(ZipReader& reader, std::size_t index, std::vector<std::uint8_t>* out,
-                     std::uint64_t limit = kNoSizeLimit);
+CauseOr<std::vector<std::uint8_t>> read_zip_entry(ZipReader& reader, std::size_t index,
+                                                  std::uint64_t limit = kNoSizeLimit);
 
 }  // namespace quorlith::zip

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "mecab_dictionary_view.h"
+#include "openjtalk/mecab_dictionary_view.h"
 #include "open_jtalk/mecab/temp_file.h"
 
 extern char** environ;

@@ -5,7 +5,7 @@
 //
 // Exits with the compiler's result (0 on success).
 
-#include <mecab_library.h>
+#include "openjtalk/mecab_library.h"
 #include <sys/resource.h>
 
 #ifdef __linux__

@@ -6,10 +6,13 @@
 
 #include <Python.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <thread>
 
+#include "asyncs/worker_pool.h"
 #include "core/infer/infer_error.h"
 #include "error.h"
 #include "log.h"
@@ -20,6 +23,7 @@
 #include "python/gil.h"
 #include "python/logging_bridge.h"
 #include "python/py_ref.h"
+#include "probe_coroutines.h"
 
 namespace quorlith::python {
 namespace {
@@ -79,12 +83,62 @@ PyObject* cell_read(PyObject*, PyObject* callback) noexcept {
   });
 }
 
+// Writes a warning while holding the read side, as a call that logs.
+PyObject* cell_read_logging(PyObject*, PyObject* args) noexcept {
+  return guard([&]() -> PyObject* {
+    const char* message = nullptr;
+    if (!PyArg_ParseTuple(args, "s", &message)) return nullptr;
+    std::shared_ptr<Closable<int>> held = cell;
+    auto read = held->read();
+    if (!read) return nullptr;
+    log::warn("quorlith_core::probe::call", message);
+    return PyLong_FromLong(**read);
+  });
+}
+
 PyObject* cell_close(PyObject*, PyObject* without_gil) noexcept {
   return guard([&]() -> PyObject* {
     std::shared_ptr<Closable<int>> held = cell;
     const int release = PyObject_IsTrue(without_gil);
     if (release < 0) return nullptr;
     held->close_blocking(release ? ClosingWait::WithoutGil : ClosingWait::WithGil);
+    Py_RETURN_NONE;
+  });
+}
+
+// Worker-pool jobs that need the GIL again and again until the interpreter shuts
+// down, and one that never ends: the process must still exit cleanly.
+PyObject* start_gil_users_on_pool(PyObject*, PyObject* count) noexcept {
+  return guard([&]() -> PyObject* {
+    const long n = PyLong_AsLong(count);
+    if (n == -1 && PyErr_Occurred()) return nullptr;
+    for (long i = 0; i < n; ++i) {
+      asyncs::WorkerPool::shared().submit([] {
+        while (with_gil([] { PyRef::steal(PyLong_FromLong(1)); })) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+      });
+    }
+    asyncs::WorkerPool::shared().submit([] {
+      for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+    });
+    Py_RETURN_NONE;
+  });
+}
+
+// Waits without the GIL until the interpreter is being finalised (at most `seconds`),
+// then takes the GIL back, as a Python thread blocked in the library would.
+PyObject* wait_without_gil_until_exit(PyObject*, PyObject* seconds) noexcept {
+  return guard([&]() -> PyObject* {
+    const double limit = PyFloat_AsDouble(seconds);
+    if (limit == -1.0 && PyErr_Occurred()) return nullptr;
+    {
+      ReleaseGil unlocked;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+      while (Py_IsInitialized() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+    }
     Py_RETURN_NONE;
   });
 }
@@ -156,7 +210,10 @@ PyMethodDef methods[] = {
     {"enter_section", enter_section, METH_NOARGS, nullptr},
     {"cell_open", cell_open, METH_VARARGS, nullptr},
     {"cell_read", cell_read, METH_O, nullptr},
+    {"cell_read_logging", cell_read_logging, METH_VARARGS, nullptr},
     {"cell_close", cell_close, METH_O, nullptr},
+    {"start_gil_users_on_pool", start_gil_users_on_pool, METH_O, nullptr},
+    {"wait_without_gil_until_exit", wait_without_gil_until_exit, METH_O, nullptr},
     {"fail", fail, METH_VARARGS, nullptr},
     {"parse", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(parse)),
      METH_FASTCALL | METH_KEYWORDS, nullptr},
@@ -181,6 +238,7 @@ PyMODINIT_FUNC PyInit__ql_probe() {
     if (!module) return nullptr;
     install_logging_bridge();
     if (!gil_gate::install_shutdown_hook()) return nullptr;
+    if (!add_coroutine_probes(module.get())) return nullptr;
     return module.release();
   });
 }

@@ -1,0 +1,271 @@
+#include "openjtalk/jpcommon_label.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "openjtalk/jpcommon_label_rule.h"
+#include "support/label_lines.h"
+#include "support/printed_text.h"
+#include "support/stderr_capture.h"
+
+namespace {
+
+using quorlith::testing::CaptureStderr;
+using quorlith::testing::LabelPhonemes;
+using quorlith::testing::PrintedText;
+
+struct Word {
+  std::string pron;
+  std::string pos = "名詞-普通名詞";
+  std::string ctype = "*";
+  std::string cform = "*";
+  int acc = 0;
+  int chain_flag = 0;
+};
+
+class Label {
+ public:
+  Label() { JPCommonLabel_initialize(&label_); }
+  ~Label() { JPCommonLabel_clear(&label_); }
+  Label(const Label&) = delete;
+  Label& operator=(const Label&) = delete;
+
+  // Pushes the words and makes the lines; returns what was printed to stderr.
+  std::string Make(const std::vector<Word>& words) {
+    return CaptureStderr([&] {
+      for (const Word& w : words)
+        JPCommonLabel_push_word(&label_, w.pron.c_str(), w.pos.c_str(), w.ctype.c_str(),
+                                w.cform.c_str(), w.acc, w.chain_flag);
+      JPCommonLabel_make(&label_);
+    });
+  }
+
+  std::vector<std::string> Lines() {
+    std::vector<std::string> lines;
+    char** feature = JPCommonLabel_get_feature(&label_);
+    for (int i = 0; i < JPCommonLabel_get_size(&label_); i++) lines.emplace_back(feature[i]);
+    return lines;
+  }
+
+  std::string Phonemes() { return LabelPhonemes(Lines()); }
+
+  JPCommonLabel* get() { return &label_; }
+
+ private:
+  JPCommonLabel label_;
+};
+
+// The text of one field ("/A:" ... up to the next "/") of a label line.
+std::string Field(const std::string& line, const std::string& name) {
+  size_t begin = line.find("/" + name + ":");
+  if (begin == std::string::npos) return "";
+  size_t end = line.find('/', begin + 1);
+  return line.substr(begin + 1, end == std::string::npos ? std::string::npos : end - begin - 1);
+}
+
+TEST(JPCommonLabelRule, TablesHaveTheirRows) {
+  ASSERT_EQ(jpcommon_mora_list_size, 162u);
+  EXPECT_STREQ(jpcommon_mora_list[0].kana, "ヴョ");
+  EXPECT_STREQ(jpcommon_mora_list[0].phoneme1, "by");
+  EXPECT_STREQ(jpcommon_mora_list[0].phoneme2, "o");
+  EXPECT_STREQ(jpcommon_mora_list[8].kana, "ン");
+  EXPECT_STREQ(jpcommon_mora_list[8].phoneme1, "N");
+  EXPECT_EQ(jpcommon_mora_list[8].phoneme2, nullptr);
+  EXPECT_STREQ(jpcommon_mora_list[161].kana, "ァ");
+  EXPECT_STREQ(jpcommon_mora_list[161].phoneme1, "a");
+  EXPECT_EQ(jpcommon_mora_list[161].phoneme2, nullptr);
+
+  ASSERT_EQ(jpcommon_pos_list_size, 33u);
+  EXPECT_STREQ(jpcommon_pos_list[0].name, "その他");
+  EXPECT_STREQ(jpcommon_pos_list[0].code, "xx");
+  EXPECT_STREQ(jpcommon_pos_list[32].name, "フィラー");
+  EXPECT_STREQ(jpcommon_pos_list[32].code, "25");
+  ASSERT_EQ(jpcommon_ctype_list_size, 12u);
+  EXPECT_STREQ(jpcommon_ctype_list[2].name, "サ行変格");
+  EXPECT_STREQ(jpcommon_ctype_list[2].code, "4");
+  ASSERT_EQ(jpcommon_cform_list_size, 8u);
+  EXPECT_STREQ(jpcommon_cform_list[7].name, "連用形");
+  EXPECT_STREQ(jpcommon_cform_list[7].code, "1");
+}
+
+TEST(JPCommonLabel, SingleWordLines) {
+  Label label;
+  EXPECT_EQ(label.Make({{.pron = "コンニチワ", .pos = "感動詞", .acc = 0}}), "");
+  std::vector<std::string> lines = label.Lines();
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[0],
+            "xx^xx-sil+k=o/A:xx+xx+xx/B:xx-xx_xx/C:xx_xx+xx/D:xx+xx_xx/E:xx_xx!xx_xx-xx"
+            "/F:xx_xx#xx_xx@xx_xx|xx_xx/G:5_5%0_xx_xx/H:xx_xx/I:xx-xx@xx+xx&xx-xx|xx+xx"
+            "/J:1_5/K:1+1-5");
+  EXPECT_EQ(lines[2],
+            "sil^k-o+N=n/A:-4+1+5/B:xx-xx_xx/C:09_xx+xx/D:xx+xx_xx/E:xx_xx!xx_xx-xx"
+            "/F:5_5#0_xx@1_1|1_5/G:xx_xx%xx_xx_xx/H:xx_xx/I:1-5@1+1&1-1|1+5/J:xx_xx/K:1+1-5");
+  EXPECT_EQ(lines[10],
+            "w^a-sil+xx=xx/A:xx+xx+xx/B:xx-xx_xx/C:xx_xx+xx/D:xx+xx_xx/E:5_5!0_xx-xx"
+            "/F:xx_xx#xx_xx@xx_xx|xx_xx/G:xx_xx%xx_xx_xx/H:1_5/I:xx-xx@xx+xx&xx-xx|xx+xx"
+            "/J:xx_xx/K:1+1-5");
+  EXPECT_EQ(label.Phonemes(), "sil k o N n i ch i w a sil");
+  // The last mora: position 5 of 5.
+  EXPECT_EQ(Field(lines[9], "A"), "A:0+5+1");
+}
+
+TEST(JPCommonLabel, PauseBetweenWordsOpensABreathGroup) {
+  Label label;
+  EXPECT_EQ(
+      label.Make({{.pron = "カ", .acc = 1},
+                  {.pron = "、", .pos = "記号"},
+                  {.pron = "キ", .pos = "動詞", .ctype = "五段", .cform = "基本形", .acc = 1}}),
+      "");
+  std::vector<std::string> lines = label.Lines();
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(label.Phonemes(), "sil k a pau k i sil");
+  EXPECT_EQ(lines[3],
+            "k^a-pau+k=i/A:xx+xx+xx/B:02-xx_xx/C:xx_xx+xx/D:20+1_2/E:1_1!0_xx-xx"
+            "/F:xx_xx#xx_xx@xx_xx|xx_xx/G:1_1%0_xx_xx/H:1_1/I:xx-xx@xx+xx&xx-xx|xx+xx"
+            "/J:1_1/K:2+2-2");
+  EXPECT_EQ(lines[4],
+            "a^pau-k+i=sil/A:0+1+1/B:02-xx_xx/C:20_1+2/D:xx+xx_xx/E:1_1!0_xx-0"
+            "/F:1_1#0_xx@1_1|1_1/G:xx_xx%xx_xx_xx/H:1_1/I:1-1@2+1&2-1|2+1/J:xx_xx/K:2+2-2");
+  // Before the pause: the next phrase follows a pause (g4 0).
+  EXPECT_EQ(Field(lines[1], "G"), "G:1_1%0_xx_0");
+}
+
+TEST(JPCommonLabel, ChainedWordsShareAnAccentPhrase) {
+  Label label;
+  label.Make({{.pron = "カ", .acc = 2},
+              {.pron = "ガ", .pos = "助詞-格助詞", .chain_flag = 1},
+              {.pron = "キ", .acc = 1, .chain_flag = 0}});
+  std::vector<std::string> lines = label.Lines();
+  EXPECT_EQ(label.Phonemes(), "sil k a g a k i sil");
+  EXPECT_EQ(Field(lines[2], "F"), "F:2_2#0_xx@1_2|1_3");
+  EXPECT_EQ(Field(lines[2], "G"), "G:1_1%0_xx_1");  // no pause before the next phrase
+  EXPECT_EQ(Field(lines[4], "C"), "C:13_xx+xx");
+  EXPECT_EQ(Field(lines[6], "E"), "E:2_2!0_xx-1");
+  EXPECT_EQ(Field(lines[6], "F"), "F:1_1#0_xx@2_1|3_1");
+  EXPECT_EQ(Field(lines[6], "K"), "K:1+2-3");
+}
+
+TEST(JPCommonLabel, QuestionMarksThePhraseBeforeIt) {
+  Label label;
+  label.Make({{.pron = "カ", .acc = 1}, {.pron = "？", .pos = "記号"}, {.pron = "キ", .acc = 1}});
+  std::vector<std::string> lines = label.Lines();
+  ASSERT_EQ(label.Phonemes(), "sil k a pau k i sil");
+  EXPECT_EQ(Field(lines[2], "F"), "F:1_1#1_xx@1_1|1_1");
+  EXPECT_EQ(Field(lines[0], "G"), "G:1_1%1_xx_xx");
+  EXPECT_EQ(Field(lines[4], "E"), "E:1_1!1_xx-0");
+  EXPECT_EQ(Field(lines[4], "F"), "F:1_1#0_xx@1_1|1_1");
+}
+
+TEST(JPCommonLabel, LongVowelAndDevoicingMarks) {
+  Label label;
+  EXPECT_EQ(label.Make({{.pron = "カー"}, {.pron = "キ’ク", .chain_flag = 1}}), "");
+  EXPECT_EQ(label.Phonemes(), "sil k a a k I k u sil");
+  std::vector<std::string> lines = label.Lines();
+  EXPECT_EQ(Field(lines[3], "A"), "A:-2+2+3");  // ー is a mora of its own
+  EXPECT_EQ(Field(lines[3], "K"), "K:1+1-4");
+}
+
+TEST(JPCommonLabel, Warnings) {
+  struct Case {
+    std::vector<Word> words;
+    std::string phonemes;
+    std::string warnings;
+  };
+  const std::string prefix = "WARNING: JPCommonLabel_push_word() in jpcommon_label: ";
+  const Case cases[] = {
+      {{{.pron = "、"}, {.pron = "カ"}},
+       "sil k a sil",
+       "WARNING: JPCommonLabel_insert_pause() in jpcommon_label: First mora should not be short "
+       "pause.\n"},
+      {{{.pron = "カ"}, {.pron = "、"}}, "sil k a sil", ""},
+      {{{.pron = "カ"}, {.pron = "、"}, {.pron = "、"}, {.pron = "キ"}}, "sil k a pau k i sil", ""},
+      {{{.pron = "？"}, {.pron = "カ"}},
+       "sil k a sil",
+       prefix + "First mora should not be question flag.\n" +
+           "WARNING: JPCommonLabel_insert_pause() in jpcommon_label: First mora should not be "
+           "short pause.\n"},
+      {{{.pron = "ーカ"}}, "sil k a sil", prefix + "First mora should not be long vowel symbol.\n"},
+      {{{.pron = "’カ"}}, "sil k a sil", prefix + "First mora should not be unvoice flag.\n"},
+      {{{.pron = "カ"}, {.pron = "’キ"}},
+       "sil k a k i sil",
+       prefix + "First mora should not be unvoice flag.\n"},
+      {{{.pron = "カＡキ"}}, "sil k a sil", prefix + "Ａキ is wrong mora list.\n"},
+      {{{.pron = "ン’"}},
+       "sil N sil",
+       "WARNING: JPCommonLabelPhoneme_convert_unvoice() in jpcommon_label: N cannot be "
+       "unvoiced.\n"},
+      {{{.pron = "カ", .pos = "品詞", .ctype = "型", .cform = "形"}},
+       "sil k a sil",
+       "WARNING: JPCommonLabelWord_initialize() in jpcommon_label: 品詞 is unknown POS.\n"
+       "WARNING: JPCommonLabelWord_initialize() in jpcommon_label: 型 is unknown conjugation "
+       "type.\n"
+       "WARNING: JPCommonLabelWord_initialize() in jpcommon_label: 形 is unknown conjugation "
+       "form .\n"},
+  };
+  for (const Case& c : cases) {
+    Label label;
+    EXPECT_EQ(label.Make(c.words), c.warnings) << c.phonemes;
+    EXPECT_EQ(label.Phonemes(), c.phonemes);
+  }
+}
+
+TEST(JPCommonLabel, NoPhonemeGivesNoLines) {
+  Label label;
+  EXPECT_EQ(label.Make({{.pron = "、"}}),
+            "WARNING: JPCommonLabel_make() in jcomon_label: No phoneme.\n");
+  EXPECT_EQ(JPCommonLabel_get_size(label.get()), 0);
+  EXPECT_EQ(JPCommonLabel_get_feature(label.get()), nullptr);
+}
+
+TEST(JPCommonLabel, LongPhrasesClamp) {
+  std::string sixty;
+  for (int i = 0; i < 60; i++) sixty += "ア";
+  Label flat;
+  flat.Make({{.pron = sixty, .acc = 0}});
+  std::vector<std::string> lines = flat.Lines();
+  ASSERT_EQ(lines.size(), 62u);
+  EXPECT_EQ(Field(lines[1], "A"), "A:-49+1+49");
+  EXPECT_EQ(Field(lines[60], "A"), "A:0+49+1");
+  EXPECT_EQ(Field(lines[1], "F"), "F:49_49#0_xx@1_1|1_60");
+  EXPECT_EQ(Field(lines[1], "I"), "I:1-60@1+1&1-1|1+60");
+  EXPECT_EQ(Field(lines[0], "K"), "K:1+1-60");
+
+  Label first;
+  first.Make({{.pron = sixty, .acc = 1}});
+  EXPECT_EQ(Field(first.Lines()[60], "A"), "A:49+49+1");
+  EXPECT_EQ(Field(first.Lines()[60], "F"), "F:49_1#0_xx@1_1|1_60");
+}
+
+TEST(JPCommonLabel, ExtremeAccentTypesClamp) {
+  struct Case {
+    int acc;
+    std::string a, f;  // of the first mora's line
+  };
+  const Case cases[] = {
+      {INT_MIN, "A:49+1+2", "F:2_1#0_xx@1_1|1_2"},
+      {-1, "A:2+1+2", "F:2_1#0_xx@1_1|1_2"},
+      {INT_MAX, "A:-49+1+2", "F:2_49#0_xx@1_1|1_2"},
+  };
+  for (const Case& c : cases) {
+    Label label;
+    label.Make({{.pron = "カキ", .acc = c.acc}});
+    std::vector<std::string> lines = label.Lines();
+    ASSERT_EQ(lines.size(), 6u) << c.acc;
+    EXPECT_EQ(Field(lines[1], "A"), c.a) << c.acc;
+    EXPECT_EQ(Field(lines[1], "F"), c.f) << c.acc;
+  }
+}
+
+TEST(JPCommonLabel, PrintsTheTree) {
+  Label label;
+  label.Make({{.pron = "カ", .acc = 1}, {.pron = "、"}, {.pron = "キャ", .acc = 1}});
+  EXPECT_EQ(PrintedText([&](FILE* fp) { JPCommonLabel_fprint(label.get(), fp); }),
+            "0\n   0\n      カ 02 xx xx\n         カ\n            k\n            a\n"
+            "1\n   1\n      キャ 02 xx xx\n         キャ\n            ky\n            a\n");
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#include "openjtalk/njd2jpcommon.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "openjtalk/jpcommon.h"
+#include "openjtalk/njd2jpcommon_rule.h"
+#include "support/njd_words.h"
+#include "support/printed_text.h"
+#include "support/stderr_capture.h"
+
+namespace {
+
+using quorlith::testing::CaptureStderr;
+using quorlith::testing::PrintedText;
+using quorlith::testing::WordList;
+
+TEST(NJD2JPCommonRule, TablesHaveTheirRows) {
+  ASSERT_EQ(njd2jpcommon_pos_list_size, 73u);
+  EXPECT_STREQ(njd2jpcommon_pos_list[0].pos, "その他");
+  EXPECT_STREQ(njd2jpcommon_pos_list[0].pos_group1, "間投");
+  EXPECT_STREQ(njd2jpcommon_pos_list[11].pos_group1, "読点");
+  EXPECT_STREQ(njd2jpcommon_pos_list[24].pos_group1, "副助詞／並立助詞／終助詞");
+  EXPECT_STREQ(njd2jpcommon_pos_list[24].result, "助詞-その他");
+  EXPECT_STREQ(njd2jpcommon_pos_list[72].pos, "連体詞");
+  ASSERT_EQ(njd2jpcommon_ctype_list_size, 58u);
+  EXPECT_STREQ(njd2jpcommon_ctype_list[3].input, "サ変・\u2212スル");
+  EXPECT_STREQ(njd2jpcommon_ctype_list[3].result, "サ行変格");
+  EXPECT_STREQ(njd2jpcommon_ctype_list[57].input, "文語・ル");
+  ASSERT_EQ(njd2jpcommon_cform_list_size, 28u);
+  EXPECT_STREQ(njd2jpcommon_cform_list[1].input, "ガル接続");
+  EXPECT_STREQ(njd2jpcommon_cform_list[1].result, "その他");
+  EXPECT_STREQ(njd2jpcommon_cform_list[27].input, "連用形");
+}
+
+std::string Convert(const std::string& feature, std::string* warnings) {
+  WordList list({feature});
+  JPCommon jpcommon;
+  JPCommon_initialize(&jpcommon);
+  *warnings = CaptureStderr([&] { njd2jpcommon(&jpcommon, list.get()); });
+  std::string text = PrintedText([&](FILE* fp) { JPCommon_fprint(&jpcommon, fp); });
+  JPCommon_clear(&jpcommon);
+  return text;
+}
+
+TEST(NJD2JPCommon, ConvertsEveryWord) {
+  struct Case {
+    std::string feature;
+    std::string node;
+    std::string warnings;
+  };
+  const Case cases[] = {
+      {"鈴木,名詞,固有名詞,人名,姓,*,*,鈴木,スズキ,スズキ,0/3,C1",
+       "スズキ,名詞-固有名詞,*,*,0,-1\n", ""},
+      {"本,名詞,接尾,助数詞,*,*,*,本,ホン,ボン,1/2,C3,1", "ボン,接尾辞-名詞的,*,*,1,1\n", ""},
+      {"三,名詞,数,*,*,*,*,三,サン,サン,2/2,C3,0", "サン,名詞-数詞,*,*,2,0\n", ""},
+      {"．,名詞,接尾,助数詞,*,*,*,．,テン,テン,0/2,*,1", "テン,接尾辞-名詞的,*,*,0,1\n", ""},
+      {"か,助詞,副助詞／並立助詞／終助詞,*,*,*,*,か,カ,カ,0/1,*", "カ,助詞-その他,*,*,0,-1\n", ""},
+      {"する,動詞,自立,*,*,サ変・\u2212スル,基本形,する,スル,スル,0/2,*",
+       "スル,動詞,サ行変格,基本形,0,-1\n", ""},
+      {"聞き,動詞,自立,*,*,五段・カ行イ音便,連用形,聞く,キキ,キキ,0/2,*",
+       "キキ,動詞,五段,連用形,0,-1\n", ""},
+      {"。,記号,句点,*,*,*,*,。,、,、,0/0,*,0", "、,記号,*,*,0,0\n", ""},
+      {"鈴木,名詞,固有名詞,人名,*,*,*,鈴木,スズキ,スズキ,0/3,*", "スズキ,その他,*,*,0,-1\n",
+       "WARNING: convert_pos() in njd2jpcommon: 名詞 固有名詞 人名 * are not appropriate POS.\n"},
+      {"語,名詞,一般,*,*,型,形,語,ゴ,ゴ,1/1,*", "ゴ,名詞-普通名詞,*,*,1,-1\n",
+       "WARNING: convert_ctype() in njd2jpcommon: 型 is not appropriate conjugation type.\n"
+       "WARNING: convert_cform() in njd2jpcommon: 形 is not appropriate conjugation form.\n"},
+  };
+  for (const Case& c : cases) {
+    std::string warnings;
+    EXPECT_EQ(Convert(c.feature, &warnings), c.node) << c.feature;
+    EXPECT_EQ(warnings, c.warnings) << c.feature;
+  }
+}
+
+TEST(JPCommon, MakesLabelsFromItsNodes) {
+  WordList list({"東京,名詞,固有名詞,地域,一般,*,*,東京,トウキョウ,トーキョー,4/4,C2",
+                 "、,記号,読点,*,*,*,*,、,、,、,0/0,*,0"});
+  JPCommon jpcommon;
+  JPCommon_initialize(&jpcommon);
+  EXPECT_EQ(JPCommon_get_label_size(&jpcommon), 0);
+  EXPECT_EQ(JPCommon_get_label_feature(&jpcommon), nullptr);
+  njd2jpcommon(&jpcommon, list.get());
+  JPCommon_make_label(&jpcommon);
+  ASSERT_EQ(JPCommon_get_label_size(&jpcommon), 8);  // sil t o o ky o o sil
+  EXPECT_EQ(std::string(JPCommon_get_label_feature(&jpcommon)[7]).substr(0, 13), "o^o-sil+xx=xx");
+  JPCommon_make_label(&jpcommon);  // rebuilt, not appended
+  EXPECT_EQ(JPCommon_get_label_size(&jpcommon), 8);
+  JPCommon_refresh(&jpcommon);
+  EXPECT_EQ(jpcommon.head, nullptr);
+  EXPECT_EQ(JPCommon_get_label_feature(&jpcommon), nullptr);
+  JPCommon_clear(&jpcommon);
+}
+
+}  // namespace

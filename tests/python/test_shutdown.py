@@ -1,0 +1,24 @@
+"""Interpreter shutdown while threads of the library still want the GIL."""
+
+from conftest import PROBE_IMPORT
+
+
+def test_threads_that_need_the_gil_at_exit_stop_quietly(python):
+    # Worker-pool jobs take the GIL in a loop, another never ends, and a Python
+    # thread waits without the GIL until finalisation has begun and then wants it
+    # back. The process must end at once with status 0 and nothing on stderr: no
+    # thread is ended inside C++ frames, and nothing joins the pool at exit.
+    result = python(
+        PROBE_IMPORT
+        + """
+import threading, time
+probe.start_gil_users_on_pool(4)
+waiter = threading.Thread(target=probe.wait_without_gil_until_exit, args=(30.0,), daemon=True)
+waiter.start()
+time.sleep(0.05)
+print("exiting")
+""",
+        timeout=20,
+    )
+    assert (result.returncode, result.stdout, result.stderr) == (0, "exiting\n", "")
+

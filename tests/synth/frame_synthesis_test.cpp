@@ -218,7 +218,6 @@ TEST(FrameSynthesis, WorkerPoolFlavourGivesTheSameResults) {
   EXPECT_EQ(*again, *blocking);
 }
 
-
 // Polls the condition for up to two minutes (a guard against hangs, not a timing).
 template <class Condition>
 bool eventually(Condition condition) {

@@ -165,7 +165,7 @@ PyObject* repr(PyObject* self) noexcept {
     Payload* dict = self_dict(self);
     if (dict == nullptr) return nullptr;
     const std::string debug =
-        (*dict)->debug(asyncs::flavour_marker_debug<asyncs::BlockingThreadPool>());
+        debug_text(**dict, debug_text(asyncs::FlavourMarker<asyncs::BlockingThreadPool>{}));
     return class_repr(kFlavour, kClassName, debug).release();
   });
 }

@@ -25,7 +25,9 @@ using Payload = std::shared_ptr<UserDict>;
 struct Traits {
   static PyTypeObject* type() { return user_dict_type(); }
   static constexpr const char* kFlavour = asyncio::kFlavour;
-  static std::string marker() { return asyncs::flavour_marker_debug<asyncs::BlockingThreadPool>(); }
+  static std::string marker() {
+    return debug_text(asyncs::FlavourMarker<asyncs::BlockingThreadPool>{});
+  }
 };
 using Members = blocking::UserDictMembers<Traits>;
 

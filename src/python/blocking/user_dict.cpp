@@ -22,7 +22,7 @@ using Payload = std::shared_ptr<UserDict>;
 struct Traits {
   static PyTypeObject* type() { return user_dict_type(); }
   static constexpr const char* kFlavour = blocking::kFlavour;
-  static std::string marker() { return asyncs::flavour_marker_debug<asyncs::SingleTasked>(); }
+  static std::string marker() { return debug_text(asyncs::FlavourMarker<asyncs::SingleTasked>{}); }
 };
 using Members = UserDictMembers<Traits>;
 

@@ -7,7 +7,7 @@
 //   struct Traits {
 //     static PyTypeObject* type();                    // the flavour's class
 //     static constexpr const char* kFlavour = "blocking";
-//     static std::string marker();                    // the repr's flavour marker
+//     static std::string marker();                    // the repr's flavour marker text
 //   };
 //   using Members = UserDictMembers<Traits>;
 //   {"add_word", QL_FASTCALL(Members::add_word), METH_FASTCALL | METH_KEYWORDS, ...}
@@ -130,7 +130,7 @@ struct UserDictMembers {
     return guard([&]() -> PyObject* {
       Payload* dict = self_dict(self);
       if (dict == nullptr) return nullptr;
-      const std::string debug = (*dict)->debug(Traits::marker());
+      const std::string debug = debug_text(**dict, Traits::marker());
       return class_repr(Traits::kFlavour, kClassName, debug).release();
     });
   }

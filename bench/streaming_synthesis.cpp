@@ -74,10 +74,10 @@ AudioQuery ten_seconds() {
   for (int p = 0; p < 14; ++p) {
     AccentPhrase phrase;
     for (int m = 0; m < 5; ++m) {
-      phrase.moras.push_back(mora(*parse_non_consonant(vowels[(p + m) % 5]), 0.07f,
-                                  5.4f + 0.07f * static_cast<float>(m % 3),
-                                  m % 2 == 0 ? std::optional(*parse_consonant(consonants[(p + m) % 5]))
-                                             : std::nullopt));
+      phrase.moras.push_back(mora(
+          *parse_non_consonant(vowels[(p + m) % 5]), 0.07f,
+          5.4f + 0.07f * static_cast<float>(m % 3),
+          m % 2 == 0 ? std::optional(*parse_consonant(consonants[(p + m) % 5])) : std::nullopt));
     }
     phrase.accent = 1 + static_cast<std::uint64_t>(p % 5);
     phrase.pause_mora = mora(*parse_non_consonant("pau"), 0.15f, 0.0f, std::nullopt);
@@ -93,8 +93,8 @@ void BM_FirstSegment(benchmark::State& state) {
   double first_seconds = 0, whole_seconds = 0;
   for (auto _ : state) {
     auto start = Clock::now();
-    auto stream = create_synthesis_stream<asyncs::SingleTasked>(shared, query, kStreamingStyle,
-                                                                0.0, segment_length, true);
+    auto stream = create_synthesis_stream<asyncs::SingleTasked>(shared, query, kStreamingStyle, 0.0,
+                                                                segment_length, true);
     if (!stream) return state.SkipWithError(stream.error().message().c_str());
     auto header = stream->next();
     auto first = stream->next();
@@ -109,8 +109,8 @@ void BM_FirstSegment(benchmark::State& state) {
     whole_seconds += seconds_since(start);
   }
   const double n = static_cast<double>(state.iterations());
-  state.counters["audio_s"] = static_cast<double>(query_frame_length(query, true)) /
-                              kStreamFrameRate;
+  state.counters["audio_s"] =
+      static_cast<double>(query_frame_length(query, true)) / kStreamFrameRate;
   state.counters["first_ms"] = first_seconds / n * 1e3;
   state.counters["whole_ms"] = whole_seconds / n * 1e3;
   state.counters["ratio"] = first_seconds / whole_seconds;

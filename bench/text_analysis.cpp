@@ -107,6 +107,25 @@ void BM_TextAnalysisOverMecab(benchmark::State& state) {
 }
 BENCHMARK(BM_TextAnalysisOverMecab)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Throughput of several threads, each with its own analyzer, over the same
+// sentences: items_per_second of the 8-thread run against the 1-thread run.
+void BM_TextAnalysisThreads(benchmark::State& state) {
+  const auto sentences = corpus();
+  auto analyzer = quorlith::OpenJtalk::create(quorlith::testing::dict_dir());
+  if (!analyzer || sentences.size() < 200) {
+    state.SkipWithError("no dictionary or corpus");
+    return;
+  }
+  for (auto _ : state) {
+    for (const auto& s : sentences) {
+      auto result = quorlith::text_to_accent_phrases(*analyzer, s);
+      benchmark::DoNotOptimize(result);
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * sentences.size()));
+}
+BENCHMARK(BM_TextAnalysisThreads)->Threads(1)->Threads(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -8,6 +8,8 @@
 //
 //   build/bench/bench_tts
 
+#include "tts.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -28,7 +30,6 @@
 #include "query_creation.h"
 #include "support/paths.h"
 #include "synthesizer.h"
-#include "tts.h"
 
 namespace quorlith {
 namespace {
@@ -87,9 +88,9 @@ std::vector<PreparedRun> runs_of(const Synthesizer& synth, const std::string& te
 
   std::vector<PreparedRun> runs;
   const FlattenedAccentPhrases flat = flatten_accent_phrases(*phrases);
-  runs.push_back(prepared(synth, TalkOperation::PredictDuration,
-                          make_predict_duration_inputs(
-                              {ArrayI64::vector(flat.phoneme_ids), make_speaker_id(inner)})));
+  runs.push_back(prepared(
+      synth, TalkOperation::PredictDuration,
+      make_predict_duration_inputs({ArrayI64::vector(flat.phoneme_ids), make_speaker_id(inner)})));
   IntonationInputs in = intonation_inputs_of(*phrases);
   const auto m = static_cast<std::int64_t>(in.vowel_phoneme_list.size());
   runs.push_back(prepared(
@@ -105,15 +106,13 @@ std::vector<PreparedRun> runs_of(const Synthesizer& synth, const std::string& te
   if (!validated) throw std::runtime_error(validated.error().message());
   DecoderFeature feature = query_to_decoder_feature(*validated, true);
   const std::size_t n = feature.frame_count();
-  PaddedDecoderFeature padded =
-      pad_decoder_feature(ArrayF32::vector(std::move(feature.f0)),
-                          reshape_to_2d(ArrayF32::vector(std::move(feature.phoneme)), n,
-                                        kPhonemeClassCount));
+  PaddedDecoderFeature padded = pad_decoder_feature(
+      ArrayF32::vector(std::move(feature.f0)),
+      reshape_to_2d(ArrayF32::vector(std::move(feature.phoneme)), n, kPhonemeClassCount));
   const std::size_t rows = padded.f0.size();
-  runs.push_back(prepared(
-      synth, TalkOperation::Decode,
-      make_decode_inputs({std::move(padded.f0).reshaped({rows, 1}), std::move(padded.phoneme),
-                          make_speaker_id(inner)})));
+  runs.push_back(prepared(synth, TalkOperation::Decode,
+                          make_decode_inputs({std::move(padded.f0).reshaped({rows, 1}),
+                                              std::move(padded.phoneme), make_speaker_id(inner)})));
   return runs;
 }
 

@@ -24,7 +24,7 @@ Cause function_error(const char* function, std::optional<int> text2mecab_code = 
 }
 
 // Each label line as an owned text, from index 0 up to the label count.
-std::vector<std::string> label_lines(char** feature, int size) {
+std::vector<std::string> label_lines(const char* const* feature, int size) {
   std::vector<std::string> lines;
   if (size > 0) lines.reserve(static_cast<std::size_t>(size));
   // A missing line reads as empty, which the label parser refuses.
@@ -56,18 +56,18 @@ Result<OpenJtalk> OpenJtalk::create(std::string dict_dir) {
   return OpenJtalk(std::move(inner));
 }
 
-CauseOr<std::vector<std::string>> OpenJtalk::text_to_full_context_labels(
-    std::string_view text) const {
-  return with_resources([&](Resources& r) -> CauseOr<std::vector<std::string>> {
+CauseOr<OpenJtalk::LabelLines> OpenJtalk::run_front_end(Resources& r, std::string_view text) {
     JPCommon_refresh(r.jpcommon());
     NJD_refresh(r.njd());
     Mecab_refresh(r.mecab());
 
-    std::string normalized(kNormalizedTextCapacity, '\0');
     if (std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
       return make_cause("the text holds a NUL character at byte " + std::to_string(nul));
     }
-    const std::string input(text);
+    std::string& normalized = r.normalized_text();
+    normalized.assign(kNormalizedTextCapacity, '\0');
+    std::string& input = r.input_text();
+    input.assign(text);
     if (int code = text2mecab(normalized.data(), normalized.size(), input.c_str()); code != 0) {
       return function_error("text2mecab", code);
     }
@@ -89,8 +89,17 @@ CauseOr<std::vector<std::string>> OpenJtalk::text_to_full_context_labels(
     JPCommon_make_label(r.jpcommon());
     char** labels = JPCommon_get_label_feature(r.jpcommon());
     if (labels == nullptr) return function_error("JPCommon_get_label_feature");
-    return label_lines(labels, JPCommon_get_label_size(r.jpcommon()));
+    return LabelLines{labels, JPCommon_get_label_size(r.jpcommon())};
+}
+
+CauseOr<std::vector<std::string>> OpenJtalk::text_to_full_context_labels(
+    std::string_view text) const {
+  std::vector<std::string> lines;
+  CauseOr<void> run = with_full_context_labels(text, [&](const char* const* labels, int count) {
+    lines = label_lines(labels, count);
   });
+  if (!run) return std::move(run).error();
+  return lines;
 }
 
 std::string OpenJtalk::debug() const {

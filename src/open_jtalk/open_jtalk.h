@@ -43,6 +43,19 @@ class OpenJtalk {
   // front-end function that failed, or with the refusal of a text holding NUL.
   CauseOr<std::vector<std::string>> text_to_full_context_labels(std::string_view text) const;
 
+  // The same run, handing the label lines to `f(const char* const* lines, int count)`
+  // still under the lock, without copying them (a missing line is null). Fails as
+  // above, before `f` is called.
+  template <class F>
+  CauseOr<void> with_full_context_labels(std::string_view text, F&& f) const {
+    return with_resources([&](Resources& r) -> CauseOr<void> {
+      CauseOr<LabelLines> lines = run_front_end(r, text);
+      if (!lines) return std::move(lines).error();
+      std::forward<F>(f)(static_cast<const char* const*>(lines->lines), lines->count);
+      return {};
+    });
+  }
+
   // Runs `f(Resources&)` under the lock (for reloading the analyser dictionary).
   template <class F>
   std::invoke_result_t<F, Resources&> with_resources(F&& f) const {
@@ -56,6 +69,13 @@ class OpenJtalk {
   std::string debug() const;
 
  private:
+  struct LabelLines {
+    char** lines;
+    int count;
+  };
+  // The front end over `text`; the lines stay valid until the next run.
+  static CauseOr<LabelLines> run_front_end(Resources& r, std::string_view text);
+
   struct Inner {
     explicit Inner(std::string dir) : dict_dir(std::move(dir)) {}
     std::string dict_dir;

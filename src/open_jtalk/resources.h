@@ -9,6 +9,8 @@
 #include "openjtalk/mecab.h"
 #include "openjtalk/njd.h"
 
+#include <string>
+
 namespace quorlith {
 
 class Resources {
@@ -26,6 +28,11 @@ class Resources {
   // Clears the three records in release order; later access is an internal fault.
   void release();
 
+  // Buffers for the text of a run and its normalised form, kept between runs so
+  // that a run allocates nothing for them.
+  std::string& input_text() { return input_text_; }
+  std::string& normalized_text() { return normalized_text_; }
+
  private:
   Mecab mecab_;
   NJD njd_;
@@ -33,6 +40,8 @@ class Resources {
   bool mecab_present_ = false;
   bool njd_present_ = false;
   bool jpcommon_present_ = false;
+  std::string input_text_;
+  std::string normalized_text_;
 };
 
 }  // namespace quorlith

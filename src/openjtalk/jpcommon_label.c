@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "frontend_prefix_index.h"
 #include "frontend_text.h"
 #include "jpcommon_label_rule.h"
 
@@ -27,37 +28,40 @@ static int clamp(long long value, int lo, int hi) {
 
 /* ---- records ---- */
 
+/* Each record and its texts are one allocation: the texts follow the record. */
+static char* place_text(char** at, const char* text) {
+  size_t size = strlen(text) + 1;
+  char* placed = *at;
+  memcpy(placed, text, size);
+  *at += size;
+  return placed;
+}
+
 static JPCommonLabelPhoneme* new_phoneme(const char* text) {
-  JPCommonLabelPhoneme* p = calloc(1, sizeof(*p));
+  JPCommonLabelPhoneme* p = malloc(sizeof(*p) + strlen(text) + 1);
+  char* at;
   if (p == NULL) return NULL;
-  p->phoneme = frontend_copy_text(text);
-  if (p->phoneme == NULL) {
-    free(p);
-    return NULL;
-  }
+  memset(p, 0, sizeof(*p));
+  at = (char*)(p + 1);
+  p->phoneme = place_text(&at, text);
   return p;
 }
 
 static void free_phoneme(JPCommonLabelPhoneme* p) {
-  if (p == NULL) return;
-  free(p->phoneme);
   free(p);
 }
 
 static JPCommonLabelMora* new_mora(const char* text) {
-  JPCommonLabelMora* m = calloc(1, sizeof(*m));
+  JPCommonLabelMora* m = malloc(sizeof(*m) + strlen(text) + 1);
+  char* at;
   if (m == NULL) return NULL;
-  m->mora = frontend_copy_text(text);
-  if (m->mora == NULL) {
-    free(m);
-    return NULL;
-  }
+  memset(m, 0, sizeof(*m));
+  at = (char*)(m + 1);
+  m->mora = place_text(&at, text);
   return m;
 }
 
 static void free_mora(JPCommonLabelMora* m) {
-  if (m == NULL) return;
-  free(m->mora);
   free(m);
 }
 
@@ -69,11 +73,6 @@ static const char* find_code(const JPCommonLabelCodeRule* list, size_t size, con
 }
 
 static void free_word(JPCommonLabelWord* w) {
-  if (w == NULL) return;
-  free(w->pron);
-  free(w->pos);
-  free(w->ctype);
-  free(w->cform);
   free(w);
 }
 
@@ -103,15 +102,17 @@ static JPCommonLabelWord* JPCommonLabelWord_initialize(const char* pron, const c
             cform);
     cform_code = kAbsent;
   }
-  w = calloc(1, sizeof(*w));
-  if (w == NULL) return NULL;
-  w->pron = frontend_copy_text(pron);
-  w->pos = frontend_copy_text(pos_code);
-  w->ctype = frontend_copy_text(ctype_code);
-  w->cform = frontend_copy_text(cform_code);
-  if (w->pron == NULL || w->pos == NULL || w->ctype == NULL || w->cform == NULL) {
-    free_word(w);
-    return NULL;
+  {
+    char* at;
+    size_t texts = strlen(pron) + strlen(pos_code) + strlen(ctype_code) + strlen(cform_code) + 4;
+    w = malloc(sizeof(*w) + texts);
+    if (w == NULL) return NULL;
+    memset(w, 0, sizeof(*w));
+    at = (char*)(w + 1);
+    w->pron = place_text(&at, pron);
+    w->pos = place_text(&at, pos_code);
+    w->ctype = place_text(&at, ctype_code);
+    w->cform = place_text(&at, cform_code);
   }
   return w;
 }
@@ -188,11 +189,12 @@ static int JPCommonLabel_insert_pause(JPCommonLabel* label) {
   return 1;
 }
 
+FRONTEND_PREFIX_LOOKUP(find_mora_entry, &jpcommon_mora_list[0].kana, sizeof(jpcommon_mora_list[0]),
+                       jpcommon_mora_list_size)
+
 static const JPCommonLabelMoraRule* find_mora_rule(const char* text) {
-  size_t i;
-  for (i = 0; i < jpcommon_mora_list_size; i++)
-    if (frontend_starts_with(text, jpcommon_mora_list[i].kana)) return &jpcommon_mora_list[i];
-  return NULL;
+  long i = find_mora_entry(text);
+  return i < 0 ? NULL : &jpcommon_mora_list[i];
 }
 
 /* The phoneme with a mora at or before the tail (skipping a trailing pause). */
@@ -597,8 +599,19 @@ static void place_group(LineCounts* c, JPCommonLabel* label, const JPCommonLabel
   c->place_group = g;
 }
 
-static void make_line(JPCommonLabel* label, LineCounts* counts, LineBuffer* b, int k, int n,
-                      const JPCommonLabelPhoneme* const* window, const JPCommonLabelPhoneme* p) {
+/* An inner line's text from "/B:" on depends only on its word, accent phrase and
+   breath group: consecutive lines that share them share it. */
+typedef struct {
+  const JPCommonLabelWord* word;
+  const JPCommonLabelAccentPhrase* phrase;
+  const JPCommonLabelBreathGroup* group;
+  size_t size; /* 0: nothing kept */
+  char text[JPCOMMON_LABEL_BUFFER_SIZE];
+} LineTail;
+
+static void make_line(JPCommonLabel* label, LineCounts* counts, LineTail* tail, LineBuffer* b,
+                      int k, int n, const JPCommonLabelPhoneme* const* window,
+                      const JPCommonLabelPhoneme* p) {
   const int first_line = k == 0;
   const int last_line = k == n + 1;
   const int pause_line = !first_line && !last_line && is_pause(p);
@@ -610,6 +623,7 @@ static void make_line(JPCommonLabel* label, LineCounts* counts, LineBuffer* b, i
   const JPCommonLabelWord* w;
   const JPCommonLabelAccentPhrase* a;
   const JPCommonLabelBreathGroup* g;
+  size_t tail_start;
   int i;
 
   /* phonemes */
@@ -631,6 +645,13 @@ static void make_line(JPCommonLabel* label, LineCounts* counts, LineBuffer* b, i
   } else {
     put_literal(b, "/A:xx+xx+xx");
   }
+
+  if (inner && tail->size > 0 && tail->word == word && tail->phrase == phrase &&
+      tail->group == group) {
+    put_bytes(b, tail->text, tail->size);
+    return;
+  }
+  tail_start = b->size;
 
   /* B, C, D: previous, current and next word */
   if (pause_line)
@@ -769,22 +790,57 @@ static void make_line(JPCommonLabel* label, LineCounts* counts, LineBuffer* b, i
   put_field(b, "/K:", clamp(counts->groups, 1, 19));
   put_field(b, "+", clamp(counts->phrases, 1, 49));
   put_field(b, "-", clamp(counts->moras, 1, 199));
+
+  /* Kept only when the line was not cut, so that a copy is the whole tail. */
+  tail->size = 0;
+  if (inner && b->size < sizeof(b->text) - 1) {
+    tail->word = word;
+    tail->phrase = phrase;
+    tail->group = group;
+    tail->size = b->size - tail_start;
+    memcpy(tail->text, b->text + tail_start, tail->size);
+  }
 }
 
+/* The lines share one block, owned by the first line. */
 static void free_lines(JPCommonLabel* label) {
-  int i;
   if (label->feature != NULL) {
-    for (i = 0; i < label->size; i++) free(label->feature[i]);
+    if (label->size > 0) free(label->feature[0]);
     free(label->feature);
   }
   label->feature = NULL;
   label->size = 0;
 }
 
+/* The text of the lines, one after another with their terminators. */
+typedef struct {
+  char* text;
+  size_t size;
+  size_t capacity;
+} LineBlock;
+
+static int block_append(LineBlock* block, const char* text, size_t size) {
+  if (size > block->capacity - block->size) {
+    size_t capacity = block->capacity * 2;
+    char* grown;
+    if (capacity < block->size + size) capacity = block->size + size;
+    grown = (char*)realloc(block->text, capacity);
+    if (grown == NULL) return 0;
+    block->text = grown;
+    block->capacity = capacity;
+  }
+  memcpy(block->text + block->size, text, size);
+  block->size += size;
+  return 1;
+}
+
 void JPCommonLabel_make(JPCommonLabel* label) {
   const JPCommonLabelPhoneme** window;
   const JPCommonLabelPhoneme* p;
   LineCounts counts;
+  LineBlock block;
+  LineTail* tail;
+  size_t* offsets;
   int n = 0;
   int k;
 
@@ -797,13 +853,22 @@ void JPCommonLabel_make(JPCommonLabel* label) {
   /* xx, xx, sil, phonemes, sil, xx, xx: NULL entries are written by position. */
   window = calloc((size_t)n + 6, sizeof(*window));
   label->feature = calloc((size_t)n + 2, sizeof(*label->feature));
-  if (window == NULL || label->feature == NULL) {
+  offsets = malloc(((size_t)n + 2) * sizeof(*offsets));
+  tail = malloc(sizeof(*tail));
+  block.size = 0;
+  block.capacity = ((size_t)n + 2) * 160;
+  block.text = malloc(block.capacity);
+  if (window == NULL || label->feature == NULL || offsets == NULL || tail == NULL ||
+      block.text == NULL) {
     free(window);
     free(label->feature);
+    free(offsets);
+    free(tail);
+    free(block.text);
     label->feature = NULL;
     return;
   }
-  label->size = n + 2;
+  tail->size = 0;
   for (k = 3, p = label->phoneme_head; p != NULL; p = p->next, k++) window[k] = p;
   memset(&counts, 0, sizeof(counts));
   counts.groups = count_groups(label->breath_head, label->breath_tail);
@@ -817,14 +882,23 @@ void JPCommonLabel_make(JPCommonLabel* label) {
                                                    : window[k + 2];
     b.size = 0;
     b.text[0] = '\0';
-    make_line(label, &counts, &b, k, n, window, own);
-    label->feature[k] = malloc(b.size + 1);
-    if (label->feature[k] != NULL) memcpy(label->feature[k], b.text, b.size + 1);
-    if (label->feature[k] == NULL) {
-      free_lines(label);
+    make_line(label, &counts, tail, &b, k, n, window, own);
+    offsets[k] = block.size;
+    if (!block_append(&block, b.text, b.size + 1)) {
+      free(block.text);
+      block.text = NULL;
       break;
     }
   }
+  if (block.text != NULL) {
+    for (k = 0; k < n + 2; k++) label->feature[k] = block.text + offsets[k];
+    label->size = n + 2;
+  } else {
+    free(label->feature);
+    label->feature = NULL;
+  }
+  free(offsets);
+  free(tail);
   free(window);
 }
 

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "frontend_prefix_index.h"
 #include "frontend_text.h"
 #include "njd_set_pronunciation_rule.h"
 
@@ -10,13 +11,13 @@ static const char kSymbol[] = "記号";
 static const char kAuxiliaryVerb[] = "助動詞";
 static const char kVerb[] = "動詞";
 
+FRONTEND_PREFIX_LOOKUP(find_kana_entry, &njd_set_pronunciation_kana_list[0].key,
+                       sizeof(njd_set_pronunciation_kana_list[0]),
+                       NJD_SET_PRONUNCIATION_KANA_COUNT)
+
 static const NJDPronunciationRule* find_kana_prefix(const char* str) {
-  int i;
-  for (i = 0; i < NJD_SET_PRONUNCIATION_KANA_COUNT; i++) {
-    if (frontend_starts_with(str, njd_set_pronunciation_kana_list[i].key))
-      return &njd_set_pronunciation_kana_list[i];
-  }
-  return NULL;
+  long i = find_kana_entry(str);
+  return i < 0 ? NULL : &njd_set_pronunciation_kana_list[i];
 }
 
 static int is_kana_key(const char* str) {

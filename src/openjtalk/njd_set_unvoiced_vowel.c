@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "frontend_prefix_index.h"
 #include "frontend_text.h"
 #include "njd_set_unvoiced_vowel_rule.h"
 
@@ -45,12 +46,12 @@ int check_devoicing_context(const char* mora, const char* following) {
   return -1;
 }
 
+FRONTEND_PREFIX_LOOKUP(find_mora_entry, &njd_unvoiced_vowel_mora_list[0],
+                       sizeof(njd_unvoiced_vowel_mora_list[0]), njd_unvoiced_vowel_mora_list_size)
+
 static const char* match_mora(const char* text) {
-  size_t i;
-  for (i = 0; i < njd_unvoiced_vowel_mora_list_size; i++)
-    if (frontend_starts_with(text, njd_unvoiced_vowel_mora_list[i]))
-      return njd_unvoiced_vowel_mora_list[i];
-  return NULL;
+  long i = find_mora_entry(text);
+  return i < 0 ? NULL : njd_unvoiced_vowel_mora_list[i];
 }
 
 /* Reads the mora at byte pos of word's pron, moving on to later words when pos

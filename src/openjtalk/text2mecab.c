@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "frontend_prefix_index.h"
 #include "frontend_text.h"
 #include "text2mecab_table.h"
 
@@ -50,12 +51,12 @@ static size_t broken_sequence_length(const unsigned char* s) {
   return i;
 }
 
+FRONTEND_PREFIX_LOOKUP(find_rule_entry, &text2mecab_rules[0].key, sizeof(text2mecab_rules[0]),
+                       TEXT2MECAB_RULE_COUNT)
+
 static const Text2MecabRule* find_rule(const char* s) {
-  size_t i;
-  for (i = 0; i < TEXT2MECAB_RULE_COUNT; i++) {
-    if (frontend_starts_with(s, text2mecab_rules[i].key)) return &text2mecab_rules[i];
-  }
-  return NULL;
+  long i = find_rule_entry(s);
+  return i < 0 ? NULL : &text2mecab_rules[i];
 }
 
 int text2mecab(char* output, size_t size, const char* input) {

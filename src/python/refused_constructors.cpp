@@ -13,6 +13,13 @@ PyObject* onnxruntime_refused_new(PyTypeObject*, PyObject*, PyObject*) noexcept 
   });
 }
 
+PyObject* open_jtalk_refused_new(PyTypeObject*, PyObject*, PyObject*) noexcept {
+  return guard([]() -> PyObject* {
+    return raise_type_error(
+        "`OpenJtalk` does not have a normal constructor. Use `OpenJtalk.new` to construct");
+  });
+}
+
 PyObject* voice_model_file_refused_new(PyTypeObject*, PyObject*, PyObject*) noexcept {
   return guard([]() -> PyObject* {
     return raise_type_error(

@@ -178,7 +178,7 @@ TEST_F(DemoStreaming, SynthesisOfAStreamingStyleIsTheHeaderAndTheWholeRender) {
       EXPECT_EQ(wav->size(), 44 + query_frame_length(query, upspeak) * 512 * (stereo ? 2 : 1));
       // The stream of the same query announces the same header.
       auto stream = create_synthesis_stream<asyncs::SingleTasked>(shared_, query, kStreamingStyle,
-                                                                 0.0, 0.3, upspeak);
+                                                                  0.0, 0.3, upspeak);
       ASSERT_TRUE(stream);
       const auto header = stream->next();
       ASSERT_TRUE(header && header->has_value());

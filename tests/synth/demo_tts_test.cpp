@@ -81,8 +81,8 @@ void expect_speech(const std::vector<std::uint8_t>& wav, const AudioQuery& query
   const std::vector<Stretch> stretches = voiced_stretches(feature.f0, 8);
   ASSERT_FALSE(stretches.empty());
   for (const Stretch& s : stretches) {
-    const auto voiced = all.subspan((s.first_frame + 1) * kSamplesPerFrame,
-                                    (s.frames - 2) * kSamplesPerFrame);
+    const auto voiced =
+        all.subspan((s.first_frame + 1) * kSamplesPerFrame, (s.frames - 2) * kSamplesPerFrame);
     const double expected = std::exp(double{s.log_f0});
     EXPECT_GT(testing::rms(voiced), 0.02) << "frame " << s.first_frame;
     EXPECT_NEAR(testing::autocorrelation_pitch_hz(voiced), expected, expected * 0.03)

@@ -218,7 +218,6 @@ TEST(FrameSynthesis, WorkerPoolFlavourGivesTheSameResults) {
   EXPECT_EQ(*again, *blocking);
 }
 
-
 // Polls the condition for up to two minutes (a guard against hangs, not a timing).
 template <class Condition>
 bool eventually(Condition condition) {
@@ -233,14 +232,16 @@ bool eventually(Condition condition) {
 TEST(FrameSynthesis, AbandonedDecodeStopsOnlyWhenCancellable) {
   const SharedSessionCell cell = shared().status.session_cell_of<FrameDecodeDomain>(
       slow_model_id(), FrameDecodeOperation::SfDecode);
-  constexpr std::size_t kFrames = 300;
-  const FrameAudioQuery query = query_of({frame_phoneme("pau", 100), frame_phoneme("a", 200)},
+  constexpr std::size_t kFrames = 1000;
+  const FrameAudioQuery query = query_of({frame_phoneme("pau", 300), frame_phoneme("a", 700)},
                                          Floats(kFrames, 0.0f), Floats(kFrames, 0.0f));
   for (bool cancellable : {true, false}) {
     std::optional task = frame_synthesis<asyncs::BlockingThreadPool>(
         shared_record(), query, StyleId{styles::kSlow}, cancellable);
     EXPECT_FALSE(task->poll([] {}));
     ASSERT_TRUE(eventually([&] { return cell->mutex().is_locked(); })) << cancellable;
+    // The decoder has started; let the task finish wiring it up.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     task.reset();
     // A cancellable run is stopped and lets go of the session at once; the other one
     // goes on to its end.

@@ -55,10 +55,10 @@ TEST(SynthesisByStreaming, HeaderAndTheWholeRender) {
 TEST(SynthesisByStreaming, ErrorOrder) {
   auto synthesizer = new_synthesizer();
   ASSERT_TRUE(load_streaming(*synthesizer, 1));
-  ASSERT_TRUE(load_streaming(*synthesizer, 2, {.generator = "generate_full_intermediate_81",
-                                               .style = 3}));
-  ASSERT_TRUE(load_streaming(*synthesizer, 3, {.renderer = "render_audio_segment_short",
-                                               .style = 4}));
+  ASSERT_TRUE(
+      load_streaming(*synthesizer, 2, {.generator = "generate_full_intermediate_81", .style = 3}));
+  ASSERT_TRUE(
+      load_streaming(*synthesizer, 3, {.renderer = "render_audio_segment_short", .style = 4}));
   const AudioQuery invalid =
       testing::query_of({testing::phrase({testing::mora("a", 0.1f, 5.0f)}, 2)});
   const AudioQuery valid = testing::query_of({testing::phrase({testing::mora("a", 0.1f, 5.0f)})});

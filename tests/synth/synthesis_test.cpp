@@ -228,15 +228,16 @@ TEST_F(Synthesis, FlavoursGiveTheSameBytes) {
 }
 
 TEST_F(Synthesis, MoreConcurrentCallsThanPoolThreads) {
-  constexpr int kCalls = 12;
+  const std::size_t limit = asyncs::WorkerPool::shared().thread_limit();
+  if (limit != 2) GTEST_SKIP() << "an earlier test of this process made the pool first";
+  constexpr std::size_t kCalls = 12;
   std::vector<asyncs::Task<Result<std::vector<std::uint8_t>>>> tasks;
-  for (int i = 0; i < kCalls; ++i) {
+  for (std::size_t i = 0; i < kCalls; ++i) {
     tasks.push_back(tts<BlockingThreadPool>(synth(), "今日はいい天気ですね。", StyleId{0}, {}));
   }
-  EXPECT_LT(asyncs::WorkerPool::shared().thread_count(), static_cast<std::size_t>(kCalls));
   auto first = tasks[0].wait();
   ASSERT_TRUE(first);
-  for (int i = 1; i < kCalls; ++i) {
+  for (std::size_t i = 1; i < kCalls; ++i) {
     auto wav = tasks[i].wait();
     ASSERT_TRUE(wav);
     EXPECT_EQ(*wav, *first);

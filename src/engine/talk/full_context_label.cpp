@@ -151,6 +151,11 @@ std::uint8_t narrow(int v) {
 }  // namespace
 
 CauseOr<FullContextLabel> parse_full_context_label(std::string_view line) {
+  return parse_full_context_label(line, nullptr);
+}
+
+CauseOr<FullContextLabel> parse_full_context_label(std::string_view line,
+                                                   LabelSequence* sequence) {
   LabelReader r(line);
   FullContextLabel label;
 
@@ -177,6 +182,17 @@ CauseOr<FullContextLabel> parse_full_context_label(std::string_view line) {
       label.mora = LabelMora{static_cast<std::int8_t>(a[0]), narrow(a[1]), narrow(a[2])};
     }
   }
+  // The rest is read from its own bytes alone: the same bytes as the line before
+  // read alike.
+  const std::size_t tail_start = r.pos();
+  if (sequence != nullptr && sequence->known_ && !r.failed() &&
+      line.substr(tail_start) == sequence->tail_) {
+    label.accent_phrase = sequence->accent_phrase_;
+    label.breath_group = sequence->breath_group_;
+    label.utterance = sequence->utterance_;
+    return label;
+  }
+  if (sequence != nullptr) sequence->known_ = false;
   // B, C and D: part of speech, conjugation type and form of three words.
   for (const char* prefix : {"/B:", "/C:", "/D:"}) {
     r.expect(prefix);
@@ -271,6 +287,13 @@ CauseOr<FullContextLabel> parse_full_context_label(std::string_view line) {
   }
   if (!r.at_end()) r.fail_at(r.pos(), "the end of the label");
   if (r.failed()) return r.error();
+  if (sequence != nullptr) {
+    sequence->tail_.assign(line.substr(tail_start));
+    sequence->accent_phrase_ = label.accent_phrase;
+    sequence->breath_group_ = label.breath_group;
+    sequence->utterance_ = label.utterance;
+    sequence->known_ = true;
+  }
   return label;
 }
 

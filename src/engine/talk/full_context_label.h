@@ -96,4 +96,21 @@ class LabelParseError final : public ErrorSource {
 // Parses one label line. Fails with a LabelParseError.
 CauseOr<FullContextLabel> parse_full_context_label(std::string_view line);
 
+// What the last line of a run of lines held from section B on. The lines of one
+// accent phrase share that part, so the next line that has the same bytes there
+// takes its sections from here instead of reading them again.
+class LabelSequence {
+ private:
+  friend CauseOr<FullContextLabel> parse_full_context_label(std::string_view, LabelSequence*);
+  bool known_ = false;
+  std::string tail_;
+  std::optional<LabelAccentPhrase> accent_phrase_;
+  std::optional<LabelBreathGroup> breath_group_;
+  LabelUtterance utterance_;
+};
+
+// The same parse for the next line of a run; the result is the same as without
+// `sequence` (null: as without).
+CauseOr<FullContextLabel> parse_full_context_label(std::string_view line, LabelSequence* sequence);
+
 }  // namespace quorlith

@@ -28,6 +28,7 @@ class ParseLabels {
 
   std::vector<std::string> lines_;
   std::size_t next_ = 0;
+  LabelSequence sequence_;
 };
 
 // Parses and releases the next line: nothing when the lines are used up, the line's

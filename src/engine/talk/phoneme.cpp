@@ -1,5 +1,7 @@
 #include "engine/talk/phoneme.h"
 
+#include <algorithm>
+
 #include "debug_text.h"
 #include "invalid_query.h"
 
@@ -27,6 +29,16 @@ constexpr std::array<PhonemeCode, kMoraTailKindCount> kMoraTailCodes = {
     PhonemeCode::N,   PhonemeCode::O,   PhonemeCode::U, PhonemeCode::a, PhonemeCode::cl,
     PhonemeCode::e,   PhonemeCode::i,   PhonemeCode::o, PhonemeCode::u,
 };
+
+// After "pau" the texts are in byte order, so a text is found by bisection.
+static_assert(std::is_sorted(kCodeTexts.begin() + 1, kCodeTexts.end()));
+
+std::optional<PhonemeCode> code_of_text(std::string_view text) {
+  if (text == kCodeTexts[0]) return PhonemeCode::pau;
+  const auto it = std::lower_bound(kCodeTexts.begin() + 1, kCodeTexts.end(), text);
+  if (it == kCodeTexts.end() || *it != text) return std::nullopt;
+  return static_cast<PhonemeCode>(it - kCodeTexts.begin());
+}
 
 std::optional<MoraTailKind> mora_tail_from_code(PhonemeCode code) {
   for (int k = 0; k < kMoraTailKindCount; ++k) {
@@ -82,9 +94,7 @@ std::string_view fmt_mora_tail(const MoraTail& tail) {
 
 Result<Phoneme> parse_phoneme(std::string_view text) {
   if (text.find("sil") != std::string_view::npos) return Phoneme::silence(std::string(text));
-  for (int k = 0; k < kPhonemeCodeCount; ++k) {
-    if (kCodeTexts[k] == text) return Phoneme::of(static_cast<PhonemeCode>(k));
-  }
+  if (std::optional<PhonemeCode> code = code_of_text(text)) return Phoneme::of(*code);
   return query_error("音素", text, std::nullopt);
 }
 

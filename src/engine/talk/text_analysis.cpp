@@ -1,7 +1,7 @@
 #include "engine/talk/text_analysis.h"
 
 #include "engine/talk/accent_phrases_from_labels.h"
-#include "engine/talk/parse_labels.h"
+#include "engine/talk/full_context_label.h"
 #include "engine/talk/talk_error.h"
 
 namespace quorlith {
@@ -21,22 +21,31 @@ Result<std::vector<AccentPhrase>> text_to_accent_phrases(const OpenJtalk& analyz
                                                          std::string_view text) {
   if (text.empty()) return std::vector<AccentPhrase>();
 
-  CauseOr<std::vector<std::string>> lines = analyzer.text_to_full_context_labels(text);
-  if (!lines) {
-    return analyze_text_error(text,
-                              label_error(FullContextLabelError::Kind::OpenJtalk, lines.error()));
-  }
+  // Parsed straight from the front end's lines, under the analyzer's lock.
   std::vector<FullContextLabel> labels;
-  labels.reserve(lines->size());
-  ParseLabels parser(std::move(lines).value());
-  for (;;) {
-    CauseOr<std::optional<FullContextLabel>> label = parse_labels_next(parser);
-    if (!label) {
-      return analyze_text_error(
-          text, label_error(FullContextLabelError::Kind::LabelParse, label.error()));
-    }
-    if (!*label) break;
-    labels.push_back(std::move(**label));
+  Cause parse_error;
+  CauseOr<void> run =
+      analyzer.with_full_context_labels(text, [&](const char* const* lines, int count) {
+        labels.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
+        LabelSequence sequence;
+        for (int i = 0; i < count; ++i) {
+          // A missing line reads as empty, which the label parser refuses.
+          CauseOr<FullContextLabel> label =
+              parse_full_context_label(lines[i] ? lines[i] : "", &sequence);
+          if (!label) {
+            parse_error = std::move(label).error();
+            return;
+          }
+          labels.push_back(std::move(label).value());
+        }
+      });
+  if (!run) {
+    return analyze_text_error(text,
+                              label_error(FullContextLabelError::Kind::OpenJtalk, run.error()));
+  }
+  if (parse_error) {
+    return analyze_text_error(text,
+                              label_error(FullContextLabelError::Kind::LabelParse, parse_error));
   }
 
   CauseOr<std::vector<AccentPhrase>> phrases = accent_phrases_from_labels(labels);

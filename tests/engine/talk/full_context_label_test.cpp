@@ -96,6 +96,41 @@ TEST(FullContextLabel, MalformedLinesFail) {
   }
 }
 
+// A run of lines parsed with a sequence gives what each line gives alone: also when
+// the shared part follows a bad head, differs by one byte, or follows a failed line.
+TEST(FullContextLabel, SequenceParsesLikeSingleLines) {
+  const std::string good = kFirstO;
+  const std::string tail = good.substr(good.find("/B:"));
+  auto with_head = [&](std::string_view head) { return std::string(head) + tail; };
+  const std::vector<std::string> lines = {
+      kSilence,
+      good,
+      with_head("k^o-N+n=i/A:-3+2+4"),
+      with_head("k^o-N+n=i/A:-3+xx+4"),  // bad A, same tail
+      with_head("k^o-N+n=i/A:-2+3+3"),
+      with_head("o^N-n+i=ch/A:-1+4+2").replace(good.find("|1_5") + 3, 1, "4"),  // one byte off
+      "garbage",
+      with_head("N^n-i+ch=i/A:0+5+1"),
+      good.substr(0, good.size() - 1),  // shared part cut short
+      kQuestionPause,
+  };
+  LabelSequence sequence;
+  for (const auto& line : lines) {
+    CauseOr<FullContextLabel> alone = parse_full_context_label(line);
+    CauseOr<FullContextLabel> in_run = parse_full_context_label(line, &sequence);
+    ASSERT_EQ(alone.ok(), in_run.ok()) << line;
+    if (!alone) {
+      EXPECT_EQ(alone.error()->message(), in_run.error()->message());
+      continue;
+    }
+    EXPECT_EQ(alone->phonemes, in_run->phonemes) << line;
+    EXPECT_EQ(alone->mora, in_run->mora) << line;
+    EXPECT_EQ(alone->accent_phrase, in_run->accent_phrase) << line;
+    EXPECT_EQ(alone->breath_group, in_run->breath_group) << line;
+    EXPECT_EQ(alone->utterance, in_run->utterance) << line;
+  }
+}
+
 TEST(ParseLabels, StopsAtTheFirstBadLine) {
   ParseLabels labels({kSilence, kFirstO, "garbage", kSilence});
   std::vector<FullContextLabel> parsed;

@@ -1,5 +1,5 @@
-"""Misuse never crashes: every public member of the asyncio Onnxruntime, OpenJtalk,
-VoiceModelFile and UserDict, called with arbitrary values on a running loop and
+"""Misuse never crashes: every public member of the asyncio Synthesizer, Onnxruntime,
+OpenJtalk, VoiceModelFile, UserDict and SynthesisStream, called with arbitrary values on a running loop and
 whatever it returns awaited, raises an ordinary Python exception or returns; the only
 BaseException allowed is the internal-failure class."""
 
@@ -14,18 +14,21 @@ from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
 import quorlith_core
-from quorlith_core.asyncio import Onnxruntime, OpenJtalk, UserDict, VoiceModelFile
+from quorlith_core.asyncio import (Onnxruntime, OpenJtalk, SynthesisStream, Synthesizer, UserDict,
+                                   VoiceModelFile)
 
 FIXTURES = pathlib.Path(os.environ.get("QL_FIXTURE_DIR", ""))
 DEMO = FIXTURES / "demo.qlm"
 DICT_DIR = os.environ.get("QL_DICT_DIR", "/var/lib/mecab/dic/open-jtalk/naist-jdic")
 
-CLASSES = [Onnxruntime, OpenJtalk, VoiceModelFile, UserDict]
+CLASSES = [Synthesizer, Onnxruntime, OpenJtalk, VoiceModelFile, UserDict, SynthesisStream]
 
 
 def members(cls):
     names = [n for n in dir(cls) if not n.startswith("_")]
-    return names + [n for n in ("__aenter__", "__aexit__", "__repr__") if n in vars(cls)]
+    extra = ("__aenter__", "__aexit__", "__repr__", "__enter__", "__exit__", "__aiter__", "__anext__",
+             "_anext", "__length_hint__")
+    return names + [n for n in extra if n in vars(cls)]
 
 
 @pytest.fixture(scope="module")
@@ -41,11 +44,36 @@ def world(tmp_path_factory, loop):
     os.chdir(tmp_path_factory.mktemp("misuse"))
     closed = loop.run_until_complete(VoiceModelFile.open(DEMO))
     loop.run_until_complete(closed.close())
+    run = loop.run_until_complete
+    open_jtalk = run(OpenJtalk.new(DICT_DIR))
+    rt = run(Onnxruntime.load_once())
+    model = run(VoiceModelFile.open(DEMO))
+    synthesizer = Synthesizer(rt, open_jtalk, acceleration_mode="CPU")
+    run(synthesizer.load_voice_model(model))
+    closed_synthesizer = Synthesizer(rt, open_jtalk)
+    run(closed_synthesizer.close())
+    query = run(synthesizer.create_audio_query("あいう", 1))
+    feature = run(synthesizer.create_audio_feature(query, 1))
+    score = quorlith_core.Score([quorlith_core.Note(frame_length=3, lyric=""),
+                                 quorlith_core.Note(key=60, frame_length=5, lyric="ア")])
+    # The stream's synthesizer is not among the values: a close of it, awaited in
+    # another task than the stream's, would wait for the stream.
+    streaming = Synthesizer(rt, open_jtalk, acceleration_mode="CPU")
+    run(streaming.load_voice_model(model))
     return {
-        "open_jtalk": loop.run_until_complete(OpenJtalk.new(DICT_DIR)),
+        "open_jtalk": open_jtalk,
         "user_dict": UserDict(),
-        "model": loop.run_until_complete(VoiceModelFile.open(DEMO)),
+        "model": model,
         "closed": closed,
+        "synthesizer": synthesizer,
+        "closed_synthesizer": closed_synthesizer,
+        "stream": run(streaming.streaming_synthesis(query, 1)),
+        "query": query,
+        "phrases": query.accent_phrases,
+        "feature": feature,
+        "slice": feature[2:5],
+        "score": score,
+        "frame_query": run(synthesizer.create_sing_frame_audio_query(score, 6000)),
     }
 
 
@@ -74,7 +102,9 @@ def value_strategy(world):
 
 
 KEYWORDS = ["path", "word", "word_uuid", "other", "text", "user_dict", "open_jtalk_dict_dir", "filename",
-            "exc_type", "exc_value", "traceback", "x"]
+            "exc_type", "exc_value", "traceback", "x", "style_id", "audio_query", "kana", "model",
+            "on_existing", "start_offset", "segment_length", "enable_interrogative_upspeak", "audio",
+            "cancellable"]
 
 
 def parameters(cls, name):

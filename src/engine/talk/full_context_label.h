@@ -101,7 +101,8 @@ CauseOr<FullContextLabel> parse_full_context_label(std::string_view line);
 // takes its sections from here instead of reading them again.
 class LabelSequence {
  private:
-  friend CauseOr<FullContextLabel> parse_full_context_label(std::string_view, LabelSequence*);
+  friend CauseOr<void> parse_full_context_label(std::string_view, LabelSequence*,
+                                                FullContextLabel&);
   bool known_ = false;
   std::string tail_;
   std::optional<LabelAccentPhrase> accent_phrase_;
@@ -112,5 +113,10 @@ class LabelSequence {
 // The same parse for the next line of a run; the result is the same as without
 // `sequence` (null: as without).
 CauseOr<FullContextLabel> parse_full_context_label(std::string_view line, LabelSequence* sequence);
+
+// The same parse into `label`, whose texts are reused; on failure `label` holds
+// part of the line.
+CauseOr<void> parse_full_context_label(std::string_view line, LabelSequence* sequence,
+                                       FullContextLabel& label);
 
 }  // namespace quorlith

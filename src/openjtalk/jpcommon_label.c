@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "frontend_exact_index.h"
 #include "frontend_prefix_index.h"
 #include "frontend_text.h"
 #include "jpcommon_label_rule.h"
@@ -65,11 +66,16 @@ static void free_mora(JPCommonLabelMora* m) {
   free(m);
 }
 
-static const char* find_code(const JPCommonLabelCodeRule* list, size_t size, const char* name) {
-  size_t i;
-  for (i = 0; i < size; i++)
-    if (strcmp(list[i].name, name) == 0) return list[i].code;
-  return NULL;
+FRONTEND_EXACT_LOOKUP(find_pos_code, &jpcommon_pos_list[0].name, sizeof(JPCommonLabelCodeRule),
+                      jpcommon_pos_list_size, 1)
+FRONTEND_EXACT_LOOKUP(find_ctype_code, &jpcommon_ctype_list[0].name,
+                      sizeof(JPCommonLabelCodeRule), jpcommon_ctype_list_size, 1)
+FRONTEND_EXACT_LOOKUP(find_cform_code, &jpcommon_cform_list[0].name,
+                      sizeof(JPCommonLabelCodeRule), jpcommon_cform_list_size, 1)
+
+/* The code of entry i of list, or NULL for -1. */
+static const char* code_of(const JPCommonLabelCodeRule* list, long i) {
+  return i >= 0 ? list[i].code : NULL;
 }
 
 static void free_word(JPCommonLabelWord* w) {
@@ -79,9 +85,9 @@ static void free_word(JPCommonLabelWord* w) {
 /* Makes a word record with its codes; NULL when memory runs out. */
 static JPCommonLabelWord* JPCommonLabelWord_initialize(const char* pron, const char* pos,
                                                        const char* ctype, const char* cform) {
-  const char* pos_code = find_code(jpcommon_pos_list, jpcommon_pos_list_size, pos);
-  const char* ctype_code = find_code(jpcommon_ctype_list, jpcommon_ctype_list_size, ctype);
-  const char* cform_code = find_code(jpcommon_cform_list, jpcommon_cform_list_size, cform);
+  const char* pos_code = code_of(jpcommon_pos_list, find_pos_code(&pos));
+  const char* ctype_code = code_of(jpcommon_ctype_list, find_ctype_code(&ctype));
+  const char* cform_code = code_of(jpcommon_cform_list, find_cform_code(&cform));
   JPCommonLabelWord* w;
   if (pos_code == NULL) {
     fprintf(stderr,

@@ -56,8 +56,12 @@ class CMakeBuild(build_ext):
             subprocess.run(
                 [
                     "cmake", "-S", str(TOP), "-B", str(tree),
-                    "-DCMAKE_BUILD_TYPE=Release", "-DQUORLITH_TESTS=OFF",
-                    "-DQUORLITH_BENCH=OFF", "-DQUORLITH_FUZZ=OFF",
+                    # -O2, as the tests build: at -O3 GCC 12 reports false
+                    # -Wrestrict warnings in std::string, and warnings are errors.
+                    "-DCMAKE_BUILD_TYPE=Release",
+                    "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG",
+                    "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG",
+                    "-DQUORLITH_TESTS=OFF", "-DQUORLITH_BENCH=OFF", "-DQUORLITH_FUZZ=OFF",
                     f"-DQUORLITH_ONNXRUNTIME={runtime}",
                 ],
                 check=True,

@@ -3,10 +3,39 @@
 #include <algorithm>
 
 #include "audio_feature_precompute.h"
+#include "debug_text.h"
 #include "decoder_feature.h"
 #include "segment_render.h"
+#include "synthesizer.h"
 
 namespace quorlith {
+
+std::string synthesis_stream_state_debug(const SynthesizerShared& synthesizer,
+                                        const AudioFeature& audio_feature,
+                                        const StreamCursor& cursor,
+                                        const std::optional<WavHeader>& header, bool pending) {
+  std::string header_text = "None";
+  if (header) {
+    header_text = "Some([";
+    for (std::size_t i = 0; i < header->size(); ++i) {
+      if (i > 0) header_text += ", ";
+      header_text += std::to_string((*header)[i]);
+    }
+    header_text += "])";
+  }
+  const std::string cursor_text = DebugStruct("StreamCursor")
+                                      .field("position", debug_text(cursor.position()))
+                                      .field("remaining", debug_text(cursor.remaining()))
+                                      .field("segment", debug_text(cursor.segment()))
+                                      .finish();
+  return DebugStruct("SynthesisStreamInner")
+      .field("synthesizer", synthesizer_shared_debug(synthesizer))
+      .field("audio_feature", debug_text(audio_feature))
+      .field("cursor", cursor_text)
+      .field("header", header_text)
+      .field("pending_pcm", pending ? "Some(_)" : "None")
+      .finish();
+}
 
 Result<StreamItem> SegmentRender::operator()() const {
   return render_stream_segment(synthesizer, audio_feature, range);

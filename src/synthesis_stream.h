@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -50,6 +51,11 @@ struct SegmentRender {
   Result<StreamItem> operator()() const;
 };
 
+std::string synthesis_stream_state_debug(const SynthesizerShared& synthesizer,
+                                        const AudioFeature& audio_feature,
+                                        const StreamCursor& cursor,
+                                        const std::optional<WavHeader>& header, bool pending);
+
 // The stream state of one flavour; `Pending` is what the flavour's `run` gives for
 // a SegmentRender (the result itself when it runs inline, a task on the pool).
 template <class Pending>
@@ -68,6 +74,16 @@ class SynthesisStreamInner {
   }
   // Drops everything, a pending render included; the stream then reports its end.
   void clear() { state_.reset(); }
+
+  // `SynthesisStreamInner { synthesizer: …, audio_feature: …, cursor: StreamCursor { … },
+  // header: Some([82, 73, …]), pending_pcm: None }`; `None` once cleared. A render in
+  // flight shows as `Some(_)`.
+  std::string debug() const {
+    if (!state_) return "None";
+    return synthesis_stream_state_debug(*state_->synthesizer, *state_->audio_feature,
+                                        state_->cursor, state_->header,
+                                        state_->pending_pcm.has_value());
+  }
 
   // The header, once; afterwards nothing.
   std::optional<StreamItem> take_header() {
@@ -175,6 +191,7 @@ class SynthesisStream {
 
   std::uint64_t length_hint() const { return inner_.length_hint(); }
   void clear() { inner_.clear(); }
+  std::string debug() const { return inner_.debug(); }
 
  private:
   SynthesisStreamInnerOf<Flavour> inner_;

@@ -22,7 +22,10 @@ bool too_many_positional(const Signature& s, std::size_t given) {
     takes = "from " + std::to_string(s.required) + " to " + std::to_string(most) +
             " positional arguments";
   } else {
-    takes = std::to_string(most) + (most == 1 ? " positional argument" : " positional arguments");
+    // Members of the classes always say "arguments" ("takes 1 positional arguments");
+    // module functions keep the interpreter's singular.
+    const bool singular = most == 1 && s.class_name == nullptr;
+    takes = std::to_string(most) + (singular ? " positional argument" : " positional arguments");
   }
   const std::string message = callable_name(s) + " takes " + takes + " but " +
                               std::to_string(given) + (given == 1 ? " was" : " were") + " given";

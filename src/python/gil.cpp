@@ -14,9 +14,13 @@ struct Gate {
   std::mutex mutex;
   std::condition_variable drained;
   bool closed = false;
-  int inside = 0;              // threads between passing the gate and holding the GIL
+  int inside = 0;              // threads that passed the gate and have not left it
   std::thread::id finalizing;  // the thread that closed the gate
 };
+
+// How deep this thread is inside the gate: nested uses pass without counting again,
+// so a body that takes the GIL once more is never stopped halfway.
+thread_local int depth = 0;
 
 Gate& gate() {
   static Gate* g = new Gate();  // never destroyed: used by exiting threads
@@ -47,15 +51,21 @@ PyMethodDef close_gate_def = {"_quorlith_core_shutdown", close_gate, METH_NOARGS
 namespace gil_gate {
 
 bool enter() noexcept {
+  if (depth > 0) {
+    ++depth;
+    return true;
+  }
   Gate& g = gate();
   std::lock_guard lock(g.mutex);
   // The finalising thread itself may always take the GIL.
   if (g.closed && g.finalizing != std::this_thread::get_id()) return false;
   ++g.inside;
+  depth = 1;
   return true;
 }
 
 void leave() noexcept {
+  if (--depth > 0) return;
   Gate& g = gate();
   std::lock_guard lock(g.mutex);
   if (--g.inside == 0) g.drained.notify_all();

@@ -4,11 +4,13 @@
 //
 // At interpreter shutdown CPython ends any thread that tries to take the GIL once
 // finalisation has begun; ending a thread in the middle of C++ frames terminates
-// the process. So every wait for the GIL that happens outside Python's own control
-// passes the gate: an `atexit` hook closes it before finalisation begins, waiting
-// (without the GIL) for the threads already inside. After that, a worker thread
-// that would need the GIL skips its Python work, and a Python thread that released
-// the GIL parks for good instead of taking it back (the process is ending).
+// the process. So every use of the GIL that happens outside Python's own control
+// passes the gate, for as long as it holds or may retake the GIL (Python code run
+// with it may let the GIL go and take it back): an `atexit` hook closes the gate
+// before finalisation begins, waiting (without the GIL) for the threads inside to
+// come out. After that, a worker thread that would need the GIL skips its Python
+// work, and a Python thread that released the GIL parks for good instead of taking
+// it back (the process is ending).
 //
 //   { ReleaseGil unlocked;  wait_for_something(); }     // on a Python thread
 //   with_gil([&] { call_python(); });                 // on any thread
@@ -20,7 +22,8 @@
 namespace quorlith::python {
 
 namespace gil_gate {
-// Passes the gate, or returns false once it is closed.
+// Passes the gate, or returns false once it is closed. A thread already inside
+// (nested uses) always passes. Each successful enter() is matched by one leave().
 bool enter() noexcept;
 void leave() noexcept;
 // Registers the `atexit` hook that closes the gate. Needs the GIL.
@@ -47,9 +50,9 @@ template <class F>
 bool with_gil(F&& f) noexcept {
   if (!gil_gate::enter()) return false;
   const PyGILState_STATE state = PyGILState_Ensure();
-  gil_gate::leave();
   std::forward<F>(f)();
   PyGILState_Release(state);
+  gil_gate::leave();
   return true;
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "python/asyncio/classes.h"
-#include "python/audio_feature.h"
+#include "python/audio_feature_classes.h"
 #include "python/blocking/classes.h"
 #include "python/boundary.h"
 #include "python/exceptions.h"

@@ -42,8 +42,63 @@ def probe():
     return _ql_probe
 
 
+def with_helpers(code: str) -> str:
+    """`code` for run_python, with blocking_helpers importable."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    return f"import sys\nsys.path.insert(0, {here!r})\n" + textwrap.dedent(code)
+
 PROBE_IMPORT = """
 import os, sys
 sys.path.insert(0, os.environ["QL_PROBE_DIR"])
 import _ql_probe as probe
 """
+
+
+# The demo voice: style 0 talks through the talk decoder, style 1 only through the
+# streaming models, style 6000 sings.
+TALK_STYLE = 0
+STREAMING_STYLE = 1
+SING_STYLE = 6000
+
+
+@pytest.fixture(scope="session")
+def demo_voice_path():
+    return os.path.join(os.environ["QL_FIXTURE_DIR"], "demo.qlm")
+
+
+@pytest.fixture(scope="session")
+def blocking_runtime():
+    from quorlith_core.blocking import Onnxruntime
+
+    return Onnxruntime.load_once()
+
+
+@pytest.fixture(scope="session")
+def blocking_open_jtalk(dict_dir):
+    from quorlith_core.blocking import OpenJtalk
+
+    return OpenJtalk(dict_dir)
+
+
+def make_blocking_synthesizer(runtime, open_jtalk, voice_path):
+    """A CPU synthesizer with the demo voice loaded."""
+    from quorlith_core.blocking import Synthesizer, VoiceModelFile
+
+    synthesizer = Synthesizer(runtime, open_jtalk, acceleration_mode="CPU")
+    with VoiceModelFile.open(voice_path) as model:
+        synthesizer.load_voice_model(model)
+    return synthesizer
+
+
+@pytest.fixture(scope="session")
+def shared_synthesizer(blocking_runtime, blocking_open_jtalk, demo_voice_path):
+    """One synthesizer for the tests that neither close it nor change its models."""
+    return make_blocking_synthesizer(blocking_runtime, blocking_open_jtalk, demo_voice_path)
+
+
+@pytest.fixture
+def synthesizer(blocking_runtime, blocking_open_jtalk, demo_voice_path):
+    """A synthesizer of the test's own, closed at the end."""
+    made = make_blocking_synthesizer(blocking_runtime, blocking_open_jtalk, demo_voice_path)
+    yield made
+    made.close()

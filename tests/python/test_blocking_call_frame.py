@@ -26,7 +26,7 @@ def objects(dict_dir):
 CASES = [
     (lambda o: OpenJtalk(), TypeError,
      "OpenJtalk.__new__() missing 1 required positional argument: 'open_jtalk_dict_dir'"),
-    (lambda o: OpenJtalk("a", "b"), TypeError, "OpenJtalk.__new__() takes 1 positional argument but 2 were given"),
+    (lambda o: OpenJtalk("a", "b"), TypeError, "OpenJtalk.__new__() takes 1 positional arguments but 2 were given"),
     (lambda o: OpenJtalk("a", open_jtalk_dict_dir="b"), TypeError,
      "OpenJtalk.__new__() got multiple values for argument 'open_jtalk_dict_dir'"),
     (lambda o: OpenJtalk(path="a"), TypeError, "OpenJtalk.__new__() got an unexpected keyword argument 'path'"),
@@ -48,7 +48,7 @@ CASES = [
     (lambda o: o["user_dict"].to_dict(1), TypeError, "UserDict.to_dict() takes no arguments (1 given)"),
     (lambda o: VoiceModelFile.open(), TypeError, "VoiceModelFile.open() missing 1 required positional argument: 'path'"),
     (lambda o: VoiceModelFile.open(DEMO, DEMO), TypeError,
-     "VoiceModelFile.open() takes 1 positional argument but 2 were given"),
+     "VoiceModelFile.open() takes 1 positional arguments but 2 were given"),
     (lambda o: VoiceModelFile.open(1), TypeError,
      "argument 'path': expected str, bytes or os.PathLike object, not int"),
     # A closed object: argument errors first, then the closed error.

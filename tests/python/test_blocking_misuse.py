@@ -1,5 +1,6 @@
-"""Misuse never crashes: every public member of the blocking Onnxruntime, OpenJtalk,
-VoiceModelFile and UserDict, called with arbitrary values, raises an ordinary Python
+"""Misuse never crashes: every public member of the blocking classes (Synthesizer,
+Onnxruntime, OpenJtalk, VoiceModelFile, UserDict, SynthesisStream), called with
+arbitrary values, raises an ordinary Python
 exception or returns; the only BaseException allowed is the internal-failure class."""
 
 import math
@@ -12,18 +13,20 @@ from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
 import quorlith_core
-from quorlith_core.blocking import Onnxruntime, OpenJtalk, UserDict, VoiceModelFile
+from quorlith_core.blocking import (Onnxruntime, OpenJtalk, SynthesisStream, Synthesizer, UserDict,
+                                    VoiceModelFile)
 
 FIXTURES = pathlib.Path(os.environ.get("QL_FIXTURE_DIR", ""))
 DEMO = FIXTURES / "demo.qlm"
 DICT_DIR = os.environ.get("QL_DICT_DIR", "/var/lib/mecab/dic/open-jtalk/naist-jdic")
 
-CLASSES = [Onnxruntime, OpenJtalk, VoiceModelFile, UserDict]
+CLASSES = [Synthesizer, Onnxruntime, OpenJtalk, VoiceModelFile, UserDict, SynthesisStream]
 
 
 def members(cls):
     names = [n for n in dir(cls) if not n.startswith("_")]
-    return names + [n for n in ("__enter__", "__exit__", "__repr__") if n in vars(cls)]
+    extra = ("__enter__", "__exit__", "__repr__", "__next__", "__iter__", "__length_hint__")
+    return names + [n for n in extra if n in vars(cls)]
 
 
 @pytest.fixture(scope="module")
@@ -32,11 +35,30 @@ def world(tmp_path_factory):
     os.chdir(tmp_path_factory.mktemp("misuse"))
     closed = VoiceModelFile.open(DEMO)
     closed.close()
+    open_jtalk = OpenJtalk(DICT_DIR)
+    synthesizer = Synthesizer(Onnxruntime.load_once(), open_jtalk, acceleration_mode="CPU")
+    model = VoiceModelFile.open(DEMO)
+    synthesizer.load_voice_model(model)
+    closed_synthesizer = Synthesizer(Onnxruntime.load_once(), open_jtalk)
+    closed_synthesizer.close()
+    query = synthesizer.create_audio_query("あいう", 1)
+    feature = synthesizer.create_audio_feature(query, 1)
+    score = quorlith_core.Score([quorlith_core.Note(frame_length=3, lyric=""),
+                                 quorlith_core.Note(key=60, frame_length=5, lyric="ア")])
     return {
-        "open_jtalk": OpenJtalk(DICT_DIR),
+        "open_jtalk": open_jtalk,
         "user_dict": UserDict(),
-        "model": VoiceModelFile.open(DEMO),
+        "model": model,
         "closed": closed,
+        "synthesizer": synthesizer,
+        "closed_synthesizer": closed_synthesizer,
+        "stream": synthesizer.streaming_synthesis(query, 1),
+        "query": query,
+        "phrases": query.accent_phrases,
+        "feature": feature,
+        "slice": feature[2:5],
+        "score": score,
+        "frame_query": synthesizer.create_sing_frame_audio_query(score, 6000),
     }
 
 
@@ -65,7 +87,8 @@ def value_strategy(world):
 
 
 KEYWORDS = ["path", "word", "word_uuid", "other", "text", "user_dict", "open_jtalk_dict_dir", "filename",
-            "exc_type", "exc_value", "traceback", "x"]
+            "exc_type", "exc_value", "traceback", "x", "style_id", "audio_query", "kana", "model",
+            "on_existing", "start_offset", "segment_length", "enable_interrogative_upspeak", "audio"]
 
 
 def parameters(cls, name):

@@ -4,6 +4,7 @@ thread limit. The asyncio classes return the same type."""
 
 import asyncio
 import gc
+import logging
 import os
 import subprocess
 import sys
@@ -275,3 +276,59 @@ def test_pool_thread_limit_from_the_environment(value, limit):
     out = run_with_limit(PROBE_IMPORT + "print(probe.pool_thread_limit())", value)
     assert out.returncode == 0, out.stderr
     assert int(out.stdout) == limit
+
+
+def test_an_asynchronous_close_waits_for_the_reads_in_flight(probe, caplog):
+    probe.async_cell_open()
+
+    async def main():
+        job = asyncio.create_task(probe.async_cell_job(0.2))
+        await asyncio.sleep(0.05)  # the job holds the read now
+        closing = asyncio.create_task(probe.async_cell_close())
+        await asyncio.sleep(0.01)
+        with pytest.raises(ValueError, match="^The `Probe` is being closed$"):
+            probe.async_cell_read()
+        late = probe.async_cell_job(0.0)
+        with pytest.raises(ValueError, match="^The `Probe` is being closed$"):
+            await late
+        assert not closing.done()
+        assert await job == 7
+        assert await closing is None
+        with pytest.raises(ValueError, match="^The `Probe` is closed$"):
+            probe.async_cell_read()
+        assert await probe.async_cell_close() is None  # a second close: nothing to do
+
+    with caplog.at_level(logging.DEBUG, logger="quorlith_core_python_api"):
+        asyncio.run(main())
+    lines = [(r.levelname, r.getMessage()) for r in caplog.records if r.name == "quorlith_core_python_api"]
+    assert lines == [
+        ("WARNING", "The `Probe` is still in use. Waiting before closing"),
+        ("DEBUG", "Closing a Probe"),
+    ]
+
+
+def test_a_withdrawn_close_leaves_the_cell_open(probe):
+    probe.async_cell_open()
+
+    async def main():
+        job = asyncio.create_task(probe.async_cell_job(0.2))
+        await asyncio.sleep(0.05)
+        closing = asyncio.create_task(probe.async_cell_close())
+        await asyncio.sleep(0.01)
+        closing.cancel()
+        with pytest.raises(asyncio.CancelledError):
+            await closing
+        assert probe.async_cell_read() == 7  # reads are accepted again at once
+        assert await job == 7
+        # A close dropped after it was handed the write side gives it back as well.
+        job = asyncio.create_task(probe.async_cell_job(0.1))
+        await asyncio.sleep(0.05)
+        closing = probe.async_cell_close()
+        waiting = closing.send(None)
+        assert await job == 7
+        await asyncio.sleep(0.01)
+        assert waiting.done()
+        closing.close()
+        assert probe.async_cell_read() == 7
+
+    asyncio.run(main())

@@ -4,6 +4,7 @@
 #include "python/asyncio/open_jtalk.h"
 #include "python/asyncio/pool_limit.h"
 #include "python/asyncio/user_dict.h"
+#include "python/asyncio/voice_model_file.h"
 #include "python/module_attrs.h"
 
 namespace quorlith::python::asyncio {
@@ -18,6 +19,7 @@ bool add_class(PyObject* submodule, const char* name, PyTypeObject* type) {
 bool add_classes(PyObject* submodule) {
   configure_worker_pool();
   return add_onnxruntime_class(submodule) && add_class(submodule, "OpenJtalk", open_jtalk_type()) &&
+         add_class(submodule, "VoiceModelFile", voice_model_file_type()) &&
          add_class(submodule, "UserDict", user_dict_type());
 }
 

@@ -106,17 +106,21 @@ PyObject* cell_close(PyObject*, PyObject* without_gil) noexcept {
   });
 }
 
-// Worker-pool jobs that need the GIL again and again until the interpreter shuts
-// down, and one that never ends: the process must still exit cleanly.
-PyObject* start_gil_users_on_pool(PyObject*, PyObject* count) noexcept {
+// Worker-pool jobs that call `callback` with the GIL again and again until the
+// interpreter shuts down, and one that never ends: the process must still exit cleanly.
+PyObject* start_gil_users_on_pool(PyObject*, PyObject* args) noexcept {
   return guard([&]() -> PyObject* {
-    const long n = PyLong_AsLong(count);
-    if (n == -1 && PyErr_Occurred()) return nullptr;
+    long n = 0;
+    PyObject* callback = nullptr;
+    if (!PyArg_ParseTuple(args, "lO", &n, &callback)) return nullptr;
+    Py_INCREF(callback);  // kept for the life of the process
     for (long i = 0; i < n; ++i) {
-      asyncs::WorkerPool::shared().submit([] {
-        while (with_gil([] { PyRef::steal(PyLong_FromLong(1)); })) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+      asyncs::WorkerPool::shared().submit([callback] {
+        const auto call = [callback] {
+          PyRef result = PyRef::steal(PyObject_CallNoArgs(callback));
+          if (!result) PyErr_Clear();
+        };
+        while (with_gil(call)) std::this_thread::sleep_for(std::chrono::microseconds(200));
       });
     }
     asyncs::WorkerPool::shared().submit([] {
@@ -212,7 +216,7 @@ PyMethodDef methods[] = {
     {"cell_read", cell_read, METH_O, nullptr},
     {"cell_read_logging", cell_read_logging, METH_VARARGS, nullptr},
     {"cell_close", cell_close, METH_O, nullptr},
-    {"start_gil_users_on_pool", start_gil_users_on_pool, METH_O, nullptr},
+    {"start_gil_users_on_pool", start_gil_users_on_pool, METH_VARARGS, nullptr},
     {"wait_without_gil_until_exit", wait_without_gil_until_exit, METH_O, nullptr},
     {"fail", fail, METH_VARARGS, nullptr},
     {"parse", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(parse)),

@@ -16,10 +16,12 @@
 #include "error.h"
 #include "python/args.h"
 #include "python/arguments.h"
+#include "python/asyncio/async_close.h"
 #include "python/asyncio/coroutine.h"
 #include "python/asyncio/pending_operation.h"
 #include "python/asyncio/pool_limit.h"
 #include "python/boundary.h"
+#include "python/closable.h"
 #include "python/exceptions.h"
 #include "python/py_ref.h"
 #include "result.h"
@@ -147,6 +149,67 @@ PyObject* pool_thread_limit(PyObject*, PyObject*) noexcept {
   });
 }
 
+// A closable cell for the asyncio form: jobs that hold its read across suspensions
+// and the asynchronous close.
+std::shared_ptr<Closable<int>>& async_cell() {
+  static std::shared_ptr<Closable<int>> cell;
+  return cell;
+}
+
+PyObject* async_cell_open(PyObject*, PyObject*) noexcept {
+  return guard([&]() -> PyObject* {
+    async_cell() = std::make_shared<Closable<int>>(7, "Probe");
+    Py_RETURN_NONE;
+  });
+}
+
+// async_cell_read(): 7, or the being-closed or closed ValueError.
+PyObject* async_cell_read(PyObject*, PyObject*) noexcept {
+  return guard([&]() -> PyObject* {
+    std::shared_ptr<Closable<int>> cell = async_cell();
+    auto read = cell->read();
+    if (!read) return nullptr;
+    return PyLong_FromLong(**read);
+  });
+}
+
+struct CellLease {
+  std::shared_ptr<Closable<int>> cell;
+  Closable<int>::ReadGuard read;
+};
+
+// async_cell_job(seconds): reads the cell at its first step and holds the read while
+// its job sleeps; gives the cell's value.
+PyObject* async_cell_job(PyObject*, PyObject* seconds_arg) noexcept {
+  return guard([&]() -> PyObject* {
+    const double seconds = PyFloat_AsDouble(seconds_arg);
+    if (seconds == -1.0 && PyErr_Occurred()) return nullptr;
+    std::shared_ptr<Closable<int>> cell = async_cell();
+    auto operation = std::make_unique<TaskOperation<int>>(
+        PyRef{},
+        [cell, seconds]() -> std::optional<Opened<int>> {
+          auto read = cell->read();
+          if (!read) return std::nullopt;
+          const int value = **read;
+          auto lease = std::make_shared<CellLease>(CellLease{cell, std::move(*read)});
+          return Opened<int>{lease, asyncs::BlockingThreadPool::run(
+                                        [seconds, value](const asyncs::CancelToken& cancel) {
+                                          (void)sleeping_job(seconds, "ok", cancel);
+                                          return value;
+                                        })};
+        },
+        [](int value) -> PyObject* { return PyLong_FromLong(value); });
+    return asyncio::make_coroutine("Probe", "cell_job", std::move(operation));
+  });
+}
+
+PyObject* async_cell_close(PyObject*, PyObject*) noexcept {
+  return guard([&]() -> PyObject* {
+    return asyncio::make_coroutine(
+        "Probe", "close", std::make_unique<asyncio::AsyncClose<int>>(PyRef{}, async_cell()));
+  });
+}
+
 PyMethodDef coroutine_probes[] = {
     {"pool_job", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(pool_job)),
      METH_FASTCALL | METH_KEYWORDS, nullptr},
@@ -154,6 +217,10 @@ PyMethodDef coroutine_probes[] = {
     {"refused", refused, METH_NOARGS, nullptr},
     {"job_counts", job_counts, METH_NOARGS, nullptr},
     {"pool_thread_limit", pool_thread_limit, METH_NOARGS, nullptr},
+    {"async_cell_open", async_cell_open, METH_NOARGS, nullptr},
+    {"async_cell_read", async_cell_read, METH_NOARGS, nullptr},
+    {"async_cell_job", async_cell_job, METH_O, nullptr},
+    {"async_cell_close", async_cell_close, METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -31,12 +31,8 @@ void internal_error(const char* message) {
   throw InternalError(message);
 }
 
-std::string cause_debug(const Cause& cause) {
+std::string debug_text(const Cause& cause) {
   return cause ? cause->debug() : "_";
-}
-
-std::string optional_cause_debug(const Cause& cause) {
-  return cause ? "Some(" + cause->debug() + ")" : "None";
 }
 
 std::string Error::debug() const {

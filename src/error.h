@@ -146,10 +146,12 @@ class Error final : public ErrorSource {
   std::shared_ptr<const Payload> payload_;
 };
 
-// The debug text of a cause that is always present ("_" when it is not).
-std::string cause_debug(const Cause& cause);
-// "Some(<debug>)" or "None".
-std::string optional_cause_debug(const Cause& cause);
+// The debug text of a cause that is always present ("_" when it is not). For one that
+// may be absent: debug_option_ptr(cause.get()), "Some(<debug>)" or "None".
+std::string debug_text(const Cause& cause);
+inline std::string debug_text(const ErrorSource& source) {
+  return source.debug();
+}
 
 // Walks the cause chain: the messages of every link after the error itself.
 std::vector<std::string> cause_messages(const ErrorSource& error);

@@ -2,6 +2,8 @@
 
 #include <compare>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "uuid.h"
@@ -24,13 +26,6 @@ struct VoiceModelId {
   Uuid value;
   friend constexpr auto operator<=>(const VoiceModelId&, const VoiceModelId&) = default;
 };
-
-}  // namespace quorlith
-
-#include <map>
-#include <memory>
-
-namespace quorlith {
 
 // Which inner voice of a domain's models serves a style; shared read-only.
 using StyleIdToInnerVoiceId = std::map<StyleId, InnerVoiceId>;

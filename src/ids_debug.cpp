@@ -1,5 +1,8 @@
 #include "ids_debug.h"
 
+#include <array>
+#include <string_view>
+
 #include "debug_text.h"
 
 namespace quorlith {
@@ -17,7 +20,9 @@ std::string debug_text(const VoiceModelId& id) {
   return debug_wrap("VoiceModelId", id.value.to_string());
 }
 std::string debug_text(StyleType type) {
-  return std::string(style_type_debug(type));
+  static constexpr std::array<std::string_view, 5> kNames = {"Talk", "SingingTeacher",
+                                                             "FrameDecode", "Sing", "StreamingTalk"};
+  return std::string(kNames[static_cast<std::size_t>(type)]);
 }
 
 }  // namespace quorlith

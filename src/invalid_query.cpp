@@ -87,7 +87,7 @@ std::string InvalidQueryErrorSource::debug() const {
             return "OutOfRangeKeyValue";
           },
           [](const invalid_query::NotInteger& e) -> std::string {
-            return "NotInteger(" + cause_debug(e.conversion) + ")";
+            return "NotInteger(" + debug_text(e.conversion) + ")";
           },
           [](const invalid_query::InitialNoteMustBePau&) -> std::string {
             return "InitialNoteMustBePau";

@@ -5,16 +5,11 @@ namespace {
 
 constexpr std::array<std::string_view, 5> kTexts = {"talk", "singing_teacher", "frame_decode",
                                                     "sing", "streaming_talk"};
-constexpr std::array<std::string_view, 5> kDebug = {"Talk", "SingingTeacher", "FrameDecode", "Sing",
-                                                    "StreamingTalk"};
 
 }  // namespace
 
 std::string_view style_type_text(StyleType type) {
   return kTexts[static_cast<std::size_t>(type)];
-}
-std::string_view style_type_debug(StyleType type) {
-  return kDebug[static_cast<std::size_t>(type)];
 }
 
 std::optional<StyleType> style_type_from_text(std::string_view text) {

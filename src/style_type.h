@@ -15,8 +15,6 @@ inline constexpr std::array<StyleType, 5> kAllStyleTypes = {
 
 // "talk", "singing_teacher", "frame_decode", "sing", "streaming_talk".
 std::string_view style_type_text(StyleType type);
-// "Talk", "SingingTeacher", ...
-std::string_view style_type_debug(StyleType type);
 std::optional<StyleType> style_type_from_text(std::string_view text);
 
 }  // namespace quorlith

@@ -29,7 +29,7 @@ std::string synthesis_stream_state_debug(const SynthesizerShared& synthesizer,
                                       .field("segment", debug_text(cursor.segment()))
                                       .finish();
   return DebugStruct("SynthesisStreamInner")
-      .field("synthesizer", synthesizer_shared_debug(synthesizer))
+      .field("synthesizer", debug_text(synthesizer))
       .field("audio_feature", debug_text(audio_feature))
       .field("cursor", cursor_text)
       .field("header", header_text)

@@ -31,14 +31,14 @@ bool Synthesizer::is_loaded_voice_model(VoiceModelId id) const {
   return shared_->status.is_loaded_model(id);
 }
 
-std::string Synthesizer::debug() const {
-  return "Synthesizer { status: " + shared_->status.debug() +
-         ", text_analyzer: " + text_analyzer_.debug() +
-         ", use_gpu: " + (shared_->use_gpu ? "true" : "false") + " }";
+std::string debug_text(const Synthesizer& synthesizer) {
+  return "Synthesizer { status: " + debug_text(synthesizer.shared_->status) +
+         ", text_analyzer: " + debug_text(synthesizer.text_analyzer_) +
+         ", use_gpu: " + (synthesizer.shared_->use_gpu ? "true" : "false") + " }";
 }
 
-std::string synthesizer_shared_debug(const SynthesizerShared& shared) {
-  return "InnerRefWithoutTextAnalyzer { status: " + shared.status.debug() +
+std::string debug_text(const SynthesizerShared& shared) {
+  return "InnerRefWithoutTextAnalyzer { status: " + debug_text(shared.status) +
          ", use_gpu: " + (shared.use_gpu ? "true" : "false") + " }";
 }
 

@@ -57,7 +57,7 @@ class Synthesizer {
   bool is_loaded_voice_model(VoiceModelId id) const;
 
   // `Synthesizer { status: …, text_analyzer: …, use_gpu: false }`.
-  std::string debug() const;
+  friend std::string debug_text(const Synthesizer& synthesizer);
 
  private:
   Synthesizer(std::shared_ptr<SynthesizerShared> shared, OpenJtalk text_analyzer)
@@ -68,6 +68,6 @@ class Synthesizer {
 };
 
 // `InnerRefWithoutTextAnalyzer { status: …, use_gpu: false }`.
-std::string synthesizer_shared_debug(const SynthesizerShared& shared);
+std::string debug_text(const SynthesizerShared& shared);
 
 }  // namespace quorlith

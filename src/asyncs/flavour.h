@@ -16,6 +16,7 @@
 //
 // Objects generic over the flavour keep a stateless `_marker` whose debug text names it.
 
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -59,9 +60,13 @@ struct BlockingThreadPool {
   }
 };
 
+// The stateless marker of a flavour, kept by objects generic over it.
+template <class Flavour>
+struct FlavourMarker {};
+
 // "Marker<quorlith_core::asyncs::SingleTasked>" and likewise for the pool.
 template <class Flavour>
-std::string flavour_marker_debug() {
+std::string debug_text(FlavourMarker<Flavour>) {
   return debug_flavour_marker(Flavour::kTypePath);
 }
 

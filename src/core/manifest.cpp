@@ -333,10 +333,6 @@ class SchemaReader {
   std::string message_;
 };
 
-std::string optional_debug(const std::optional<std::string>& text) {
-  return text ? "Some(" + *text + ")" : "None";
-}
-
 }  // namespace
 
 CauseOr<Manifest> manifest_from_json(std::string_view text) {
@@ -355,18 +351,18 @@ CauseOr<Manifest> manifest_from_json(std::string_view text) {
   return manifest;
 }
 
-std::string model_file_debug(const ModelFile& file) {
-  return std::string("ModelFile { type: ") + (file.type == ModelFormat::Onnx ? "Onnx" : "QlBin") +
+std::string debug_text(const ModelFile& file) {
+  return std::string("ModelFile { type: ") + debug_text(file.type) +
          ", filename: " + debug_quote(file.filename ? *file.filename : std::string()) + " }";
 }
 
-std::string manifest_domain_debug(DomainKind domain, const ManifestDomain& record) {
+std::string debug_text(DomainKind domain, const ManifestDomain& record) {
   const DomainInfo& info = domain_info(domain);
   std::string out = "ManifestDomain { filenames: {";
   for (std::size_t i = 0; i < record.filenames.size(); ++i) {
     out += i == 0 ? "" : ", ";
     out +=
-        std::string(info.operation_debug_names[i]) + ": " + model_file_debug(record.filenames[i]);
+        std::string(info.operation_debug_names[i]) + ": " + debug_text(record.filenames[i]);
   }
   out += "}, style_id_to_inner_voice_id: {";
   bool first = true;
@@ -379,7 +375,7 @@ std::string manifest_domain_debug(DomainKind domain, const ManifestDomain& recor
   return out + "} }";
 }
 
-std::string manifest_debug(const Manifest& manifest) {
+std::string debug_text(const Manifest& manifest) {
   std::string out = "Manifest { qlm_format_version: ";
   out += manifest.qlm_format_version == ManifestFormatVersion::V1 ? "V1" : "V2";
   out += ", id: VoiceModelId(" + manifest.id.value.to_string() + ")";
@@ -389,7 +385,7 @@ std::string manifest_debug(const Manifest& manifest) {
     const auto& slot = manifest.domains[static_cast<std::size_t>(d)];
     out += d == DomainKind::Talk ? "" : ", ";
     out += std::string(domain_info(d).key) + ": " +
-           optional_debug(slot ? std::optional(manifest_domain_debug(d, *slot)) : std::nullopt);
+           debug_option(slot, [d](const ManifestDomain& record) { return debug_text(d, record); });
   }
   return out + " } }";
 }

@@ -61,8 +61,8 @@ CauseOr<std::vector<T>> collect_operation_results(std::vector<CauseOr<T>> result
 }
 
 // Debug texts: "V1", "Onnx", `ModelFile { type: Onnx, filename: "a.onnx" }`, ...
-std::string manifest_debug(const Manifest& manifest);
-std::string manifest_domain_debug(DomainKind domain, const ManifestDomain& record);
-std::string model_file_debug(const ModelFile& file);
+std::string debug_text(const Manifest& manifest);
+std::string debug_text(DomainKind domain, const ManifestDomain& record);
+std::string debug_text(const ModelFile& file);
 
 }  // namespace quorlith

@@ -34,7 +34,7 @@ std::string context_message(const LoadModelErrorKind& context) {
                     context);
 }
 
-std::string context_debug(const LoadModelErrorKind& context) {
+std::string debug_text(const LoadModelErrorKind& context) {
   return std::visit(
       Overloaded{
           [](const load_model::OpenZipFile&) -> std::string { return "OpenZipFile"; },
@@ -62,15 +62,6 @@ std::string style_types_message(const std::vector<StyleType>& types) {
   return out;
 }
 
-std::string style_types_debug(const std::vector<StyleType>& types) {
-  std::string out = "{";
-  for (std::size_t i = 0; i < types.size(); ++i) {
-    if (i > 0) out += ", ";
-    out += style_type_debug(types[i]);
-  }
-  return out + "}";
-}
-
 }  // namespace
 
 namespace errors {
@@ -87,8 +78,8 @@ std::string LoadModel::message() const {
 
 std::string LoadModel::debug() const {
   return "LoadModel(LoadModelError { path: " + debug_quote(error.path) +
-         ", context: " + context_debug(error.context) +
-         ", source: " + optional_cause_debug(error.source) + " })";
+         ", context: " + debug_text(error.context) +
+         ", source: " + debug_option_ptr(error.source.get()) + " })";
 }
 
 std::string StyleNotFound::message() const {
@@ -99,7 +90,7 @@ std::string StyleNotFound::message() const {
 
 std::string StyleNotFound::debug() const {
   return "StyleNotFound { style_id: " + debug_text(style_id) +
-         ", style_types: " + style_types_debug(style_types) + " }";
+         ", style_types: " + debug_set(style_types) + " }";
 }
 
 std::string ModelNotFound::message() const {

@@ -128,18 +128,18 @@ Result<std::unique_ptr<VoiceModelFile>> VoiceModelFile::open(const std::string& 
   return Opener(path).run();
 }
 
-std::string VoiceModelFile::debug() const {
+std::string debug_text(const VoiceModelFile& file) {
   std::string zip = "<locked>";
-  if (zip_mutex_.try_lock()) {
-    zip = zip_->debug();
-    zip_mutex_.unlock();
+  if (file.zip_mutex_.try_lock()) {
+    zip = file.zip_->debug();
+    file.zip_mutex_.unlock();
   }
-  return "VoiceModelFile { header: " + voice_model_header_debug(*header_) +
-         ", inference_model_entries: " + inference_model_entries_debug(entries_) +
+  return "VoiceModelFile { header: " + debug_text(*file.header_) +
+         ", inference_model_entries: " + debug_text(file.entries_) +
          ", zip: Mutex { data: " + zip + ", poisoned: false, .. } }";
 }
 
-std::string inference_model_entries_debug(const InferenceModelEntries& entries) {
+std::string debug_text(const InferenceModelEntries& entries) {
   std::string out = "InferenceDomainMap { ";
   for (DomainKind d : kDomainOrder) {
     const DomainInfo& info = domain_info(d);
@@ -154,7 +154,7 @@ std::string inference_model_entries_debug(const InferenceModelEntries& entries) 
       out += (i == 0 ? "" : ", ") + std::string(info.operation_debug_names[i]) + ": " +
              std::to_string(entry->indices[i]);
     }
-    out += "}, manifest: " + manifest_domain_debug(d, *entry->manifest) + " })";
+    out += "}, manifest: " + debug_text(d, *entry->manifest) + " })";
   }
   return out + " }";
 }

@@ -51,7 +51,7 @@ class VoiceModelFile {
 
   // `VoiceModelFile { header: …, inference_model_entries: …, zip: Mutex { data: File { … },
   // poisoned: false, .. } }`; `<locked>` in place of the file while a load holds it.
-  std::string debug() const;
+  friend std::string debug_text(const VoiceModelFile& file);
 
   // Calls `f(zip::ByteSource&)` with the archive lock held, and returns what it returns.
   template <class F>
@@ -72,6 +72,6 @@ Cause entry_not_found(const std::string& name);
 
 // `InferenceDomainMap { talk: Some(InferenceModelEntry { indices: {PredictDuration: 2, …},
 // manifest: ManifestDomain { … } }), streaming_talk: None, … }`.
-std::string inference_model_entries_debug(const InferenceModelEntries& entries);
+std::string debug_text(const InferenceModelEntries& entries);
 
 }  // namespace quorlith

@@ -58,9 +58,9 @@ Result<std::shared_ptr<const VoiceModelHeader>> VoiceModelHeader::create(
   return std::shared_ptr<const VoiceModelHeader>(std::move(header));
 }
 
-std::string voice_model_header_debug(const VoiceModelHeader& header) {
+std::string debug_text(const VoiceModelHeader& header) {
   std::string out =
-      "VoiceModelHeader { manifest: " + manifest_debug(header.manifest) + ", metas: [";
+      "VoiceModelHeader { manifest: " + debug_text(header.manifest) + ", metas: [";
   for (std::size_t i = 0; i < header.metas.size(); ++i) {
     out += (i == 0 ? "" : ", ") + debug_text(header.metas[i]);
   }

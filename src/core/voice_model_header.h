@@ -37,6 +37,6 @@ std::optional<StyleType> style_type_without_domain(const Manifest& manifest,
                                                    const std::vector<CharacterMeta>& metas);
 
 // `VoiceModelHeader { manifest: Manifest { … }, metas: [CharacterMeta { … }], path: "…" }`.
-std::string voice_model_header_debug(const VoiceModelHeader& header);
+std::string debug_text(const VoiceModelHeader& header);
 
 }  // namespace quorlith

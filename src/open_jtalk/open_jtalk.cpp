@@ -102,8 +102,9 @@ CauseOr<std::vector<std::string>> OpenJtalk::text_to_full_context_labels(
   return lines;
 }
 
-std::string OpenJtalk::debug() const {
-  std::string resources = debug_mutex(inner_->mutex, inner_->poisoned.load(), [] {
+std::string debug_text(const OpenJtalk& analyzer) {
+  const auto& inner = analyzer.inner_;
+  std::string resources = debug_mutex(inner->mutex, inner->poisoned.load(), [] {
     return DebugStruct("Resources")
         .field("mecab", kDebugHidden)
         .field("njd", kDebugHidden)
@@ -112,7 +113,7 @@ std::string OpenJtalk::debug() const {
   });
   return DebugStruct("OpenJtalk")
       .field("resources", resources)
-      .field("dict_dir", debug_quote(inner_->dict_dir))
+      .field("dict_dir", debug_quote(inner->dict_dir))
       .finish();
 }
 

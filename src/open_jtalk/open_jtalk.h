@@ -66,7 +66,7 @@ class OpenJtalk {
 
   // OpenJtalk { resources: Mutex { data: Resources { mecab: _, njd: _, jpcommon: _ },
   // poisoned: false, .. }, dict_dir: "..." }; never waits for the lock.
-  std::string debug() const;
+  friend std::string debug_text(const OpenJtalk& analyzer);
 
  private:
   struct LabelLines {

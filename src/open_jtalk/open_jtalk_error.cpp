@@ -58,7 +58,7 @@ std::string UseUserDict::message() const {
   return "OpenJTalkのユーザー辞書の設定に失敗しました";
 }
 std::string UseUserDict::debug() const {
-  return "UseUserDict(" + cause_debug(source) + ")";
+  return "UseUserDict(" + debug_text(source) + ")";
 }
 
 }  // namespace errors

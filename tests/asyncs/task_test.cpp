@@ -68,8 +68,13 @@ TEST(Task, PollWakesWhenTheValueIsThere) {
 TEST(Task, ComposedByCompletionOnTheWorkers) {
   const auto caller = std::this_thread::get_id();
   std::atomic<bool> on_caller{false};
+  // The first step finishes only once the chain is built, so that it completes there.
+  Gate gate;
   Task<std::size_t> composed =
-      BlockingThreadPool::run([] { return 6; })
+      BlockingThreadPool::run([opened = gate.opened] {
+        opened.wait();
+        return 6;
+      })
           .then([&](int v) {
             on_caller = on_caller || std::this_thread::get_id() == caller;
             return BlockingThreadPool::run([v] { return std::to_string(v * 7); });
@@ -78,6 +83,7 @@ TEST(Task, ComposedByCompletionOnTheWorkers) {
             on_caller = on_caller || std::this_thread::get_id() == caller;
             return text.size() + 10 * (text == "42");
           });
+  gate.open.set_value();
   EXPECT_EQ(composed.wait(), 12u);
   EXPECT_FALSE(on_caller.load());
 

@@ -58,7 +58,7 @@ std::vector<std::string> causes(const Error& e) {
 // The ids of the loaded models, in registry order, from the registry's debug text.
 std::vector<std::string> loaded_ids(const SynthesizerShared& s) {
   std::vector<std::string> ids;
-  std::string text = s.status.debug();
+  std::string text = debug_text(s.status);
   for (std::size_t at = text.find("VoiceModelId("); at != std::string::npos;
        at = text.find("VoiceModelId(", at + 1)) {
     ids.push_back(text.substr(at + 13, 36));

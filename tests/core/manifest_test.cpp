@@ -79,7 +79,7 @@ TEST(Manifest, ReadsDomainsRecordsAndStyleMaps) {
   EXPECT_EQ(*streaming->filenames[3].filename, "");
 
   EXPECT_EQ(
-      manifest_domain_debug(DomainKind::FrameDecode, *frame),
+      debug_text(DomainKind::FrameDecode, *frame),
       R"(ManifestDomain { filenames: {SfDecode: ModelFile { type: QlBin, filename: "f.bin" }}, )"
       "style_id_to_inner_voice_id: {} }");
 }

@@ -65,7 +65,7 @@ TEST(VoiceModelFile, OpensTheValidArchiveAndListsItsSpeakers) {
     EXPECT_EQ(talk.manifest, &*header.manifest.domains[0]);
     EXPECT_EQ(descriptors + 1, open_descriptor_count());
 
-    std::string debug = file.debug();
+    std::string debug = debug_text(file);
     EXPECT_TRUE(
         debug.starts_with("VoiceModelFile { header: VoiceModelHeader { manifest: Manifest { "
                           "qlm_format_version: V2, id: VoiceModelId(3d5e1f0a-"))
@@ -80,7 +80,7 @@ TEST(VoiceModelFile, OpensTheValidArchiveAndListsItsSpeakers) {
         debug.find("zip: Mutex { data: File { read: true, write: false }, poisoned: false, .. } }"),
         std::string::npos);
     file.with_archive([&](zip::ByteSource&) {
-      EXPECT_NE(file.debug().find("zip: Mutex { data: <locked>"), std::string::npos);
+      EXPECT_NE(debug_text(file).find("zip: Mutex { data: <locked>"), std::string::npos);
       return 0;
     });
   }

@@ -10,6 +10,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto manifest =
       quorlith::manifest_from_json(std::string_view(reinterpret_cast<const char*>(data), size));
-  if (manifest) (void)quorlith::manifest_debug(*manifest);
+  if (manifest) (void)quorlith::debug_text(*manifest);
   return 0;
 }

@@ -182,13 +182,13 @@ TEST(OpenJtalk, AnalysisWithoutADictionaryFailsUntilItIsLoadedAgain) {
 
 TEST(OpenJtalk, DebugText) {
   auto copy = analyzer();
-  EXPECT_EQ(copy.debug(),
+  EXPECT_EQ(debug_text(copy),
             "OpenJtalk { resources: Mutex { data: Resources { mecab: _, njd: _, jpcommon: _ }, "
             "poisoned: false, .. }, dict_dir: \"" +
                 testing::dict_dir() + "\" }");
   copy.with_resources([&](Resources&) {
     std::string held;
-    std::thread([&] { held = copy.debug(); }).join();
+    std::thread([&] { held = debug_text(copy); }).join();
     EXPECT_NE(held.find("Mutex { data: <locked>"), std::string::npos) << held;
   });
 }

@@ -5,6 +5,7 @@ await."""
 import asyncio
 import gc
 import json
+import time
 
 import pytest
 
@@ -167,3 +168,20 @@ def test_a_dropped_save_writes_nothing_and_warns_nothing(tmp_path, recwarn):
     gc.collect()
     assert not path.exists()
     assert len(recwarn) == 0
+
+
+def test_a_dropped_load_never_merges(tmp_path):
+    path = tmp_path / "words.json"
+    source = UserDict()
+    source.add_word(word())
+    asyncio.run(source.save(path))
+
+    async def main():
+        target = UserDict()
+        loading = target.load(path)
+        loading.send(None)  # the file is read on the pool meanwhile
+        time.sleep(0.1)
+        loading.close()
+        return target.to_dict()
+
+    assert asyncio.run(main()) == {}

@@ -36,8 +36,5 @@ constexpr std::string_view display_device(DeviceSpec device) {
   }
   return "CPU";
 }
-constexpr std::string_view debug_gpu_spec(GpuSpec gpu) {
-  return gpu == GpuSpec::Cuda ? "Cuda" : "Dml";
-}
 
 }  // namespace quorlith

@@ -2,17 +2,18 @@
 
 #include <string>
 
+#include "core/infer/device_debug.h"
 #include "debug_text.h"
 
 namespace quorlith {
 namespace {
 
-std::string availability_debug(const DeviceAvailability& a) {
+std::string debug_text(const DeviceAvailability& a) {
   switch (a.kind) {
     case DeviceAvailability::Kind::Ok:
       return "Ok";
     case DeviceAvailability::Kind::Err:
-      return "Err(" + cause_debug(a.err) + ")";
+      return "Err(" + debug_text(a.err) + ")";
     case DeviceAvailability::Kind::NotSupportedByThisLib:
       return "NotSupportedByThisLib";
     case DeviceAvailability::Kind::NotSupportedByCurrentLoadedInferenceRuntime:
@@ -57,14 +58,14 @@ std::string device_availabilities_text(const DeviceAvailabilities& report) {
   return out;
 }
 
-std::string device_availabilities_debug(const DeviceAvailabilities& report) {
+std::string debug_text(const DeviceAvailabilities& report) {
   std::string out = "DeviceAvailabilities({";
   bool first = true;
   for (const auto& [gpu, a] : report) {
     if (!first) out += ", ";
     first = false;
-    out += debug_gpu_spec(gpu);
-    out += ": " + availability_debug(a);
+    out += debug_text(gpu);
+    out += ": " + debug_text(a);
   }
   return out + "})";
 }

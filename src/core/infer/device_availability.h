@@ -26,6 +26,6 @@ struct DeviceAvailability {
 using DeviceAvailabilities = std::map<GpuSpec, DeviceAvailability>;
 // "* CUDA (device_id=0): OK\n" ... one line per entry.
 std::string device_availabilities_text(const DeviceAvailabilities& report);
-std::string device_availabilities_debug(const DeviceAvailabilities& report);
+std::string debug_text(const DeviceAvailabilities& report);
 
 }  // namespace quorlith

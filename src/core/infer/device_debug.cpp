@@ -5,15 +5,15 @@
 namespace quorlith {
 
 std::string debug_text(GpuSpec gpu) {
-  return std::string(debug_gpu_spec(gpu));
+  return gpu == GpuSpec::Cuda ? "Cuda" : "Dml";
 }
 
 std::string debug_text(DeviceSpec device) {
   switch (device.kind) {
     case DeviceSpec::Kind::GpuCuda:
-      return debug_wrap("Gpu", debug_gpu_spec(GpuSpec::Cuda));
+      return debug_wrap("Gpu", debug_text(GpuSpec::Cuda));
     case DeviceSpec::Kind::GpuDml:
-      return debug_wrap("Gpu", debug_gpu_spec(GpuSpec::Dml));
+      return debug_wrap("Gpu", debug_text(GpuSpec::Dml));
     case DeviceSpec::Kind::Cpu:
       break;
   }

@@ -10,7 +10,7 @@ std::string GpuSupport::message() const {
   return "GPU機能をサポートすることができません:\n" + device_availabilities_text(report);
 }
 std::string GpuSupport::debug() const {
-  return "GpuSupport(" + device_availabilities_debug(report) + ")";
+  return "GpuSupport(" + debug_text(report) + ")";
 }
 
 std::string InitInferenceRuntime::message() const {
@@ -18,14 +18,14 @@ std::string InitInferenceRuntime::message() const {
 }
 std::string InitInferenceRuntime::debug() const {
   return "InitInferenceRuntime { runtime_display_name: " + debug_quote(runtime_display_name) +
-         ", source: " + cause_debug(source) + " }";
+         ", source: " + debug_text(source) + " }";
 }
 
 std::string GetSupportedDevices::message() const {
   return "サポートされているデバイス情報取得中にエラーが発生しました";
 }
 std::string GetSupportedDevices::debug() const {
-  return "GetSupportedDevices(" + cause_debug(source) + ")";
+  return "GetSupportedDevices(" + debug_text(source) + ")";
 }
 
 std::string RunModel::message() const {
@@ -35,7 +35,7 @@ std::string RunModel::message() const {
 }
 std::string RunModel::debug() const {
   return "RunModel { note: " + (note ? "Some(" + debug_quote(note) + ")" : std::string("None")) +
-         ", source: " + cause_debug(source) + " }";
+         ", source: " + debug_text(source) + " }";
 }
 
 }  // namespace quorlith::errors

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,7 +25,7 @@ constexpr std::string_view model_format_text(ModelFormat format) {
   return format == ModelFormat::Onnx ? "onnx" : "ql_bin";
 }
 // "Onnx", "QlBin".
-constexpr std::string_view model_format_debug(ModelFormat format) {
+inline std::string debug_text(ModelFormat format) {
   return format == ModelFormat::Onnx ? "Onnx" : "QlBin";
 }
 

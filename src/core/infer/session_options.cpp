@@ -16,24 +16,13 @@ SessionOptionsMap make_session_options(std::uint16_t cpu_num_threads, DeviceSpec
   return map;
 }
 
-std::string device_spec_debug(DeviceSpec device) {
-  switch (device.kind) {
-    case DeviceSpec::Kind::GpuCuda:
-      return "Gpu(Cuda)";
-    case DeviceSpec::Kind::GpuDml:
-      return "Gpu(Dml)";
-    case DeviceSpec::Kind::Cpu:
-      break;
-  }
-  return "Cpu";
-}
 
-std::string session_options_debug(const InferenceSessionOptions& options) {
+std::string debug_text(const InferenceSessionOptions& options) {
   return "InferenceSessionOptions { cpu_num_threads: " + std::to_string(options.cpu_num_threads) +
-         ", device: " + device_spec_debug(options.device) + " }";
+         ", device: " + debug_text(options.device) + " }";
 }
 
-std::string session_options_map_debug(const SessionOptionsMap& map) {
+std::string debug_text(const SessionOptionsMap& map) {
   std::string text = "InferenceDomainMap { ";
   bool first_domain = true;
   map.for_each([&](auto domain, const auto& options) {
@@ -43,7 +32,7 @@ std::string session_options_map_debug(const SessionOptionsMap& map) {
     text += std::string(D::kKey) + ": {";
     for (std::size_t i = 0; i < options.size(); ++i) {
       if (i != 0) text += ", ";
-      text += std::string(D::kOperationNames[i]) + ": " + session_options_debug(options[i]);
+      text += std::string(D::kOperationNames[i]) + ": " + debug_text(options[i]);
     }
     text += "}";
   });

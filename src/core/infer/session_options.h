@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/infer/device.h"
+#include "core/infer/device_debug.h"
 #include "core/infer/domains/inference_domain_map.h"
 
 namespace quorlith {
@@ -26,11 +27,9 @@ using SessionOptionsMap = InferenceDomainMap<DomainSessionOptions>;
 // run on `decoder_device`, everything else on the CPU.
 SessionOptionsMap make_session_options(std::uint16_t cpu_num_threads, DeviceSpec decoder_device);
 
-// "Cpu", "Gpu(Cuda)", "Gpu(Dml)".
-std::string device_spec_debug(DeviceSpec device);
 // `InferenceSessionOptions { cpu_num_threads: 0, device: Cpu }`.
-std::string session_options_debug(const InferenceSessionOptions& options);
+std::string debug_text(const InferenceSessionOptions& options);
 // `InferenceDomainMap { talk: {PredictDuration: InferenceSessionOptions { … }, …}, … }`.
-std::string session_options_map_debug(const SessionOptionsMap& map);
+std::string debug_text(const SessionOptionsMap& map);
 
 }  // namespace quorlith

@@ -12,10 +12,6 @@ namespace {
 
 constexpr std::string_view kLogTarget = "quorlith_core::status";
 
-std::string order_debug(const std::optional<std::uint32_t>& order) {
-  return order ? "Some(" + std::to_string(*order) + ")" : "None";
-}
-
 void warn_difference(const std::string& speaker_uuid, const char* key, const std::string& loaded,
                      const std::string& fresh) {
   log::warn(kLogTarget,
@@ -36,8 +32,8 @@ void warn_on_differing_speakers(const LoadedModels& loaded, const LoadedModelHea
                           debug_text(fresh.version));
         }
         if (old.order != fresh.order) {
-          warn_difference(old.speaker_uuid, "order", order_debug(old.order),
-                          order_debug(fresh.order));
+          warn_difference(old.speaker_uuid, "order", debug_text(old.order),
+                          debug_text(fresh.order));
         }
       }
     }

@@ -206,16 +206,16 @@ Result<ServingSession> Status::session_for(StyleId style_id,
   return ServingSession{serving.inner_voice_id, std::move(cell)};
 }
 
-std::string Status::debug() const {
+std::string debug_text(const Status& status) {
   std::string models;
   {
-    std::unique_lock lock(mutex_, std::try_to_lock);
+    std::unique_lock lock(status.mutex_, std::try_to_lock);
     if (!lock.owns_lock()) {
       models = "<locked>";
     } else {
       models = "{";
       bool first = true;
-      for (const auto& entry : loaded_models_.entries()) {
+      for (const auto& entry : status.loaded_models_.entries()) {
         if (!first) models += ", ";
         first = false;
         models += "VoiceModelId(" + entry.first.value.to_string() + "): _";
@@ -223,9 +223,9 @@ std::string Status::debug() const {
       models += "}";
     }
   }
-  return "Status { rt: " + onnxruntime_debug(rt_) + ", loaded_models: Mutex { data: " + models +
-         ", poisoned: false, .. }, session_options: " +
-         session_options_map_debug(session_options_) + " }";
+  return "Status { rt: " + debug_text(status.rt_) + ", loaded_models: Mutex { data: " + models +
+         ", poisoned: false, .. }, session_options: " + debug_text(status.session_options_) +
+         " }";
 }
 
 #define QL_INSTANTIATE_DOMAIN(D)                                                           \

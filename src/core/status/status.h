@@ -71,7 +71,7 @@ class Status {
   Result<ServingSession> session_for(StyleId style_id, typename D::Operation operation) const;
 
   // `Status { rt: …, loaded_models: Mutex { data: {VoiceModelId(…): _}, … }, session_options: … }`.
-  std::string debug() const;
+  friend std::string debug_text(const Status& status);
 
  private:
   const Onnxruntime& rt_;

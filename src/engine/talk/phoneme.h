@@ -163,9 +163,6 @@ Result<MoraTail> parse_non_consonant(std::string_view text);
 std::int64_t phoneme_to_id(const Phoneme& phoneme);
 // For ids 0..44 (pau for 0, never silence). Callers guarantee the range.
 Phoneme phoneme_from_index(std::int64_t id);
-inline Phoneme clone_phoneme(const Phoneme& phoneme) {
-  return phoneme;
-}
 
 // Expectation texts of record readers.
 inline constexpr std::string_view kExpectPhoneme = "a string that represents a phoneme";

@@ -42,7 +42,7 @@ std::string FullContextLabelError::debug() const {
       break;
   }
   return "FullContextLabelError { context: " + context +
-         ", source: " + optional_cause_debug(source_) + " }";
+         ", source: " + debug_option_ptr(source_.get()) + " }";
 }
 
 std::string KanaParseError::debug() const {
@@ -55,7 +55,7 @@ std::string AnalyzeText::message() const {
   return "入力テキストの解析に失敗しました";
 }
 std::string AnalyzeText::debug() const {
-  return "AnalyzeText { text: " + debug_quote(text) + ", source: " + cause_debug(source) + " }";
+  return "AnalyzeText { text: " + debug_quote(text) + ", source: " + debug_text(source) + " }";
 }
 
 std::string ParseKana::message() const {

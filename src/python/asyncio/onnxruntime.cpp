@@ -72,7 +72,7 @@ PyObject* repr(PyObject* self) noexcept {
   return guard([&]() -> PyObject* {
     Payload* runtime = receiver<Payload>(self, onnxruntime_type(), kClassName);
     if (runtime == nullptr) return nullptr;
-    const std::string debug = "Onnxruntime(" + onnxruntime_debug(**runtime) + ")";
+    const std::string debug = "Onnxruntime(" + debug_text(**runtime) + ")";
     return class_repr(kFlavour, kClassName, debug).release();
   });
 }

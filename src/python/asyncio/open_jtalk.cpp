@@ -103,7 +103,7 @@ PyObject* repr(PyObject* self) noexcept {
   return guard([&]() -> PyObject* {
     OpenJtalk* analyzer = receiver<OpenJtalk>(self, open_jtalk_type(), kClassName);
     if (analyzer == nullptr) return nullptr;
-    return class_repr(kFlavour, kClassName, analyzer->debug()).release();
+    return class_repr(kFlavour, kClassName, debug_text(*analyzer)).release();
   });
 }
 

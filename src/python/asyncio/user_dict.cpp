@@ -33,11 +33,12 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexce
   });
 }
 
-// load(path) and save(path): the path is converted at the call; the file work runs
-// on the pool once awaited, `opened` starting it from the dictionary.
-template <class Open>
+// load(path) and save(path): the path is converted at the call; once awaited, `open`
+// starts the file work on the pool from the dictionary and `finish` completes it on
+// the loop.
+template <class T, class Open, class Finish>
 PyObject* file_member(const char* member, PyObject* self, PyObject* const* args, Py_ssize_t nargs,
-                      PyObject* kwnames, Open opened) {
+                      PyObject* kwnames, Open open, Finish finish) {
   static constexpr const char* kParams[] = {"path"};
   const Signature signature{member, kClassName, kParams, 1};
   PyObject* v[1];
@@ -46,31 +47,42 @@ PyObject* file_member(const char* member, PyObject* self, PyObject* const* args,
   if (!extract_path_arg(v[0], "path", &path)) return nullptr;
   Payload* dict = self_dict(self);
   if (dict == nullptr) return nullptr;
-  auto operation = std::make_unique<TaskOperation<Result<void>>>(
+  auto operation = std::make_unique<TaskOperation<T>>(
       PyRef::borrow(self),
-      [dict = *dict, path = std::move(path), opened]() -> std::optional<Opened<Result<void>>> {
-        return Opened<Result<void>>{nullptr, opened(dict, path)};
+      [dict = *dict, path = std::move(path), open]() -> std::optional<Opened<T>> {
+        return Opened<T>{nullptr, open(dict, path)};
       },
-      [](Result<void> done) -> PyObject* { return none_or_raise(done); });
+      [dict = *dict, finish](T done) -> PyObject* { return finish(*dict, std::move(done)); });
   return make_coroutine(kClassName, member, std::move(operation));
 }
 
-// The file is read, parsed and merged on the pool; a load dropped before its job ran
-// never merges.
+// The file is read and parsed on the pool; its words are merged on the loop, so a load
+// dropped before it completes never merges.
 QL_ASYNC_METHOD(load) {
   return guard([&] {
-    return file_member("load", self, args, nargs, kwnames, [](const Payload& dict, std::string p) {
-      return load_user_dict<asyncs::BlockingThreadPool>(dict, std::move(p));
-    });
+    return file_member<Result<UserDictWordMap>>(
+        "load", self, args, nargs, kwnames,
+        [](const Payload&, std::string path) {
+          return asyncs::BlockingThreadPool::run(
+              [path = std::move(path)] { return read_user_dict_file(path); });
+        },
+        [](UserDict& dict, Result<UserDictWordMap> read) -> PyObject* {
+          if (!read) return raise_error(read.error());
+          dict.merge(*read);
+          Py_RETURN_NONE;
+        });
   });
 }
 
 // The words are serialised when the coroutine first runs; the pool writes the file.
 QL_ASYNC_METHOD(save) {
   return guard([&] {
-    return file_member("save", self, args, nargs, kwnames, [](const Payload& dict, std::string p) {
-      return save_user_dict<asyncs::BlockingThreadPool>(*dict, std::move(p));
-    });
+    return file_member<Result<void>>(
+        "save", self, args, nargs, kwnames,
+        [](const Payload& dict, std::string path) {
+          return save_user_dict<asyncs::BlockingThreadPool>(*dict, std::move(path));
+        },
+        [](UserDict&, Result<void> saved) -> PyObject* { return none_or_raise(saved); });
   });
 }
 
@@ -153,7 +165,7 @@ PyObject* repr(PyObject* self) noexcept {
     Payload* dict = self_dict(self);
     if (dict == nullptr) return nullptr;
     const std::string debug =
-        (*dict)->debug(asyncs::flavour_marker_debug<asyncs::BlockingThreadPool>());
+        debug_text(**dict, debug_text(asyncs::FlavourMarker<asyncs::BlockingThreadPool>{}));
     return class_repr(kFlavour, kClassName, debug).release();
   });
 }

@@ -123,7 +123,7 @@ PyObject* repr(PyObject* self) noexcept {
     Payload* file = self_file(self);
     if (file == nullptr) return nullptr;
     const std::string debug =
-        file->cell->debug_async([](const File& open) { return open->debug(); });
+        file->cell->debug_async([](const File& open) { return debug_text(*open); });
     PyRef head = class_repr(kFlavour, kClassName, debug, "> ");
     if (!head) return nullptr;
     PyRef fields = voice_model_file_repr_fields(file->id.get(), file->metas.get());

@@ -56,7 +56,7 @@ PyObject* repr(PyObject* self) noexcept {
   return guard([&]() -> PyObject* {
     Payload* runtime = receiver<Payload>(self, onnxruntime_type(), kClassName);
     if (runtime == nullptr) return nullptr;
-    return class_repr(kFlavour, kClassName, onnxruntime_debug(**runtime)).release();
+    return class_repr(kFlavour, kClassName, debug_text(**runtime)).release();
   });
 }
 

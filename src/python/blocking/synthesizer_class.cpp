@@ -55,7 +55,7 @@ PyObject* repr_slot(PyObject* self) noexcept {
     SynthesizerCell* cell = synthesizer_receiver(self);
     if (cell == nullptr) return nullptr;
     const std::string debug =
-        cell->debug([](const SynthesizerCore& core) { return core.synthesizer.debug(); });
+        cell->debug([](const SynthesizerCore& core) { return debug_text(core.synthesizer); });
     return class_repr(kFlavour, kClassName, debug).release();
   });
 }

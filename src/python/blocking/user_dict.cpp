@@ -139,7 +139,7 @@ PyObject* repr(PyObject* self) noexcept {
   return guard([&]() -> PyObject* {
     Payload* dict = self_dict(self);
     if (dict == nullptr) return nullptr;
-    const std::string debug = (*dict)->debug(asyncs::flavour_marker_debug<asyncs::SingleTasked>());
+    const std::string debug = debug_text(**dict, debug_text(asyncs::FlavourMarker<asyncs::SingleTasked>{}));
     return class_repr(kFlavour, kClassName, debug).release();
   });
 }

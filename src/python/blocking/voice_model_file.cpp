@@ -103,7 +103,7 @@ PyObject* repr(PyObject* self) noexcept {
     Payload* file = self_file(self);
     if (file == nullptr) return nullptr;
     const std::string debug = file->cell->debug(
-        [](const std::shared_ptr<const VoiceModelFile>& open) { return open->debug(); });
+        [](const std::shared_ptr<const VoiceModelFile>& open) { return debug_text(*open); });
     PyRef head = class_repr(kFlavour, kClassName, debug, "> ");
     if (!head) return nullptr;
     PyRef fields = voice_model_file_repr_fields(file->id.get(), file->metas.get());

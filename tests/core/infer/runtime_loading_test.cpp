@@ -304,7 +304,7 @@ TEST(RuntimeTest, SecondLoadReturnsTheSameInstance) {
   auto again = load_runtime_once("some-other-name.so");
   ASSERT_TRUE(again);
   EXPECT_EQ(*again, &rt);
-  EXPECT_TRUE(onnxruntime_debug(rt).starts_with("Onnxruntime(Inner { _lib: Library@0x"));
+  EXPECT_TRUE(debug_text(rt).starts_with("Onnxruntime(Inner { _lib: Library@0x"));
 }
 
 TEST(DevicesTest, AvailableGpusInKeyOrder) {

@@ -268,7 +268,7 @@ TEST_F(StatusTest, SessionsAreBuiltOutsideTheLock) {
   });
   int answered_while_building = 0;
   while (!finished) {
-    const bool unlocked = status_.debug().find("<locked>") == std::string::npos;
+    const bool unlocked = debug_text(status_).find("<locked>") == std::string::npos;
     if (unlocked && !status_.is_loaded_model(model_id(1)) && !finished) ++answered_while_building;
   }
   loader.join();
@@ -278,7 +278,7 @@ TEST_F(StatusTest, SessionsAreBuiltOutsideTheLock) {
 
 TEST_F(StatusTest, DebugText) {
   ASSERT_TRUE(insert(model_id(1), {character("a", {style(1)})}));
-  const std::string text = status_.debug();
+  const std::string text = debug_text(status_);
   EXPECT_TRUE(text.starts_with("Status { rt: Onnxruntime(Inner { _lib: Library@0x")) << text;
   EXPECT_NE(text.find("loaded_models: Mutex { data: {VoiceModelId(" +
                       model_id(1).value.to_string() + "): _}, poisoned: false, .. }"),

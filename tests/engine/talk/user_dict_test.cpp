@@ -334,7 +334,7 @@ TEST(UserDict, DebugText) {
   UserDictWordMap words;
   words.insert_or_assign(uuid("6ba7b810-9dad-11d1-80b4-00c04fd430c8"), make_word("t", "ア", 1));
   dict.merge(words);
-  EXPECT_EQ(dict.debug("M"),
+  EXPECT_EQ(debug_text(dict, "M"),
             "UserDict(Inner { words: Mutex { data: {6ba7b810-9dad-11d1-80b4-00c04fd430c8: "
             "UserDictWord { surface: \"ｔ\", pronunciation: \"ア\", accent_type: 1, word_type: "
             "CommonNoun, priority: UserDictWordPriority(5), mora_count: 1 }}, poisoned: false, .. "

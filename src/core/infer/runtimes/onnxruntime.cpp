@@ -187,7 +187,7 @@ bool runtime_supports_ql_bin() {
   return answer;
 }
 
-std::string onnxruntime_debug(const Onnxruntime& rt) {
+std::string debug_text(const Onnxruntime& rt) {
   return "Onnxruntime(Inner { _lib: " + rt.inner()._lib.description() + " })";
 }
 

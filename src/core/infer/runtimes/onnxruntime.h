@@ -58,6 +58,6 @@ OrtEnv* ort_env();
 bool runtime_supports_ql_bin();
 
 // `Onnxruntime(Inner { _lib: Library@0x… from "…" })`.
-std::string onnxruntime_debug(const Onnxruntime& rt);
+std::string debug_text(const Onnxruntime& rt);
 
 }  // namespace quorlith

@@ -135,8 +135,9 @@ Result<void> UserDict::load(const std::string& path) {
   return ok();
 }
 
-std::string UserDict::debug(std::string_view marker) const {
-  const std::string words = debug_mutex(mutex_, false, [&] { return debug_map(words_); });
+std::string debug_text(const UserDict& dict, std::string_view marker) {
+  const std::string words =
+      debug_mutex(dict.mutex_, false, [&] { return debug_map(dict.words_); });
   return debug_wrap("UserDict",
                     DebugStruct("Inner").field("words", words).field("_marker", marker).finish());
 }

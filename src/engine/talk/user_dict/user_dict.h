@@ -54,7 +54,7 @@ class UserDict {
 
   // "UserDict(Inner { words: Mutex { data: {<uuid>: UserDictWord { ... }}, poisoned: false,
   // .. }, _marker: <marker> })", with the flavour's marker text; never waits for the lock.
-  std::string debug(std::string_view marker) const;
+  friend std::string debug_text(const UserDict& dict, std::string_view marker);
 
  private:
   mutable CoreMutex mutex_;

@@ -40,14 +40,14 @@ std::string LoadUserDict::message() const {
   return "ユーザー辞書を読み込めませんでした";
 }
 std::string LoadUserDict::debug() const {
-  return "LoadUserDict(" + cause_debug(source) + ")";
+  return "LoadUserDict(" + debug_text(source) + ")";
 }
 
 std::string SaveUserDict::message() const {
   return "ユーザー辞書を書き込めませんでした";
 }
 std::string SaveUserDict::debug() const {
-  return "SaveUserDict(" + cause_debug(source) + ")";
+  return "SaveUserDict(" + debug_text(source) + ")";
 }
 
 std::string WordNotFound::message() const {
@@ -92,7 +92,7 @@ std::string InvalidWord::debug() const {
           },
           [](const invalid_word::PriorityIsNotInteger& e) {
             return "PriorityIsNotInteger { actual: " + debug_quote(e.actual) +
-                   ", source: " + cause_debug(e.source) + " }";
+                   ", source: " + debug_text(e.source) + " }";
           },
           [](const invalid_word::InvalidAccentType& e) {
             return "InvalidAccentType(" + std::to_string(e.accent_type) +

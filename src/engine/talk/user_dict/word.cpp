@@ -57,7 +57,7 @@ std::string debug_text(const UserDictWord& word) {
       .field("surface", debug_quote(word.surface))
       .field("pronunciation", debug_quote(word.pronunciation))
       .field("accent_type", std::to_string(word.accent_type))
-      .field("word_type", word_type_debug(word.word_type))
+      .field("word_type", debug_text(word.word_type))
       .field("priority", debug_wrap("UserDictWordPriority", std::to_string(word.priority.value())))
       .field("mora_count", std::to_string(word.mora_count))
       .finish();

@@ -17,7 +17,7 @@ const char* word_type_name(UserDictWordType type) {
   return kNames[static_cast<std::size_t>(type)];
 }
 
-const char* word_type_debug(UserDictWordType type) {
+std::string debug_text(UserDictWordType type) {
   return kDebugNames[static_cast<std::size_t>(type)];
 }
 

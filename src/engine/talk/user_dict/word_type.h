@@ -25,6 +25,6 @@ std::optional<UserDictWordType> parse_word_type(std::string_view name);
 // The text refusing an unknown name: "unknown variant `{}`, expected one of `PROPER_NOUN`, ...".
 std::string unknown_word_type_message(std::string_view name);
 // "ProperNoun", "CommonNoun", ...
-const char* word_type_debug(UserDictWordType type);
+std::string debug_text(UserDictWordType type);
 
 }  // namespace quorlith

@@ -217,6 +217,19 @@ CauseOr<void> parse_full_context_label(std::string_view line, LabelSequence* seq
     r.expect(prefix[1] == 'C' ? "+" : "_");
     r.u8();
   }
+  // From E on the sections describe the accent phrases and breath groups: the
+  // same bytes as the last line of another word of the phrase read alike.
+  const std::size_t phrase_start = r.pos();
+  if (sequence != nullptr && sequence->phrase_known_ && !r.failed() &&
+      line.substr(phrase_start) == sequence->phrase_tail_) {
+    label.accent_phrase = sequence->accent_phrase_;
+    label.breath_group = sequence->breath_group_;
+    label.utterance = sequence->utterance_;
+    sequence->tail_.assign(line.substr(tail_start));
+    sequence->known_ = true;
+    return {};
+  }
+  if (sequence != nullptr) sequence->phrase_known_ = false;
   {  // E: the previous accent phrase
     r.expect("/E:");
     r.u8();
@@ -304,10 +317,12 @@ CauseOr<void> parse_full_context_label(std::string_view line, LabelSequence* seq
   if (r.failed()) return r.error();
   if (sequence != nullptr) {
     sequence->tail_.assign(line.substr(tail_start));
+    sequence->phrase_tail_.assign(line.substr(phrase_start));
     sequence->accent_phrase_ = label.accent_phrase;
     sequence->breath_group_ = label.breath_group;
     sequence->utterance_ = label.utterance;
     sequence->known_ = true;
+    sequence->phrase_known_ = true;
   }
   return {};
 }

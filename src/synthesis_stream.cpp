@@ -10,7 +10,7 @@
 
 namespace quorlith {
 
-std::string synthesis_stream_state_debug(const SynthesizerShared& synthesizer,
+std::string debug_stream_state(const SynthesizerShared& synthesizer,
                                         const AudioFeature& audio_feature,
                                         const StreamCursor& cursor,
                                         const std::optional<WavHeader>& header, bool pending) {

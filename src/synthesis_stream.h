@@ -51,10 +51,10 @@ struct SegmentRender {
   Result<StreamItem> operator()() const;
 };
 
-std::string synthesis_stream_state_debug(const SynthesizerShared& synthesizer,
-                                        const AudioFeature& audio_feature,
-                                        const StreamCursor& cursor,
-                                        const std::optional<WavHeader>& header, bool pending);
+// The debug text of a stream state that is still there.
+std::string debug_stream_state(const SynthesizerShared& synthesizer,
+                               const AudioFeature& audio_feature, const StreamCursor& cursor,
+                               const std::optional<WavHeader>& header, bool pending);
 
 // The stream state of one flavour; `Pending` is what the flavour's `run` gives for
 // a SegmentRender (the result itself when it runs inline, a task on the pool).
@@ -78,11 +78,11 @@ class SynthesisStreamInner {
   // `SynthesisStreamInner { synthesizer: …, audio_feature: …, cursor: StreamCursor { … },
   // header: Some([82, 73, …]), pending_pcm: None }`; `None` once cleared. A render in
   // flight shows as `Some(_)`.
-  std::string debug() const {
-    if (!state_) return "None";
-    return synthesis_stream_state_debug(*state_->synthesizer, *state_->audio_feature,
-                                        state_->cursor, state_->header,
-                                        state_->pending_pcm.has_value());
+  friend std::string debug_text(const SynthesisStreamInner& inner) {
+    if (!inner.state_) return "None";
+    const State& state = *inner.state_;
+    return debug_stream_state(*state.synthesizer, *state.audio_feature, state.cursor,
+                              state.header, state.pending_pcm.has_value());
   }
 
   // The header, once; afterwards nothing.
@@ -191,7 +191,7 @@ class SynthesisStream {
 
   std::uint64_t length_hint() const { return inner_.length_hint(); }
   void clear() { inner_.clear(); }
-  std::string debug() const { return inner_.debug(); }
+  friend std::string debug_text(const SynthesisStream& stream) { return debug_text(stream.inner_); }
 
  private:
   SynthesisStreamInnerOf<Flavour> inner_;

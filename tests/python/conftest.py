@@ -81,10 +81,10 @@ def blocking_open_jtalk(dict_dir):
 
 
 def make_blocking_synthesizer(runtime, open_jtalk, voice_path):
-    """A CPU synthesizer with the demo voice loaded."""
+    """A CPU synthesizer (one thread per session) with the demo voice loaded."""
     from quorlith_core.blocking import Synthesizer, VoiceModelFile
 
-    synthesizer = Synthesizer(runtime, open_jtalk, acceleration_mode="CPU")
+    synthesizer = Synthesizer(runtime, open_jtalk, acceleration_mode="CPU", cpu_num_threads=1)
     with VoiceModelFile.open(voice_path) as model:
         synthesizer.load_voice_model(model)
     return synthesizer

@@ -36,7 +36,7 @@ def world(tmp_path_factory):
     closed = VoiceModelFile.open(DEMO)
     closed.close()
     open_jtalk = OpenJtalk(DICT_DIR)
-    synthesizer = Synthesizer(Onnxruntime.load_once(), open_jtalk, acceleration_mode="CPU")
+    synthesizer = Synthesizer(Onnxruntime.load_once(), open_jtalk, acceleration_mode="CPU", cpu_num_threads=1)
     model = VoiceModelFile.open(DEMO)
     synthesizer.load_voice_model(model)
     closed_synthesizer = Synthesizer(Onnxruntime.load_once(), open_jtalk)

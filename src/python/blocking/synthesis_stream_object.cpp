@@ -136,7 +136,7 @@ PyObject* repr_slot(PyObject* self) noexcept {
       return text_to_python(std::string("<quorlith_core.blocking.SynthesisStream ") +
                             kReprLabel + "=None>");
     }
-    return class_repr(kFlavour, kClassName, "SynthesisStream(" + state->stream->debug() + ")")
+    return class_repr(kFlavour, kClassName, "SynthesisStream(" + debug_text(*state->stream) + ")")
         .release();
   });
 }

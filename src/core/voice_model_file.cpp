@@ -18,7 +18,7 @@ constexpr const char* kManifestName = "manifest.json";
 constexpr std::uint64_t kMaxManifestSize = std::uint64_t{1} << 20;
 constexpr std::uint64_t kMaxMetasSize = std::uint64_t{16} << 20;
 
-std::string_view text_of(const std::vector<std::uint8_t>& bytes) {
+std::string_view text_of(const zip::EntryBytes& bytes) {
   return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
@@ -58,20 +58,20 @@ class Opener {
     std::unique_ptr<zip::ZipReader> reader = std::move(directory).value();
     EntryNameIndex index = build_entry_name_index(*reader);
 
-    QL_TRY_ASSIGN(std::vector<std::uint8_t> manifest_bytes,
+    QL_TRY_ASSIGN(zip::EntryBytes manifest_bytes,
                   read_named_entry(*reader, index, kManifestName, kMaxManifestSize));
     CauseOr<Manifest> read = manifest_from_json(text_of(manifest_bytes));
     if (!read) {
       return load_model_error(path_, load_model::InvalidModelFormat{}, std::move(read).error());
     }
     Manifest manifest = std::move(read).value();
-    manifest_bytes = std::vector<std::uint8_t>();
+    manifest_bytes = zip::EntryBytes();
 
-    QL_TRY_ASSIGN(std::vector<std::uint8_t> metas_bytes,
+    QL_TRY_ASSIGN(zip::EntryBytes metas_bytes,
                   read_named_entry(*reader, index, manifest.metas_filename, kMaxMetasSize));
     QL_TRY_ASSIGN(SharedVoiceModelHeader header,
                   VoiceModelHeader::create(std::move(manifest), text_of(metas_bytes), path_));
-    metas_bytes = std::vector<std::uint8_t>();
+    metas_bytes = zip::EntryBytes();
 
     QL_TRY_ASSIGN(InferenceModelEntries entries, resolve_model_entries(*header, index));
     return std::make_unique<VoiceModelFile>(std::move(header), std::move(entries), std::move(file));
@@ -85,13 +85,13 @@ class Opener {
     return load_model_error(path_, load_model::ReadZipEntry{filename}, std::move(cause));
   }
 
-  Result<std::vector<std::uint8_t>> read_named_entry(zip::ZipReader& reader,
+  Result<zip::EntryBytes> read_named_entry(zip::ZipReader& reader,
                                                      const EntryNameIndex& index,
                                                      const std::string& name,
                                                      std::uint64_t limit) const {
     CauseOr<std::size_t> found = find_zip_entry_index(index, name);
     if (!found) return read_zip_entry_error(name, found.error());
-    CauseOr<std::vector<std::uint8_t>> bytes = zip::read_zip_entry(reader, *found, limit);
+    CauseOr<zip::EntryBytes> bytes = zip::read_zip_entry(reader, *found, limit);
     if (!bytes) return read_zip_entry_error(name, bytes.error());
     return std::move(bytes).value();
   }

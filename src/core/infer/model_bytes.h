@@ -34,17 +34,25 @@ inline std::string debug_text(ModelFormat format) {
 class SharedBytes {
  public:
   SharedBytes() = default;
-  // Implicit: a vector becomes the one owner of its bytes.
-  SharedBytes(std::vector<std::uint8_t> bytes)  // NOLINT(google-explicit-constructor)
-      : bytes_(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes))) {}
+  // Implicit: a vector of bytes (of any allocator) becomes the one owner of its bytes,
+  // which stay where they are.
+  template <class Allocator>
+  SharedBytes(std::vector<std::uint8_t, Allocator> bytes) {  // NOLINT(google-explicit-constructor)
+    auto owner = std::make_shared<const std::vector<std::uint8_t, Allocator>>(std::move(bytes));
+    data_ = owner->data();
+    size_ = owner->size();
+    owner_ = std::move(owner);
+  }
 
-  const std::uint8_t* data() const { return bytes_ ? bytes_->data() : nullptr; }
-  std::size_t size() const { return bytes_ ? bytes_->size() : 0; }
+  const std::uint8_t* data() const { return data_; }
+  std::size_t size() const { return size_; }
   const std::uint8_t* begin() const { return data(); }
   const std::uint8_t* end() const { return data() + size(); }
 
  private:
-  std::shared_ptr<const std::vector<std::uint8_t>> bytes_;
+  std::shared_ptr<const void> owner_;
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
 };
 
 // One operation's model: its format and the whole content of its archive entry.

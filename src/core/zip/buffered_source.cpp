@@ -27,20 +27,25 @@ CauseOr<void> BufferedSource::skip(std::uint64_t count) {
   return seek(target);
 }
 
-CauseOr<void> BufferedSource::fill() {
+CauseOr<std::size_t> BufferedSource::read_source(std::span<std::uint8_t> out) {
   if (!at_source_position_) {
     if (CauseOr<void> sought = source_.seek(position_); !sought) {
       return ZipError::upstream(std::move(sought).error());
     }
     at_source_position_ = true;
   }
-  CauseOr<std::size_t> count = source_.read(buffer_);
+  CauseOr<std::size_t> count = source_.read(out);
   if (!count) {
     at_source_position_ = false;
     return ZipError::upstream(std::move(count).error());
   }
+  return *count;
+}
+
+CauseOr<void> BufferedSource::fill() {
+  QL_TRY_ASSIGN(const std::size_t count, read_source(buffer_));
   begin_ = 0;
-  end_ = *count;
+  end_ = count;
   return {};
 }
 
@@ -48,6 +53,14 @@ CauseOr<std::size_t> BufferedSource::read_some(std::span<std::uint8_t> out) {
   std::size_t done = 0;
   while (done < out.size()) {
     if (begin_ == end_) {
+      if (out.size() - done >= buffer_.size()) {
+        // A large read goes straight to the source, not through the buffer.
+        QL_TRY_ASSIGN(const std::size_t n, read_source(out.subspan(done)));
+        if (n == 0) break;
+        done += n;
+        position_ += n;
+        continue;
+      }
       QL_TRY(fill());
       if (end_ == 0) break;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
-// An 8 KiB read buffer in front of a ByteSource, with the reads a ZIP reader needs.
+// An 8 KiB read buffer in front of a ByteSource, with the reads a ZIP reader needs;
+// reads of at least the buffer's size go straight to the source.
 // I/O failures come back as ZIP reader errors ("an upstream reader returned an error: ...").
 
 #include <array>
@@ -29,6 +30,8 @@ class BufferedSource {
   std::uint64_t position() const { return position_; }
 
  private:
+  // Reads from the source at `position_`, moving there first if need be.
+  CauseOr<std::size_t> read_source(std::span<std::uint8_t> out);
   CauseOr<void> fill();
 
   ByteSource& source_;

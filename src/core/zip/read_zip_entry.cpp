@@ -19,41 +19,49 @@ constexpr std::uint64_t kMaxDeflateRatio = 1032;
 // Past this the output grows as data comes, whatever the directory declares.
 constexpr std::uint64_t kMaxInitialCapacity = std::uint64_t{1} << 30;
 constexpr std::size_t kOutputStep = 64 * 1024;
+// Reads and inflate calls go in pieces of this size, so that each piece is checked
+// against the CRC while it is still in the cache.
+constexpr std::size_t kPieceSize = 1024 * 1024;
+constexpr std::size_t kInflateInputSize = 256 * 1024;
 
 std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
   return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b;
 }
 
-// The uncompressed bytes of one entry, collected into `out` as they come, at most one
-// byte beyond `limit`.
+// The uncompressed bytes of one entry, collected as they come, at most one byte beyond
+// `limit`, into a buffer reserved up front that grows geometrically past that.
 class EntryOutput {
  public:
-  EntryOutput(std::vector<std::uint8_t>* out, std::uint64_t limit) : out_(out), limit_(limit) {
-    out_->clear();
+  EntryOutput(std::uint64_t limit, std::size_t capacity) : limit_(limit) {
+    bytes_.reserve(capacity);
   }
 
-  // Room for at least one more byte; grows geometrically, but never past the byte that
-  // shows the limit exceeded.
+  // Room for at least one more byte: the reserved room first, then as much again as
+  // there is, never past the byte that shows the limit exceeded. New room is not
+  // zero-filled.
   std::span<std::uint8_t> room() {
-    if (out_->size() == filled_) {
+    if (bytes_.size() == filled_) {
       const std::uint64_t allowed = limit_ - filled_;  // filled_ <= limit_ here
-      out_->resize(filled_ +
-                   (allowed < kOutputStep ? static_cast<std::size_t>(allowed) + 1 : kOutputStep));
+      std::size_t grow = filled_ < bytes_.capacity() ? bytes_.capacity() - filled_
+                                                     : std::max(kOutputStep, filled_);
+      if (allowed < grow) grow = static_cast<std::size_t>(allowed) + 1;
+      bytes_.resize(filled_ + grow);
     }
-    return std::span<std::uint8_t>(out_->data() + filled_, out_->size() - filled_);
+    return std::span<std::uint8_t>(bytes_.data() + filled_, bytes_.size() - filled_);
   }
   void commit(std::size_t count) {
-    crc_ = crc32(crc_, out_->data() + filled_, static_cast<uInt>(count));
+    crc_ = crc32_z(crc_, bytes_.data() + filled_, count);
     filled_ += count;
   }
   bool over_limit() const { return filled_ > limit_; }
   std::uint32_t finish() {
-    out_->resize(filled_);
+    bytes_.resize(filled_);
     return static_cast<std::uint32_t>(crc_);
   }
+  EntryBytes take() && { return std::move(bytes_); }
 
  private:
-  std::vector<std::uint8_t>* out_;
+  EntryBytes bytes_;
   std::uint64_t limit_;
   std::size_t filled_ = 0;
   uLong crc_ = crc32(0, nullptr, 0);
@@ -63,7 +71,8 @@ CauseOr<void> read_stored(BufferedSource& input, std::uint64_t size, EntryOutput
   std::uint64_t left = size;
   while (left > 0) {
     std::span<std::uint8_t> room = output.room();
-    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(room.size(), left));
+    std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>({room.size(), left, kPieceSize}));
     QL_TRY_ASSIGN(const std::size_t got, input.read_some(room.first(want)));
     if (got == 0) return ZipError::upstream(unexpected_eof());
     output.commit(got);
@@ -88,7 +97,8 @@ CauseOr<void> read_deflated(BufferedSource& input, std::uint64_t size, EntryOutp
   if (init != Z_OK) return ZipError::upstream(deflate_error());
   z.ready = true;
 
-  std::array<std::uint8_t, kReadBufferSize> chunk{};
+  std::vector<std::uint8_t> chunk(
+      static_cast<std::size_t>(std::min<std::uint64_t>(size, kInflateInputSize)) + 1);
   std::uint64_t left = size;
   for (;;) {
     // With the compressed bytes used up, inflate may still hold output that did not fit
@@ -102,7 +112,7 @@ CauseOr<void> read_deflated(BufferedSource& input, std::uint64_t size, EntryOutp
       z.stream.avail_in = static_cast<uInt>(got);
     }
     std::span<std::uint8_t> room = output.room();
-    std::size_t offer = std::min<std::size_t>(room.size(), kOutputStep);
+    std::size_t offer = std::min<std::size_t>(room.size(), kPieceSize);
     z.stream.next_out = room.data();
     z.stream.avail_out = static_cast<uInt>(offer);
     int status = inflate(&z.stream, Z_NO_FLUSH);
@@ -124,8 +134,8 @@ CauseOr<void> read_deflated(BufferedSource& input, std::uint64_t size, EntryOutp
   }
 }
 
-CauseOr<std::vector<std::uint8_t>> read_entry_data(ZipReader& reader, const EntryRecord& record,
-                                                   std::uint64_t limit) {
+CauseOr<EntryBytes> read_entry_data(ZipReader& reader, const EntryRecord& record,
+                                    std::uint64_t limit) {
   BufferedSource input(reader.file());
   QL_TRY(input.seek(record.local_header_offset));
   std::array<std::uint8_t, 4> signature{};
@@ -149,12 +159,9 @@ CauseOr<std::vector<std::uint8_t>> read_entry_data(ZipReader& reader, const Entr
                                  : saturating_mul(compressed, kMaxDeflateRatio);
   std::uint64_t capacity =
       std::min({record.uncompressed_size, producible, kMaxInitialCapacity, limit});
-  std::vector<std::uint8_t> bytes;
   // One step more, so that inflate's last call, which may only report the end of the
   // data, finds room without the buffer being moved.
-  bytes.reserve(static_cast<std::size_t>(capacity) + kOutputStep);
-
-  EntryOutput output(&bytes, limit);
+  EntryOutput output(limit, static_cast<std::size_t>(capacity) + kOutputStep);
   CauseOr<void> read = record.compression == Compression::Stored
                            ? read_stored(input, record.compressed_size, output)
                            : read_deflated(input, record.compressed_size, output);
@@ -162,13 +169,12 @@ CauseOr<std::vector<std::uint8_t>> read_entry_data(ZipReader& reader, const Entr
   QL_TRY(std::move(read));
   if (output.over_limit()) return ZipError::entry_too_large(limit);
   if (crc != record.crc32) return ZipError::crc32_mismatch();
-  return bytes;
+  return std::move(output).take();
 }
 
 }  // namespace
 
-CauseOr<std::vector<std::uint8_t>> read_zip_entry(ZipReader& reader, std::size_t index,
-                                                  std::uint64_t limit) {
+CauseOr<EntryBytes> read_zip_entry(ZipReader& reader, std::size_t index, std::uint64_t limit) {
   if (index >= reader.entries().size()) return ZipError::entry_index_out_of_bounds();
   try {
     return read_entry_data(reader, reader.entries()[index], limit);

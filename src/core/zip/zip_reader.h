@@ -3,7 +3,7 @@
 // Our ZIP reader: the central directory of an archive, and its entries read whole.
 //
 //   QL_TRY_ASSIGN(std::unique_ptr<ZipReader> reader, open_zip_reader(file));
-//   QL_TRY_ASSIGN(std::vector<std::uint8_t> bytes, read_zip_entry(*reader, index));
+//   QL_TRY_ASSIGN(EntryBytes bytes, read_zip_entry(*reader, index));
 //
 // Stored and deflate entries only; every entry read is checked against its CRC-32.
 // Sizes the archive declares never decide an allocation on their own: buffers are
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/zip/byte_source.h"
+#include "core/zip/entry_bytes.h"
 #include "core/zip/entry_record.h"
 #include "result.h"
 
@@ -48,7 +49,7 @@ inline constexpr std::uint64_t kNoSizeLimit = UINT64_MAX;
 // The uncompressed bytes of the entry at a central-directory position, CRC-32 checked.
 // The local header supplies only its signature and its two length fields. An entry that
 // yields more than `limit` bytes fails with "entry too large" as soon as it does.
-CauseOr<std::vector<std::uint8_t>> read_zip_entry(ZipReader& reader, std::size_t index,
-                                                  std::uint64_t limit = kNoSizeLimit);
+CauseOr<EntryBytes> read_zip_entry(ZipReader& reader, std::size_t index,
+                                   std::uint64_t limit = kNoSizeLimit);
 
 }  // namespace quorlith::zip

@@ -72,7 +72,7 @@ std::string read_named(ZipReader& reader, const std::string& name) {
     ADD_FAILURE() << "no entry " << name;
     return {};
   }
-  CauseOr<std::vector<std::uint8_t>> bytes = read_zip_entry(reader, *index);
+  CauseOr<EntryBytes> bytes = read_zip_entry(reader, *index);
   if (!bytes) {
     ADD_FAILURE() << name << ": " << bytes.error()->message();
     return {};
@@ -94,7 +94,7 @@ struct InMemory {
     if (opened) reader = std::move(opened).value();
   }
   Cause read(std::size_t index, std::string* out = nullptr) {
-    CauseOr<std::vector<std::uint8_t>> data = read_zip_entry(*reader, index);
+    CauseOr<EntryBytes> data = read_zip_entry(*reader, index);
     if (out && data) out->assign(data->begin(), data->end());
     return failure_of(data);
   }
@@ -182,7 +182,7 @@ TEST(ZipReader, RefusesAnEntryLargerThanItsLimitAsSoonAsItIs) {
     entry.uncompressed_size = 10;
     InMemory zip(build_zip({entry}));
     ASSERT_EQ(zip.failure, nullptr);
-    CauseOr<std::vector<std::uint8_t>> bytes = read_zip_entry(*zip.reader, 0, data.size());
+    CauseOr<EntryBytes> bytes = read_zip_entry(*zip.reader, 0, data.size());
     ASSERT_TRUE(bytes) << deflate;
     EXPECT_EQ(bytes->size(), data.size());
     for (std::uint64_t limit :
@@ -191,6 +191,28 @@ TEST(ZipReader, RefusesAnEntryLargerThanItsLimitAsSoonAsItIs) {
       ASSERT_NE(e, nullptr) << deflate << " " << limit;
       EXPECT_EQ(e->message(),
                 "the entry is larger than the limit of " + std::to_string(limit) + " bytes");
+    }
+  }
+}
+
+TEST(ZipReader, ReadsLargeEntriesWholeWhateverSizeTheDirectoryDeclares) {
+  // Several read pieces and several buffer growths; half noise, half runs.
+  std::string data(3 * 1024 * 1024 + 77, '\0');
+  std::uint32_t state = 12345;
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    state = state * 1103515245u + 12345u;
+    data[i] = static_cast<char>(i % 2048 < 1024 ? state >> 24 : i / 4096);
+  }
+  for (bool deflate : {false, true}) {
+    for (std::optional<std::uint32_t> declared : {std::optional<std::uint32_t>(), std::optional<std::uint32_t>(1)}) {
+      ZipEntrySpec entry("big", data);
+      entry.deflate = deflate;
+      entry.uncompressed_size = declared;
+      InMemory zip(build_zip({entry}));
+      ASSERT_EQ(zip.failure, nullptr);
+      std::string read;
+      ASSERT_EQ(zip.read(0, &read), nullptr) << deflate;
+      EXPECT_TRUE(read == data) << deflate << " " << declared.has_value();
     }
   }
 }
@@ -206,7 +228,7 @@ TEST(ZipReader, GivesNamesTextByTheFlagTheUnicodePathOrPlainAscii) {
   EXPECT_EQ(unicode.reader->entries().back().name_text, "デコード.onnx");
   EXPECT_EQ(flagged.reader->entries().back().name_text, std::nullopt);
   // A name without text is still read by its position.
-  CauseOr<std::vector<std::uint8_t>> bytes =
+  CauseOr<EntryBytes> bytes =
       read_zip_entry(*plain.reader, plain.reader->entries().size() - 1);
   ASSERT_TRUE(bytes);
   EXPECT_EQ(std::string(bytes->begin(), bytes->end()), placeholder_model("デコード.onnx"));

@@ -60,12 +60,13 @@ void njd2jpcommon(JPCommon* jpcommon, NJD* njd) {
     JPCommonNode* jnode = malloc(sizeof(JPCommonNode));
     if (jnode == NULL) continue;
     JPCommonNode_initialize(jnode);
-    JPCommonNode_set_pron(jnode, NJDNode_get_pron(inode));
-    JPCommonNode_set_pos(jnode,
-                         convert_pos(NJDNode_get_pos(inode), NJDNode_get_pos_group1(inode),
-                                     NJDNode_get_pos_group2(inode), NJDNode_get_pos_group3(inode)));
-    JPCommonNode_set_ctype(jnode, convert_ctype(NJDNode_get_ctype(inode)));
-    JPCommonNode_set_cform(jnode, convert_cform(NJDNode_get_cform(inode)));
+    { /* converted one after another: their warnings come in this order */
+      const char* pos = convert_pos(NJDNode_get_pos(inode), NJDNode_get_pos_group1(inode),
+                                    NJDNode_get_pos_group2(inode), NJDNode_get_pos_group3(inode));
+      const char* ctype = convert_ctype(NJDNode_get_ctype(inode));
+      const char* cform = convert_cform(NJDNode_get_cform(inode));
+      JPCommonNode_set_texts(jnode, NJDNode_get_pron(inode), pos, ctype, cform);
+    }
     JPCommonNode_set_acc(jnode, NJDNode_get_acc(inode));
     JPCommonNode_set_chain_flag(jnode, NJDNode_get_chain_flag(inode));
     JPCommon_push(jpcommon, jnode);

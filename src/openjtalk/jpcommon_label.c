@@ -618,7 +618,8 @@ static void place_group(LineCounts* c, JPCommonLabel* label, const JPCommonLabel
 }
 
 /* An inner line's text from "/B:" on depends only on its word, accent phrase and
-   breath group: consecutive lines that share them share it. */
+   breath group, and from "/E:" on only on the phrase and group: consecutive lines
+   that share them share it. */
 typedef struct {
   const JPCommonLabelWord* word;
   const JPCommonLabelAccentPhrase* phrase;
@@ -627,9 +628,27 @@ typedef struct {
   char text[JPCOMMON_LABEL_BUFFER_SIZE];
 } LineTail;
 
-static void make_line(JPCommonLabel* label, LineCounts* counts, LineTail* tail, LineBuffer* b,
+/* Keeps the text from start on as tail of the line, unless the line was cut, so
+   that a copy is the whole tail. */
+static void keep_tail(LineTail* tail, const LineBuffer* b, size_t start,
+                      const JPCommonLabelWord* word, const JPCommonLabelAccentPhrase* phrase,
+                      const JPCommonLabelBreathGroup* group) {
+  tail->size = 0;
+  if (b->size < sizeof(b->text) - 1) {
+    tail->word = word;
+    tail->phrase = phrase;
+    tail->group = group;
+    tail->size = b->size - start;
+    memcpy(tail->text, b->text + start, tail->size);
+  }
+}
+
+/* tails[0]: the last inner line's text from "/B:" on; tails[1]: from "/E:" on. */
+static void make_line(JPCommonLabel* label, LineCounts* counts, LineTail* tails, LineBuffer* b,
                       int k, int n, const JPCommonLabelPhoneme* const* window,
                       const JPCommonLabelPhoneme* p) {
+  LineTail* tail = &tails[0];
+  LineTail* phrase_tail = &tails[1];
   const int first_line = k == 0;
   const int last_line = k == n + 1;
   const int pause_line = !first_line && !last_line && is_pause(p);
@@ -641,7 +660,7 @@ static void make_line(JPCommonLabel* label, LineCounts* counts, LineTail* tail, 
   const JPCommonLabelWord* w;
   const JPCommonLabelAccentPhrase* a;
   const JPCommonLabelBreathGroup* g;
-  size_t tail_start;
+  size_t tail_start, phrase_start;
   int i;
 
   /* phonemes */
@@ -691,6 +710,14 @@ static void make_line(JPCommonLabel* label, LineCounts* counts, LineTail* tail, 
   else
     w = word->next;
   put_word_codes(b, "/D:", "+", "_", w);
+
+  if (inner && phrase_tail->size > 0 && phrase_tail->phrase == phrase &&
+      phrase_tail->group == group) {
+    put_bytes(b, phrase_tail->text, phrase_tail->size);
+    keep_tail(tail, b, tail_start, word, phrase, group);
+    return;
+  }
+  phrase_start = b->size;
 
   /* E: previous accent phrase */
   if (pause_line)
@@ -809,14 +836,11 @@ static void make_line(JPCommonLabel* label, LineCounts* counts, LineTail* tail, 
   put_field(b, "+", clamp(counts->phrases, 1, 49));
   put_field(b, "-", clamp(counts->moras, 1, 199));
 
-  /* Kept only when the line was not cut, so that a copy is the whole tail. */
   tail->size = 0;
-  if (inner && b->size < sizeof(b->text) - 1) {
-    tail->word = word;
-    tail->phrase = phrase;
-    tail->group = group;
-    tail->size = b->size - tail_start;
-    memcpy(tail->text, b->text + tail_start, tail->size);
+  phrase_tail->size = 0;
+  if (inner) {
+    keep_tail(tail, b, tail_start, word, phrase, group);
+    keep_tail(phrase_tail, b, phrase_start, NULL, phrase, group);
   }
 }
 
@@ -857,7 +881,7 @@ void JPCommonLabel_make(JPCommonLabel* label) {
   const JPCommonLabelPhoneme* p;
   LineCounts counts;
   LineBlock block;
-  LineTail* tail;
+  LineTail* tails;
   size_t* offsets;
   int n = 0;
   int k;
@@ -872,21 +896,22 @@ void JPCommonLabel_make(JPCommonLabel* label) {
   window = calloc((size_t)n + 6, sizeof(*window));
   label->feature = calloc((size_t)n + 2, sizeof(*label->feature));
   offsets = malloc(((size_t)n + 2) * sizeof(*offsets));
-  tail = malloc(sizeof(*tail));
+  tails = malloc(2 * sizeof(*tails));
   block.size = 0;
   block.capacity = ((size_t)n + 2) * 160;
   block.text = malloc(block.capacity);
-  if (window == NULL || label->feature == NULL || offsets == NULL || tail == NULL ||
+  if (window == NULL || label->feature == NULL || offsets == NULL || tails == NULL ||
       block.text == NULL) {
     free(window);
     free(label->feature);
     free(offsets);
-    free(tail);
+    free(tails);
     free(block.text);
     label->feature = NULL;
     return;
   }
-  tail->size = 0;
+  tails[0].size = 0;
+  tails[1].size = 0;
   for (k = 3, p = label->phoneme_head; p != NULL; p = p->next, k++) window[k] = p;
   memset(&counts, 0, sizeof(counts));
   counts.groups = count_groups(label->breath_head, label->breath_tail);
@@ -900,7 +925,7 @@ void JPCommonLabel_make(JPCommonLabel* label) {
                                                    : window[k + 2];
     b.size = 0;
     b.text[0] = '\0';
-    make_line(label, &counts, tail, &b, k, n, window, own);
+    make_line(label, &counts, tails, &b, k, n, window, own);
     offsets[k] = block.size;
     if (!block_append(&block, b.text, b.size + 1)) {
       free(block.text);
@@ -916,7 +941,7 @@ void JPCommonLabel_make(JPCommonLabel* label) {
     label->feature = NULL;
   }
   free(offsets);
-  free(tail);
+  free(tails);
   free(window);
 }
 

@@ -67,10 +67,9 @@ std::string format_float(F value) {
   return out;
 }
 
-}  // namespace
-
-std::string debug_quote(std::string_view text) {
-  std::string out = "\"";
+// Appends `text` with its control and other non-printable characters escaped; with
+// `quoting`, also `"` and `\`.
+void append_escaped(std::string& out, std::string_view text, bool quoting) {
   for (std::size_t i = 0; i < text.size();) {
     char32_t c;
     std::size_t len = utf8_decode(text, i, &c);
@@ -81,10 +80,9 @@ std::string debug_quote(std::string_view text) {
     i += len;
     switch (c) {
       case '"':
-        out += "\\\"";
-        continue;
       case '\\':
-        out += "\\\\";
+        if (quoting) out += '\\';
+        out += static_cast<char>(c);
         continue;
       case '\n':
         out += "\\n";
@@ -109,7 +107,21 @@ std::string debug_quote(std::string_view text) {
       out += buf;
     }
   }
+}
+
+}  // namespace
+
+std::string debug_quote(std::string_view text) {
+  std::string out = "\"";
+  append_escaped(out, text, true);
   out += '"';
+  return out;
+}
+
+std::string escape_unprintable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  append_escaped(out, text, false);
   return out;
 }
 

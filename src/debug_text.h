@@ -31,6 +31,11 @@ namespace quorlith {
 // are not valid UTF-8 show as U+FFFD.
 std::string debug_quote(std::string_view text);
 
+// A name or text from outside data as it is shown inside a message: the escapes of
+// debug_quote for control and non-printable characters, without quotes, and `"` and `\`
+// as they are.
+std::string escape_unprintable(std::string_view text);
+
 // Shortest text that reads back to the same value: positional with at least one
 // decimal for 0 and magnitudes in [1e-4, 1e16) ("1.0", "0.1", "24000.0"), else in
 // exponent form ("1e-5", "1.5e16"). "NaN", "inf", "-inf" for the rest.

@@ -83,8 +83,9 @@ class WorkerPool {
   template <class F>
   struct Pending {
     static constexpr bool kTakesToken = std::is_invocable_v<F&, const CancelToken&>;
-    using Result = std::conditional_t<kTakesToken, std::invoke_result<F&, const CancelToken&>,
-                                      std::invoke_result<F&>>::type;
+    using Result =
+        typename std::conditional_t<kTakesToken, std::invoke_result<F&, const CancelToken&>,
+                                    std::invoke_result<F&>>::type;
 
     template <class G>
     explicit Pending(G&& job)

@@ -15,7 +15,7 @@ std::string context_message(const LoadModelErrorKind& context) {
                           return "ZIPファイルとして開くことができませんでした";
                         },
                         [](const load_model::ReadZipEntry& e) -> std::string {
-                          return "`" + e.filename + "`を読み取れませんでした";
+                          return "`" + escape_unprintable(e.filename) + "`を読み取れませんでした";
                         },
                         [](const load_model::InvalidModelFormat&) -> std::string {
                           return "モデルの形式が不正です";

@@ -121,7 +121,7 @@ class Opener {
 }  // namespace
 
 Cause entry_not_found(const std::string& name) {
-  return make_cause("could not find `" + name + "`");
+  return make_cause("could not find `" + escape_unprintable(name) + "`");
 }
 
 Result<std::unique_ptr<VoiceModelFile>> VoiceModelFile::open(const std::string& path) {

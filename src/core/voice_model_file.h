@@ -67,7 +67,7 @@ class VoiceModelFile {
   std::unique_ptr<zip::ByteSource> zip_;
 };
 
-// "could not find `{name}`".
+// "could not find `{name}`", control characters of the name escaped.
 Cause entry_not_found(const std::string& name);
 
 // `InferenceDomainMap { talk: Some(InferenceModelEntry { indices: {PredictDuration: 2, …},

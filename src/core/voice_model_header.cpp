@@ -40,15 +40,15 @@ Result<std::shared_ptr<const VoiceModelHeader>> VoiceModelHeader::create(
                                   : MetasSchemaVersion::V2;
   CauseOr<std::vector<CharacterMeta>> read = metas_from_json(metas_bytes, schema);
   if (!read) {
-    return invalid_model_format(path,
-                                make_cause(manifest.metas_filename + "が不正です", read.error()));
+    return invalid_model_format(
+        path, make_cause(escape_unprintable(manifest.metas_filename) + "が不正です", read.error()));
   }
   std::vector<CharacterMeta> metas = std::move(read).value();
   if (std::optional<StyleType> type = style_type_without_domain(manifest, metas)) {
-    return invalid_model_format(
-        path, make_cause(manifest.metas_filename + "には`" + std::string(style_type_text(*type)) +
-                         "`のスタイルが存在しますが、manifest."
-                         "jsonでの対応がありません"));
+    return invalid_model_format(path, make_cause(escape_unprintable(manifest.metas_filename) +
+                                                 "には`" + std::string(style_type_text(*type)) +
+                                                 "`のスタイルが存在しますが、manifest."
+                                                 "jsonでの対応がありません"));
   }
   auto header = std::make_shared<VoiceModelHeader>();
   header->id = manifest.id;

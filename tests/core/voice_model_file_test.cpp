@@ -241,6 +241,69 @@ TEST(VoiceModelFile, ChecksTheManifestTheMetasAndTheirDomains) {
   }
 }
 
+// Names come from the manifest and the archive: a NUL or a line break in one would cut
+// or split the message that shows it.
+TEST(VoiceModelFile, NamesInMessagesShowControlCharactersEscaped) {
+  const std::string talk = "[" + speaker(R"({"id":0,"name":"s"})") + "]";
+  auto manifest = [](const std::string& metas_name, const std::string& decode_name) {
+    return R"({"qlm_format_version":2,"id":"3d5e1f0a-6b2c-4c8d-9e7f-0a1b2c3d4e5f",)"
+           R"("metas_filename":")" +
+           metas_name +
+           R"(","talk":{"predict_duration":["onnx","a"],)"
+           R"("predict_intonation":["onnx","b"],"decode":["onnx",")" +
+           decode_name + R"("]}})";
+  };
+  const std::string nul_name("me\0\ttas.json", 12);
+  struct Case {
+    std::string manifest;
+    std::string metas_name;  // of the metas entry in the archive
+    std::string metas;
+    ErrorKind kind;
+    std::string context;
+    std::vector<std::string> causes;
+  };
+  TempDir dir;
+  int n = 0;
+  for (
+      const Case& c : std::vector<Case>{
+          {manifest(R"(me\u0000tas\u001b.json)", "c"),
+           "metas.json",
+           talk,
+           ErrorKind::ReadZipEntry,
+           R"(`me\0tas\u{1b}.json`を読み取れませんでした)",
+           {R"(could not find `me\0tas\u{1b}.json`)"}},
+          {manifest(R"(me\u0000\ttas.json)", "c"),
+           nul_name,
+           "{}",
+           ErrorKind::InvalidModelFormat,
+           "モデルの形式が不正です",
+           {R"(me\0\ttas.jsonが不正です)",
+            "invalid type: map, expected a sequence at line 1 column 0"}},
+          {manifest(R"(me\u0000\ttas.json)", "c"),
+           nul_name,
+           "[" + speaker(R"({"id":0,"name":"s","type":"sing"})") + "]",
+           ErrorKind::InvalidModelFormat,
+           "モデルの形式が不正です",
+           {R"(me\0\ttas.jsonには`sing`のスタイルが存在しますが、manifest.jsonでの対応がありません)"}},
+          {manifest("metas.json", R"(c\u0000\n\\\"\u0085)"),
+           "metas.json",
+           talk,
+           ErrorKind::ReadZipEntry,
+           "`manifest.json`を読み取れませんでした",
+           {R"(could not find `c\0\n\"\u{85}`)"}},
+      }) {
+    std::string path = dir.file("n" + std::to_string(n++) + ".qlm");
+    testing::write_file(path, archive(c.manifest, c.metas, c.metas_name));
+    expect_failure({path, c.kind, c.context, c.causes});
+  }
+  // The name as it is in the error's debug text.
+  testing::write_file(dir.file("debug.qlm"), archive(manifest(R"(m\u0000)", "c"), talk));
+  auto opened = VoiceModelFile::open(dir.file("debug.qlm"));
+  ASSERT_FALSE(opened);
+  EXPECT_NE(opened.error().debug().find(R"(ReadZipEntry { filename: "m\0" })"), std::string::npos)
+      << opened.error().debug();
+}
+
 // A deflated document that inflates far beyond its stored size.
 ZipEntrySpec deflated(std::string name, std::string data) {
   ZipEntrySpec entry(std::move(name), std::move(data));

@@ -171,17 +171,23 @@ def test_a_dropped_save_writes_nothing_and_warns_nothing(tmp_path, recwarn):
 
 
 def test_a_dropped_load_never_merges(tmp_path):
+    # Many words, so that reading the file outlasts the first step.
     path = tmp_path / "words.json"
-    source = UserDict()
-    source.add_word(word())
-    asyncio.run(source.save(path))
+    source = blocking.UserDict()
+    for i in range(3000):
+        source.add_word(word(surface=f"quorlith{i}"))
+    source.save(path)
 
     async def main():
-        target = UserDict()
-        loading = target.load(path)
-        loading.send(None)  # the file is read on the pool meanwhile
-        time.sleep(0.1)
-        loading.close()
-        return target.to_dict()
+        for _ in range(5):
+            target = UserDict()
+            loading = target.load(path)
+            try:
+                loading.send(None)  # the file is read on the pool meanwhile
+            except StopIteration:
+                continue  # it was read already: try again
+            time.sleep(0.5)
+            loading.close()
+            return target.to_dict()
 
     assert asyncio.run(main()) == {}

@@ -1,5 +1,6 @@
 #include "core/infer/session_run.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -133,11 +134,16 @@ struct Completion {
   NamedInputs inputs;
   RunOptionsPtr run_options;
   std::vector<OrtValue*> outputs;
+  // Set just before the run starts and read first in the callback. The runtime orders
+  // the two on its own threads, which a race detector cannot see; this hand-over shows
+  // it that everything above was written before the callback reads it.
+  std::atomic<bool> handed_over{false};
 };
 
 void on_async_run_done(void* user_data, OrtValue** outputs, std::size_t num_outputs,
                        OrtStatus* status) noexcept {
   std::unique_ptr<Completion> completion(static_cast<Completion*>(user_data));
+  completion->handed_over.load(std::memory_order_acquire);
   std::vector<ValuePtr> owned;
   Cause failure;
   try {
@@ -276,10 +282,17 @@ class CancellableRunTask final : public asyncs::TaskSource<RunResult> {
     // The callback may fire before RunAsync returns; it takes the shared mutex.
     lock.unlock();
     const auto& names = request_.cell->output_names();
+    // Everything the call reads of the completion is read before the hand-over: from
+    // then on the callback may be destroying it.
+    OrtRunOptions* options = c->run_options.get();
+    const char* const* input_names = c->inputs.names().data();
+    const OrtValue* const* input_values = c->inputs.values().data();
+    const std::size_t input_count = c->inputs.size();
+    OrtValue** outputs = c->outputs.data();
+    c->handed_over.store(true, std::memory_order_release);
     OrtStatus* status =
-        api.RunAsync(request_.cell->session(), c->run_options.get(), c->inputs.names().data(),
-                     c->inputs.values().data(), c->inputs.size(), names.data(), names.size(),
-                     c->outputs.data(), &on_async_run_done, c);
+        api.RunAsync(request_.cell->session(), options, input_names, input_values, input_count,
+                     names.data(), names.size(), outputs, &on_async_run_done, c);
     lock.lock();
     if (status != nullptr) {
       // Not started: the callback will not come.

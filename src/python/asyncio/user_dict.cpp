@@ -10,6 +10,7 @@
 #include "python/asyncio/call_frame.h"
 #include "python/asyncio/coroutine.h"
 #include "python/asyncio/pending_operation.h"
+#include "python/blocking/user_dict_members.h"
 #include "python/class_repr.h"
 #include "python/meta_records.h"
 #include "python/once_cell.h"
@@ -21,16 +22,17 @@ namespace {
 constexpr const char* kClassName = "UserDict";
 using Payload = std::shared_ptr<UserDict>;
 
-Payload* self_dict(PyObject* self) {
-  return receiver<Payload>(self, user_dict_type(), kClassName);
-}
+struct Traits {
+  static PyTypeObject* type() { return user_dict_type(); }
+  static constexpr const char* kFlavour = asyncio::kFlavour;
+  static std::string marker() {
+    return debug_text(asyncs::FlavourMarker<asyncs::BlockingThreadPool>{});
+  }
+};
+using Members = blocking::UserDictMembers<Traits>;
 
-PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept {
-  return guard([&]() -> PyObject* {
-    static constexpr Signature kSignature{"__new__", kClassName, {}, 0};
-    if (!parse_tuple_and_dict(kSignature, args, kwargs, {})) return nullptr;
-    return new_instance<Payload>(type, std::make_shared<UserDict>());
-  });
+Payload* self_dict(PyObject* self) {
+  return Members::self_dict(self);
 }
 
 // load(path) and save(path): the path is converted at the call; once awaited, `open`
@@ -86,90 +88,6 @@ QL_ASYNC_METHOD(save) {
   });
 }
 
-QL_ASYNC_METHOD(add_word) {
-  return guard([&]() -> PyObject* {
-    static constexpr const char* kParams[] = {"word"};
-    static constexpr Signature kSignature{"add_word", kClassName, kParams, 1};
-    PyObject* v[1];
-    if (!parse_fastcall(kSignature, args, nargs, kwnames, v)) return nullptr;
-    Payload* dict = self_dict(self);
-    if (dict == nullptr) return nullptr;
-    std::optional<UserDictWord> word = user_dict_word_from_py(v[0]);
-    if (!word) return nullptr;
-    return uuid_to_python((*dict)->add_word(std::move(*word)));
-  });
-}
-
-QL_ASYNC_METHOD(update_word) {
-  return guard([&]() -> PyObject* {
-    static constexpr const char* kParams[] = {"word_uuid", "word"};
-    static constexpr Signature kSignature{"update_word", kClassName, kParams, 2};
-    PyObject* v[2];
-    if (!parse_fastcall(kSignature, args, nargs, kwnames, v)) return nullptr;
-    Payload* dict = self_dict(self);
-    if (dict == nullptr) return nullptr;
-    Uuid id;
-    if (!extract_uuid(v[0], "word_uuid", &id)) return nullptr;
-    std::optional<UserDictWord> word = user_dict_word_from_py(v[1]);
-    if (!word) return nullptr;
-    return none_or_raise((*dict)->update_word(id, std::move(*word)));
-  });
-}
-
-QL_ASYNC_METHOD(remove_word) {
-  return guard([&]() -> PyObject* {
-    static constexpr const char* kParams[] = {"word_uuid"};
-    static constexpr Signature kSignature{"remove_word", kClassName, kParams, 1};
-    PyObject* v[1];
-    if (!parse_fastcall(kSignature, args, nargs, kwnames, v)) return nullptr;
-    Payload* dict = self_dict(self);
-    if (dict == nullptr) return nullptr;
-    Uuid id;
-    if (!extract_uuid(v[0], "word_uuid", &id)) return nullptr;
-    return none_or_raise((*dict)->remove_word(id));
-  });
-}
-
-QL_ASYNC_METHOD(import_dict) {
-  return guard([&]() -> PyObject* {
-    static constexpr const char* kParams[] = {"other"};
-    static constexpr Signature kSignature{"import_dict", kClassName, kParams, 1};
-    PyObject* v[1];
-    if (!parse_fastcall(kSignature, args, nargs, kwnames, v)) return nullptr;
-    Payload* dict = self_dict(self);
-    if (dict == nullptr) return nullptr;
-    Payload other = user_dict_argument(v[0], "other");
-    if (!other) return nullptr;
-    (*dict)->import_dict(*other);  // a dictionary into itself changes nothing
-    Py_RETURN_NONE;
-  });
-}
-
-QL_ASYNC_NOARGS(to_dict) {
-  return guard([&]() -> PyObject* {
-    Payload* dict = self_dict(self);
-    if (dict == nullptr) return nullptr;
-    // Copied under the lock; the Python objects are made after it is released.
-    const UserDictWordMap words = (*dict)->to_dict();
-    PyRef out = PyRef::steal(PyDict_New());
-    if (!out) return nullptr;
-    for (const auto& [id, word] : words) {
-      if (!user_dict_word_to_python(out.get(), id, word)) return nullptr;
-    }
-    return out.release();
-  });
-}
-
-PyObject* repr(PyObject* self) noexcept {
-  return guard([&]() -> PyObject* {
-    Payload* dict = self_dict(self);
-    if (dict == nullptr) return nullptr;
-    const std::string debug =
-        debug_text(**dict, debug_text(asyncs::FlavourMarker<asyncs::BlockingThreadPool>{}));
-    return class_repr(kFlavour, kClassName, debug).release();
-  });
-}
-
 #define QL_FASTCALL_ENTRY(name, fn, signature)                             \
   {                                                                        \
     name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn)), \
@@ -179,11 +97,13 @@ PyObject* repr(PyObject* self) noexcept {
 PyMethodDef methods[] = {
     QL_FASTCALL_ENTRY("load", load, "load($self, path)\n--\n\n"),
     QL_FASTCALL_ENTRY("save", save, "save($self, path)\n--\n\n"),
-    QL_FASTCALL_ENTRY("add_word", add_word, "add_word($self, word)\n--\n\n"),
-    QL_FASTCALL_ENTRY("update_word", update_word, "update_word($self, word_uuid, word)\n--\n\n"),
-    QL_FASTCALL_ENTRY("remove_word", remove_word, "remove_word($self, word_uuid)\n--\n\n"),
-    QL_FASTCALL_ENTRY("import_dict", import_dict, "import_dict($self, other)\n--\n\n"),
-    {"to_dict", reinterpret_cast<PyCFunction>(to_dict), METH_NOARGS, "to_dict($self)\n--\n\n"},
+    QL_FASTCALL_ENTRY("add_word", Members::add_word, "add_word($self, word)\n--\n\n"),
+    QL_FASTCALL_ENTRY("update_word", Members::update_word,
+                      "update_word($self, word_uuid, word)\n--\n\n"),
+    QL_FASTCALL_ENTRY("remove_word", Members::remove_word, "remove_word($self, word_uuid)\n--\n\n"),
+    QL_FASTCALL_ENTRY("import_dict", Members::import_dict, "import_dict($self, other)\n--\n\n"),
+    {"to_dict", reinterpret_cast<PyCFunction>(Members::to_dict), METH_NOARGS,
+     "to_dict($self)\n--\n\n"},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -191,9 +111,9 @@ PyMethodDef methods[] = {
 
 PyTypeObject* user_dict_type() {
   static PyType_Slot slots[] = {
-      {Py_tp_new, reinterpret_cast<void*>(construct)},
+      {Py_tp_new, reinterpret_cast<void*>(Members::construct)},
       {Py_tp_dealloc, reinterpret_cast<void*>(dealloc_instance<Payload>)},
-      {Py_tp_repr, reinterpret_cast<void*>(repr)},
+      {Py_tp_repr, reinterpret_cast<void*>(Members::repr)},
       {Py_tp_methods, methods},
       {0, nullptr},
   };
@@ -203,8 +123,7 @@ PyTypeObject* user_dict_type() {
 }
 
 std::shared_ptr<UserDict> user_dict_argument(PyObject* obj, const char* name) {
-  Payload* dict = class_argument<Payload>(obj, user_dict_type(), kClassName, name);
-  return dict != nullptr ? *dict : nullptr;
+  return Members::argument(obj, name);
 }
 
 }  // namespace quorlith::python::asyncio

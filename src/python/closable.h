@@ -203,6 +203,7 @@ class Closable {
   // that wait. The object is destroyed after the write side is given back, with the
   // GIL held. A second close does nothing. Needs the GIL.
   void close_blocking(ClosingWait wait) {
+    if (is_closed()) return;  // even while streams of another thread still hold it
     std::optional<T> taken;
     if (wait == ClosingWait::WithoutGil) {
       ReleaseGil unlocked;
@@ -236,6 +237,14 @@ class Closable {
   }
 
   ClosableLock& lock() { return *lock_; }
+
+  // Closed already (seen through a read, so never while a close holds the lock).
+  bool is_closed() {
+    if (!lock_->try_read()) return false;
+    const bool closed = !value_;
+    lock_->release_read();
+    return closed;
+  }
 
   // A read hold of the calling thread, or nothing (no error set) while the cell is
   // being closed or is closed. It keeps the lock alive, not the object.

@@ -5,6 +5,7 @@ await."""
 import asyncio
 import gc
 import json
+import random
 import time
 
 import pytest
@@ -191,3 +192,31 @@ def test_a_dropped_load_never_merges(tmp_path):
             return target.to_dict()
 
     assert asyncio.run(main()) == {}
+
+
+def test_a_storm_of_cancelled_analyses(analyzer, dict_dir):
+    texts = ["こんにちは", "今日はいい天気ですね", "音声合成", "あいうえお"]
+    expected = {t: blocking.OpenJtalk(dict_dir).analyze(t) for t in texts}
+    rng = random.Random(18)
+
+    async def main():
+        tasks = [asyncio.create_task(analyzer.analyze(texts[i % len(texts)])) for i in range(200)]
+        # Some before their first step, the others while their jobs queue for the analyzer.
+        for task in tasks[:20]:
+            task.cancel()
+        await asyncio.sleep(0)
+        for task in tasks[20:]:
+            if rng.random() < 0.5:
+                task.cancel()
+            if rng.random() < 0.1:
+                await asyncio.sleep(0.001)
+        results = await asyncio.gather(*tasks, return_exceptions=True)
+        return list(zip(range(200), results))
+
+    outcomes = asyncio.run(main())
+    completed = [(i, r) for i, r in outcomes if not isinstance(r, BaseException)]
+    assert all(isinstance(r, asyncio.CancelledError) for _, r in outcomes if isinstance(r, BaseException))
+    assert all(r == expected[texts[i % len(texts)]] for i, r in completed)
+    assert 0 < len(completed) < 180
+    # The analyzer is still sound afterwards.
+    assert asyncio.run(analyzer.analyze("こんにちは")) == expected["こんにちは"]

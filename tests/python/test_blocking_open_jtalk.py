@@ -8,6 +8,8 @@ import quorlith_core
 from quorlith_core import AccentPhrase, Mora, UserDictWord
 from quorlith_core.blocking import OpenJtalk, UserDict
 
+from conftest import make_blocking_synthesizer
+
 TEXT = "東京と大阪"
 
 
@@ -119,3 +121,36 @@ def test_signatures():
     assert OpenJtalk.analyze.__text_signature__ == "($self, text)"
     assert OpenJtalk.use_user_dict.__text_signature__ == "($self, user_dict)"
     assert not hasattr(OpenJtalk, "close") and not hasattr(OpenJtalk, "__enter__")
+
+
+def without_predictions(phrases):
+    for phrase in phrases:
+        for mora in phrase.moras + ([phrase.pause_mora] if phrase.pause_mora else []):
+            mora.vowel_length = 0.0
+            mora.pitch = 0.0
+            if mora.consonant is not None:
+                mora.consonant_length = 0.0
+    return phrases
+
+
+def test_analyze_is_create_accent_phrases_before_the_predictions(blocking_open_jtalk, shared_synthesizer):
+    text = "こんにちは、音声合成の世界へようこそ。いい天気ですね？"
+    predicted = shared_synthesizer.create_accent_phrases(text, 0)
+    assert any(m.pitch != 0.0 for p in predicted for m in p.moras)
+    assert blocking_open_jtalk.analyze(text) == without_predictions(predicted)
+
+
+def test_synthesizers_built_on_one_analyzer_see_its_user_dictionary(blocking_runtime, dict_dir, demo_voice_path):
+    analyzer = OpenJtalk(dict_dir)
+    first, second = (make_blocking_synthesizer(blocking_runtime, analyzer, demo_voice_path) for _ in range(2))
+
+    def kana():
+        return [s.create_audio_query(TEXT, 0).kana for s in (first, second)]
+
+    before = kana()
+    analyzer.use_user_dict(renaming())
+    after = kana()
+    first.close()
+    second.close()
+    assert before == ["トオキョオト'/オオサカ'"] * 2
+    assert after == ["ニ'_シキョウト/オオサカ'"] * 2

@@ -178,3 +178,17 @@ def test_style_id_through_the_index_protocol(shared_synthesizer):
             return TALK_STYLE
 
     assert shared_synthesizer.tts("あ", Index()) == shared_synthesizer.tts("あ", TALK_STYLE)
+
+
+def test_the_example_speaks(tmp_path, dict_dir, demo_voice_path):
+    import os
+    import subprocess
+    import sys
+
+    example = os.path.join(os.path.dirname(__file__), "..", "..", "examples", "tts.py")
+    out = tmp_path / "hello.wav"
+    result = subprocess.run([sys.executable, example, "--dict-dir", dict_dir, "--voice", demo_voice_path,
+                             TEXT, str(out)], capture_output=True, text=True, timeout=120)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout == "キョ'オワ/イ'イ/テ'ンキデ_スネ\n"
+    assert wav_format(out.read_bytes())[:2] == (1, 24000)

@@ -93,6 +93,8 @@ def test_a_with_block_over_a_live_stream_of_its_own_leaves(synthesizer):
     ended, stream = run_with_timeout(body)
     assert ended, "the close waited for the stream of its own thread"
     assert "Closed" in repr(synthesizer)
+    # A closed synthesizer closes at once from any thread, whatever streams still live.
+    assert run_with_timeout(synthesizer.close, 10)[0]
     assert len(b"".join(stream)) > 0  # the stream goes on after the close
 
 

@@ -245,3 +245,16 @@ def test_a_failed_segment_is_tried_again(synthesizer, query, demo_voice_path):
         synthesizer.load_voice_model(model)
     assert len(next(stream)) == 28 * 512
     assert stream.__length_hint__() == hint - 1
+
+
+def test_a_stream_outlives_a_dropped_synthesizer(blocking_runtime, blocking_open_jtalk, demo_voice_path, query):
+    import gc
+
+    from conftest import make_blocking_synthesizer
+
+    synthesizer = make_blocking_synthesizer(blocking_runtime, blocking_open_jtalk, demo_voice_path)
+    expected = synthesizer.synthesis(query, STREAMING_STYLE)
+    stream = synthesizer.streaming_synthesis(query, STREAMING_STYLE)
+    del synthesizer
+    gc.collect()
+    assert b"".join(stream) == expected

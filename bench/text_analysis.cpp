@@ -2,9 +2,12 @@
 //
 // Each iteration analyses every sentence of bench/data/sentences.txt to accent
 // phrases and, in the same iteration, lets MeCab alone parse each of them. The
-// "ratio" counter is the full analysis time over MeCab's time.
+// "ratio" counter is the full analysis time over MeCab's time. The same runs with
+// a user dictionary in use show that path's cost.
 
 #include "engine/talk/text_analysis.h"
+#include "engine/talk/user_dict/use_user_dict.h"
+#include "open_jtalk/mecab/dict_compiler.h"
 
 #include <benchmark/benchmark.h>
 #include "openjtalk/mecab_dictionary_view.h"
@@ -12,7 +15,9 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/paths.h"
@@ -60,9 +65,32 @@ struct MecabParser {
   mecab_lattice_t* lattice = nullptr;
 };
 
-void BM_TextAnalysisOverMecab(benchmark::State& state) {
-  const auto sentences = corpus();
+// The analyzer, with a few words of the corpus in a user dictionary when
+// `with_user_dict`; none when it cannot be made.
+std::optional<quorlith::OpenJtalk> make_analyzer(bool with_user_dict) {
   auto analyzer = quorlith::OpenJtalk::create(quorlith::testing::dict_dir());
+  if (!analyzer) return std::nullopt;
+  if (with_user_dict) {
+    quorlith::UserDict dict;
+    const std::pair<const char*, const char*> words[] = {
+        {"閣議", "カクギ"}, {"駅ビル", "エキビル"}, {"金融政策", "キンユウセイサク"}};
+    for (const auto& [surface, pronunciation] : words) {
+      auto word = quorlith::new_user_dict_word(surface, pronunciation, 1,
+                                               quorlith::UserDictWordType::CommonNoun,
+                                               *quorlith::UserDictWordPriority::of(5));
+      if (!word) return std::nullopt;
+      dict.add_word(std::move(word).value());
+    }
+    const std::string compiler =
+        quorlith::testing::binary_dir() + "/src/" + quorlith::kDictCompilerProgram;
+    if (!quorlith::use_user_dict(*analyzer, dict, compiler)) return std::nullopt;
+  }
+  return std::move(analyzer).value();
+}
+
+void BM_TextAnalysisOverMecab(benchmark::State& state, bool with_user_dict) {
+  const auto sentences = corpus();
+  auto analyzer = make_analyzer(with_user_dict);
   if (!analyzer || sentences.size() < 200) {
     state.SkipWithError("no dictionary or corpus");
     return;
@@ -105,7 +133,12 @@ void BM_TextAnalysisOverMecab(benchmark::State& state) {
   state.counters["mecab_us_per_pass"] = mecab_s * 1e6 / static_cast<double>(state.iterations());
   state.counters["ratio"] = mecab_s > 0 ? full_s / mecab_s : 0;
 }
-BENCHMARK(BM_TextAnalysisOverMecab)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TextAnalysisOverMecab, , false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TextAnalysisOverMecab, WithUserDict, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Throughput of several threads, each with its own analyzer, over the same
 // sentences: items_per_second of the 8-thread run against the 1-thread run.

@@ -1,8 +1,11 @@
 #include "jpcommon_label.h"
 
+#include <stddef.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "frontend_exact_index.h"
 #include "frontend_prefix_index.h"
 #include "frontend_text.h"
 #include "jpcommon_label_rule.h"
@@ -28,7 +31,50 @@ static int clamp(long long value, int lo, int hi) {
 
 /* ---- records ---- */
 
-/* Each record and its texts are one allocation: the texts follow the record. */
+/* The records of a label and their texts live in chunks that
+   JPCommonLabel_clear frees together. */
+typedef struct LabelChunk {
+  struct LabelChunk* next;
+  size_t used;
+  size_t capacity;
+  max_align_t data[];
+} LabelChunk;
+
+#define LABEL_CHUNK_CAPACITY 16384
+
+/* size bytes for a record, aligned for any type; NULL when memory runs out. */
+static void* label_alloc(JPCommonLabel* label, size_t size) {
+  LabelChunk* chunk = (LabelChunk*)label->arena;
+  void* record;
+  if (size > SIZE_MAX / 2) return NULL;
+  size = (size + sizeof(max_align_t) - 1) / sizeof(max_align_t) * sizeof(max_align_t);
+  if (chunk == NULL || chunk->capacity - chunk->used < size) {
+    size_t capacity = size > LABEL_CHUNK_CAPACITY ? size : LABEL_CHUNK_CAPACITY;
+    LabelChunk* fresh = malloc(sizeof(LabelChunk) + capacity);
+    if (fresh == NULL) return NULL;
+    fresh->next = chunk;
+    fresh->used = 0;
+    fresh->capacity = capacity;
+    label->arena = fresh;
+    chunk = fresh;
+  }
+  record = (char*)chunk->data + chunk->used;
+  chunk->used += size;
+  memset(record, 0, size);
+  return record;
+}
+
+static void free_chunks(JPCommonLabel* label) {
+  LabelChunk* chunk = (LabelChunk*)label->arena;
+  while (chunk != NULL) {
+    LabelChunk* next = chunk->next;
+    free(chunk);
+    chunk = next;
+  }
+  label->arena = NULL;
+}
+
+/* Each record's texts follow the record. */
 static char* place_text(char** at, const char* text) {
   size_t size = strlen(text) + 1;
   char* placed = *at;
@@ -37,51 +83,43 @@ static char* place_text(char** at, const char* text) {
   return placed;
 }
 
-static JPCommonLabelPhoneme* new_phoneme(const char* text) {
-  JPCommonLabelPhoneme* p = malloc(sizeof(*p) + strlen(text) + 1);
+static JPCommonLabelPhoneme* new_phoneme(JPCommonLabel* label, const char* text) {
+  JPCommonLabelPhoneme* p = label_alloc(label, sizeof(*p) + strlen(text) + 1);
   char* at;
   if (p == NULL) return NULL;
-  memset(p, 0, sizeof(*p));
   at = (char*)(p + 1);
   p->phoneme = place_text(&at, text);
   return p;
 }
 
-static void free_phoneme(JPCommonLabelPhoneme* p) {
-  free(p);
-}
-
-static JPCommonLabelMora* new_mora(const char* text) {
-  JPCommonLabelMora* m = malloc(sizeof(*m) + strlen(text) + 1);
+static JPCommonLabelMora* new_mora(JPCommonLabel* label, const char* text) {
+  JPCommonLabelMora* m = label_alloc(label, sizeof(*m) + strlen(text) + 1);
   char* at;
   if (m == NULL) return NULL;
-  memset(m, 0, sizeof(*m));
   at = (char*)(m + 1);
   m->mora = place_text(&at, text);
   return m;
 }
 
-static void free_mora(JPCommonLabelMora* m) {
-  free(m);
-}
+FRONTEND_EXACT_LOOKUP(find_pos_code, &jpcommon_pos_list[0].name, sizeof(JPCommonLabelCodeRule),
+                      jpcommon_pos_list_size, 1)
+FRONTEND_EXACT_LOOKUP(find_ctype_code, &jpcommon_ctype_list[0].name,
+                      sizeof(JPCommonLabelCodeRule), jpcommon_ctype_list_size, 1)
+FRONTEND_EXACT_LOOKUP(find_cform_code, &jpcommon_cform_list[0].name,
+                      sizeof(JPCommonLabelCodeRule), jpcommon_cform_list_size, 1)
 
-static const char* find_code(const JPCommonLabelCodeRule* list, size_t size, const char* name) {
-  size_t i;
-  for (i = 0; i < size; i++)
-    if (strcmp(list[i].name, name) == 0) return list[i].code;
-  return NULL;
-}
-
-static void free_word(JPCommonLabelWord* w) {
-  free(w);
+/* The code of entry i of list, or NULL for -1. */
+static const char* code_of(const JPCommonLabelCodeRule* list, long i) {
+  return i >= 0 ? list[i].code : NULL;
 }
 
 /* Makes a word record with its codes; NULL when memory runs out. */
-static JPCommonLabelWord* JPCommonLabelWord_initialize(const char* pron, const char* pos,
-                                                       const char* ctype, const char* cform) {
-  const char* pos_code = find_code(jpcommon_pos_list, jpcommon_pos_list_size, pos);
-  const char* ctype_code = find_code(jpcommon_ctype_list, jpcommon_ctype_list_size, ctype);
-  const char* cform_code = find_code(jpcommon_cform_list, jpcommon_cform_list_size, cform);
+static JPCommonLabelWord* JPCommonLabelWord_initialize(JPCommonLabel* label, const char* pron,
+                                                       const char* pos, const char* ctype,
+                                                       const char* cform) {
+  const char* pos_code = code_of(jpcommon_pos_list, find_pos_code(&pos));
+  const char* ctype_code = code_of(jpcommon_ctype_list, find_ctype_code(&ctype));
+  const char* cform_code = code_of(jpcommon_cform_list, find_cform_code(&cform));
   JPCommonLabelWord* w;
   if (pos_code == NULL) {
     fprintf(stderr,
@@ -105,9 +143,8 @@ static JPCommonLabelWord* JPCommonLabelWord_initialize(const char* pron, const c
   {
     char* at;
     size_t texts = strlen(pron) + strlen(pos_code) + strlen(ctype_code) + strlen(cform_code) + 4;
-    w = malloc(sizeof(*w) + texts);
+    w = label_alloc(label, sizeof(*w) + texts);
     if (w == NULL) return NULL;
-    memset(w, 0, sizeof(*w));
     at = (char*)(w + 1);
     w->pron = place_text(&at, pron);
     w->pos = place_text(&at, pos_code);
@@ -181,7 +218,7 @@ static int JPCommonLabel_insert_pause(JPCommonLabel* label) {
     return 1;
   }
   {
-    JPCommonLabelPhoneme* pause = new_phoneme(kPausePhoneme);
+    JPCommonLabelPhoneme* pause = new_phoneme(label, kPausePhoneme);
     if (pause == NULL) return 0;
     append_phoneme(label, pause);
     label->short_pause_flag = 0;
@@ -225,13 +262,9 @@ static void push_long_vowel(JPCommonLabel* label) {
   JPCommonLabelMora* m;
   JPCommonLabelPhoneme* p;
   if (prev_mora == NULL) return;
-  m = new_mora(kLongVowel);
-  p = new_phoneme(label->phoneme_tail->phoneme);
-  if (m == NULL || p == NULL) {
-    free_mora(m);
-    free_phoneme(p);
-    return;
-  }
+  m = new_mora(label, kLongVowel);
+  p = new_phoneme(label, label->phoneme_tail->phoneme);
+  if (m == NULL || p == NULL) return;
   append_mora(label, m);
   push_phoneme_to_mora(label, m, p);
   m->up = prev_mora->up;
@@ -256,13 +289,9 @@ void JPCommonLabel_push_word(JPCommonLabel* label, const char* pron, const char*
   }
 
   /* Reserved up front so that the phrase step below cannot fail. */
-  phrase = calloc(1, sizeof(*phrase));
-  group = calloc(1, sizeof(*group));
-  if (phrase == NULL || group == NULL) {
-    free(phrase);
-    free(group);
-    return;
-  }
+  phrase = label_alloc(label, sizeof(*phrase));
+  group = label_alloc(label, sizeof(*group));
+  if (phrase == NULL || group == NULL) return;
 
   while (*rest != '\0') {
     if (frontend_starts_with(rest, kLongVowel)) {
@@ -293,18 +322,13 @@ void JPCommonLabel_push_word(JPCommonLabel* label, const char* pron, const char*
                 rest);
         break;
       }
-      p1 = new_phoneme(rule->phoneme1);
-      m = new_mora(rule->kana);
-      if (rule->phoneme2 != NULL) p2 = new_phoneme(rule->phoneme2);
-      if (word == NULL) new_word = JPCommonLabelWord_initialize(rest, pos, ctype, cform);
+      p1 = new_phoneme(label, rule->phoneme1);
+      m = new_mora(label, rule->kana);
+      if (rule->phoneme2 != NULL) p2 = new_phoneme(label, rule->phoneme2);
+      if (word == NULL) new_word = JPCommonLabelWord_initialize(label, rest, pos, ctype, cform);
       if (p1 == NULL || m == NULL || (rule->phoneme2 != NULL && p2 == NULL) ||
-          (word == NULL && new_word == NULL) || !JPCommonLabel_insert_pause(label)) {
-        free_phoneme(p1);
-        free_phoneme(p2);
-        free_mora(m);
-        free_word(new_word);
+          (word == NULL && new_word == NULL) || !JPCommonLabel_insert_pause(label))
         break;
-      }
       append_mora(label, m);
       push_phoneme_to_mora(label, m, p1);
       if (new_word != NULL) {
@@ -324,18 +348,13 @@ void JPCommonLabel_push_word(JPCommonLabel* label, const char* pron, const char*
     }
   }
 
-  if (word == NULL || label->phoneme_tail == NULL || label->phoneme_tail->up == NULL) {
-    free(phrase);
-    free(group);
-    return;
-  }
+  /* An unused phrase or group stays in the chunks until the label is cleared. */
+  if (word == NULL || label->phoneme_tail == NULL || label->phoneme_tail->up == NULL) return;
 
   if (word->prev != NULL && word->prev->up != NULL && chain_flag == 1) {
     JPCommonLabelAccentPhrase* current = word->prev->up;
     word->up = current;
     current->tail = word;
-    free(phrase);
-    free(group);
     return;
   }
 
@@ -358,7 +377,6 @@ void JPCommonLabel_push_word(JPCommonLabel* label, const char* pron, const char*
       JPCommonLabelBreathGroup* current = label->breath_tail;
       phrase->up = current;
       current->tail = phrase;
-      free(group);
       return;
     }
   }
@@ -600,7 +618,8 @@ static void place_group(LineCounts* c, JPCommonLabel* label, const JPCommonLabel
 }
 
 /* An inner line's text from "/B:" on depends only on its word, accent phrase and
-   breath group: consecutive lines that share them share it. */
+   breath group, and from "/E:" on only on the phrase and group: consecutive lines
+   that share them share it. */
 typedef struct {
   const JPCommonLabelWord* word;
   const JPCommonLabelAccentPhrase* phrase;
@@ -609,9 +628,27 @@ typedef struct {
   char text[JPCOMMON_LABEL_BUFFER_SIZE];
 } LineTail;
 
-static void make_line(JPCommonLabel* label, LineCounts* counts, LineTail* tail, LineBuffer* b,
+/* Keeps the text from start on as tail of the line, unless the line was cut, so
+   that a copy is the whole tail. */
+static void keep_tail(LineTail* tail, const LineBuffer* b, size_t start,
+                      const JPCommonLabelWord* word, const JPCommonLabelAccentPhrase* phrase,
+                      const JPCommonLabelBreathGroup* group) {
+  tail->size = 0;
+  if (b->size < sizeof(b->text) - 1) {
+    tail->word = word;
+    tail->phrase = phrase;
+    tail->group = group;
+    tail->size = b->size - start;
+    memcpy(tail->text, b->text + start, tail->size);
+  }
+}
+
+/* tails[0]: the last inner line's text from "/B:" on; tails[1]: from "/E:" on. */
+static void make_line(JPCommonLabel* label, LineCounts* counts, LineTail* tails, LineBuffer* b,
                       int k, int n, const JPCommonLabelPhoneme* const* window,
                       const JPCommonLabelPhoneme* p) {
+  LineTail* tail = &tails[0];
+  LineTail* phrase_tail = &tails[1];
   const int first_line = k == 0;
   const int last_line = k == n + 1;
   const int pause_line = !first_line && !last_line && is_pause(p);
@@ -623,7 +660,7 @@ static void make_line(JPCommonLabel* label, LineCounts* counts, LineTail* tail, 
   const JPCommonLabelWord* w;
   const JPCommonLabelAccentPhrase* a;
   const JPCommonLabelBreathGroup* g;
-  size_t tail_start;
+  size_t tail_start, phrase_start;
   int i;
 
   /* phonemes */
@@ -673,6 +710,14 @@ static void make_line(JPCommonLabel* label, LineCounts* counts, LineTail* tail, 
   else
     w = word->next;
   put_word_codes(b, "/D:", "+", "_", w);
+
+  if (inner && phrase_tail->size > 0 && phrase_tail->phrase == phrase &&
+      phrase_tail->group == group) {
+    put_bytes(b, phrase_tail->text, phrase_tail->size);
+    keep_tail(tail, b, tail_start, word, phrase, group);
+    return;
+  }
+  phrase_start = b->size;
 
   /* E: previous accent phrase */
   if (pause_line)
@@ -791,14 +836,11 @@ static void make_line(JPCommonLabel* label, LineCounts* counts, LineTail* tail, 
   put_field(b, "+", clamp(counts->phrases, 1, 49));
   put_field(b, "-", clamp(counts->moras, 1, 199));
 
-  /* Kept only when the line was not cut, so that a copy is the whole tail. */
   tail->size = 0;
-  if (inner && b->size < sizeof(b->text) - 1) {
-    tail->word = word;
-    tail->phrase = phrase;
-    tail->group = group;
-    tail->size = b->size - tail_start;
-    memcpy(tail->text, b->text + tail_start, tail->size);
+  phrase_tail->size = 0;
+  if (inner) {
+    keep_tail(tail, b, tail_start, word, phrase, group);
+    keep_tail(phrase_tail, b, phrase_start, NULL, phrase, group);
   }
 }
 
@@ -839,7 +881,7 @@ void JPCommonLabel_make(JPCommonLabel* label) {
   const JPCommonLabelPhoneme* p;
   LineCounts counts;
   LineBlock block;
-  LineTail* tail;
+  LineTail* tails;
   size_t* offsets;
   int n = 0;
   int k;
@@ -854,21 +896,22 @@ void JPCommonLabel_make(JPCommonLabel* label) {
   window = calloc((size_t)n + 6, sizeof(*window));
   label->feature = calloc((size_t)n + 2, sizeof(*label->feature));
   offsets = malloc(((size_t)n + 2) * sizeof(*offsets));
-  tail = malloc(sizeof(*tail));
+  tails = malloc(2 * sizeof(*tails));
   block.size = 0;
   block.capacity = ((size_t)n + 2) * 160;
   block.text = malloc(block.capacity);
-  if (window == NULL || label->feature == NULL || offsets == NULL || tail == NULL ||
+  if (window == NULL || label->feature == NULL || offsets == NULL || tails == NULL ||
       block.text == NULL) {
     free(window);
     free(label->feature);
     free(offsets);
-    free(tail);
+    free(tails);
     free(block.text);
     label->feature = NULL;
     return;
   }
-  tail->size = 0;
+  tails[0].size = 0;
+  tails[1].size = 0;
   for (k = 3, p = label->phoneme_head; p != NULL; p = p->next, k++) window[k] = p;
   memset(&counts, 0, sizeof(counts));
   counts.groups = count_groups(label->breath_head, label->breath_tail);
@@ -882,7 +925,7 @@ void JPCommonLabel_make(JPCommonLabel* label) {
                                                    : window[k + 2];
     b.size = 0;
     b.text[0] = '\0';
-    make_line(label, &counts, tail, &b, k, n, window, own);
+    make_line(label, &counts, tails, &b, k, n, window, own);
     offsets[k] = block.size;
     if (!block_append(&block, b.text, b.size + 1)) {
       free(block.text);
@@ -898,7 +941,7 @@ void JPCommonLabel_make(JPCommonLabel* label) {
     label->feature = NULL;
   }
   free(offsets);
-  free(tail);
+  free(tails);
   free(window);
 }
 
@@ -939,32 +982,9 @@ void JPCommonLabel_fprint(JPCommonLabel* label, FILE* fp) {
 }
 
 void JPCommonLabel_clear(JPCommonLabel* label) {
-  JPCommonLabelPhoneme* p;
-  JPCommonLabelMora* m;
-  JPCommonLabelWord* w;
   JPCommonLabelAccentPhrase* a;
-  JPCommonLabelBreathGroup* g;
-  while ((p = label->phoneme_head) != NULL) {
-    label->phoneme_head = p->next;
-    free_phoneme(p);
-  }
-  while ((m = label->mora_head) != NULL) {
-    label->mora_head = m->next;
-    free_mora(m);
-  }
-  while ((w = label->word_head) != NULL) {
-    label->word_head = w->next;
-    free_word(w);
-  }
-  while ((a = label->accent_head) != NULL) {
-    label->accent_head = a->next;
-    free(a->emotion);
-    free(a);
-  }
-  while ((g = label->breath_head) != NULL) {
-    label->breath_head = g->next;
-    free(g);
-  }
+  for (a = label->accent_head; a != NULL; a = a->next) free(a->emotion);
+  free_chunks(label);
   free_lines(label);
   JPCommonLabel_initialize(label);
 }

@@ -72,6 +72,7 @@ typedef struct _JPCommonLabel {
   JPCommonLabelPhoneme* phoneme_head;
   JPCommonLabelPhoneme* phoneme_tail;
   int short_pause_flag;
+  void* arena; /* the chunks holding the records */
 } JPCommonLabel;
 
 void JPCommonLabel_initialize(JPCommonLabel* label);

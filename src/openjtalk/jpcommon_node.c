@@ -5,10 +5,30 @@
 
 #include "frontend_text.h"
 
-static void set_text(char** field, const char* str) {
+/* The text fields in order; bit k of in_texts belongs to field k. */
+enum { FIELD_PRON, FIELD_POS, FIELD_CTYPE, FIELD_CFORM, FIELD_COUNT };
+
+static char** field_at(JPCommonNode* node, int k) {
+  switch (k) {
+    case FIELD_PRON: return &node->pron;
+    case FIELD_POS: return &node->pos;
+    case FIELD_CTYPE: return &node->ctype;
+    default: return &node->cform;
+  }
+}
+
+static void release_text(JPCommonNode* node, int k) {
+  char** field = field_at(node, k);
+  if ((node->in_texts & (1u << k)) == 0) free(*field);
+  node->in_texts &= ~(1u << k);
+  *field = NULL;
+}
+
+/* Replaces field k with a copy of str (NULL for NULL). str may point into the field. */
+static void set_text(JPCommonNode* node, int k, const char* str) {
   char* copy = str != NULL ? frontend_copy_text(str) : NULL;
-  free(*field);
-  *field = copy;
+  release_text(node, k);
+  *field_at(node, k) = copy;
 }
 
 static const char* get_text(const char* field) {
@@ -22,24 +42,63 @@ void JPCommonNode_initialize(JPCommonNode* node) {
   node->cform = NULL;
   node->acc = 0;
   node->chain_flag = -1;
+  node->texts = NULL;
+  node->in_texts = 0;
   node->prev = NULL;
   node->next = NULL;
 }
 
 void JPCommonNode_set_pron(JPCommonNode* node, const char* str) {
-  set_text(&node->pron, str);
+  set_text(node, FIELD_PRON, str);
 }
 
 void JPCommonNode_set_pos(JPCommonNode* node, const char* str) {
-  set_text(&node->pos, str);
+  set_text(node, FIELD_POS, str);
 }
 
 void JPCommonNode_set_ctype(JPCommonNode* node, const char* str) {
-  set_text(&node->ctype, str);
+  set_text(node, FIELD_CTYPE, str);
 }
 
 void JPCommonNode_set_cform(JPCommonNode* node, const char* str) {
-  set_text(&node->cform, str);
+  set_text(node, FIELD_CFORM, str);
+}
+
+void JPCommonNode_set_texts(JPCommonNode* node, const char* pron, const char* pos,
+                            const char* ctype, const char* cform) {
+  const char* texts[FIELD_COUNT];
+  size_t sizes[FIELD_COUNT];
+  size_t total = 0;
+  char* block;
+  char* at;
+  int k;
+  texts[FIELD_PRON] = pron;
+  texts[FIELD_POS] = pos;
+  texts[FIELD_CTYPE] = ctype;
+  texts[FIELD_CFORM] = cform;
+  for (k = 0; k < FIELD_COUNT; k++) {
+    sizes[k] = texts[k] != NULL ? strlen(texts[k]) + 1 : 0;
+    total += sizes[k];
+  }
+  /* Without memory every text is NULL, as with the setters. */
+  block = total > 0 ? (char*)malloc(total) : NULL;
+  /* The texts may point into the node's texts: copied before those are freed. */
+  at = block;
+  for (k = 0; k < FIELD_COUNT && block != NULL; k++) {
+    if (texts[k] != NULL) memcpy(at, texts[k], sizes[k]);
+    at += sizes[k];
+  }
+  for (k = 0; k < FIELD_COUNT; k++) release_text(node, k);
+  free(node->texts);
+  node->texts = block;
+  if (block == NULL) return;
+  at = block;
+  for (k = 0; k < FIELD_COUNT; k++) {
+    if (texts[k] == NULL) continue;
+    *field_at(node, k) = at;
+    node->in_texts |= 1u << k;
+    at += sizes[k];
+  }
 }
 
 void JPCommonNode_set_acc(JPCommonNode* node, int acc) {
@@ -93,9 +152,8 @@ void JPCommonNode_fprint(JPCommonNode* node, FILE* fp) {
 }
 
 void JPCommonNode_clear(JPCommonNode* node) {
-  free(node->pron);
-  free(node->pos);
-  free(node->ctype);
-  free(node->cform);
+  int k;
+  for (k = 0; k < FIELD_COUNT; k++) release_text(node, k);
+  free(node->texts);
   JPCommonNode_initialize(node);
 }

@@ -16,6 +16,8 @@ typedef struct _JPCommonNode {
   char* cform;
   int acc;
   int chain_flag;
+  char* texts;           /* one block holding the texts JPCommonNode_set_texts stored */
+  unsigned int in_texts; /* bit k: text k (pron, pos, ctype, cform) points into texts */
   struct _JPCommonNode* prev;
   struct _JPCommonNode* next;
 } JPCommonNode;
@@ -27,6 +29,9 @@ void JPCommonNode_set_pron(JPCommonNode* node, const char* str);
 void JPCommonNode_set_pos(JPCommonNode* node, const char* str);
 void JPCommonNode_set_ctype(JPCommonNode* node, const char* str);
 void JPCommonNode_set_cform(JPCommonNode* node, const char* str);
+/* Stores copies of the four texts at once (NULL for a NULL one). */
+void JPCommonNode_set_texts(JPCommonNode* node, const char* pron, const char* pos,
+                            const char* ctype, const char* cform);
 void JPCommonNode_set_acc(JPCommonNode* node, int acc);
 void JPCommonNode_set_chain_flag(JPCommonNode* node, int flag);
 

@@ -11,31 +11,73 @@
 
 /* ---- texts ---- */
 
-/* Replaces *field with a copy of str; null or the empty text stores null.
-   str may point into *field. */
-static void set_text(char** field, const char* str) {
-  char* copy = str != NULL && str[0] != '\0' ? frontend_copy_text(str) : NULL;
-  free(*field);
-  *field = copy;
+/* The text fields in order; bit k of in_texts belongs to field k. */
+enum {
+  FIELD_STRING,
+  FIELD_POS,
+  FIELD_POS_GROUP1,
+  FIELD_POS_GROUP2,
+  FIELD_POS_GROUP3,
+  FIELD_CTYPE,
+  FIELD_CFORM,
+  FIELD_ORIG,
+  FIELD_READ,
+  FIELD_PRON,
+  FIELD_CHAIN_RULE,
+  FIELD_COUNT
+};
+
+static char** field_at(NJDNode* node, int k) {
+  switch (k) {
+    case FIELD_STRING: return &node->string;
+    case FIELD_POS: return &node->pos;
+    case FIELD_POS_GROUP1: return &node->pos_group1;
+    case FIELD_POS_GROUP2: return &node->pos_group2;
+    case FIELD_POS_GROUP3: return &node->pos_group3;
+    case FIELD_CTYPE: return &node->ctype;
+    case FIELD_CFORM: return &node->cform;
+    case FIELD_ORIG: return &node->orig;
+    case FIELD_READ: return &node->read;
+    case FIELD_PRON: return &node->pron;
+    default: return &node->chain_rule;
+  }
 }
 
-/* Appends str to *field. str may point into *field. */
-static void add_text(char** field, const char* str) {
+/* Drops field k's text. */
+static void release_text(NJDNode* node, int k) {
+  char** field = field_at(node, k);
+  if ((node->in_texts & (1u << k)) == 0) free(*field);
+  node->in_texts &= ~(1u << k);
+  *field = NULL;
+}
+
+/* Replaces field k with a copy of str; null or the empty text stores null.
+   str may point into the field. */
+static void set_text(NJDNode* node, int k, const char* str) {
+  char* copy = str != NULL && str[0] != '\0' ? frontend_copy_text(str) : NULL;
+  release_text(node, k);
+  *field_at(node, k) = copy;
+}
+
+/* Appends str to field k. str may point into the field. */
+static void add_text(NJDNode* node, int k, const char* str) {
+  char* field;
   size_t old_length, length;
   char* joined;
   if (str == NULL) return;
-  if (*field == NULL) {
-    set_text(field, str);
+  field = *field_at(node, k);
+  if (field == NULL) {
+    set_text(node, k, str);
     return;
   }
-  old_length = strlen(*field);
+  old_length = strlen(field);
   length = strlen(str);
   joined = (char*)malloc(old_length + length + 1);
   if (joined == NULL) return;
-  memcpy(joined, *field, old_length);
+  memcpy(joined, field, old_length);
   memcpy(joined + old_length, str, length + 1);
-  free(*field);
-  *field = joined;
+  release_text(node, k);
+  *field_at(node, k) = joined;
 }
 
 static const char* text_or_star(const char* text) {
@@ -67,42 +109,44 @@ void NJDNode_initialize(NJDNode* node) {
   node->mora_size = 0;
   node->chain_rule = NULL;
   node->chain_flag = -1;
+  node->texts = NULL;
+  node->in_texts = 0;
   node->prev = NULL;
   node->next = NULL;
 }
 
 void NJDNode_set_string(NJDNode* node, const char* str) {
-  set_text(&node->string, str);
+  set_text(node, FIELD_STRING, str);
 }
 void NJDNode_set_pos(NJDNode* node, const char* str) {
-  set_text(&node->pos, str);
+  set_text(node, FIELD_POS, str);
 }
 void NJDNode_set_pos_group1(NJDNode* node, const char* str) {
-  set_text(&node->pos_group1, str);
+  set_text(node, FIELD_POS_GROUP1, str);
 }
 void NJDNode_set_pos_group2(NJDNode* node, const char* str) {
-  set_text(&node->pos_group2, str);
+  set_text(node, FIELD_POS_GROUP2, str);
 }
 void NJDNode_set_pos_group3(NJDNode* node, const char* str) {
-  set_text(&node->pos_group3, str);
+  set_text(node, FIELD_POS_GROUP3, str);
 }
 void NJDNode_set_ctype(NJDNode* node, const char* str) {
-  set_text(&node->ctype, str);
+  set_text(node, FIELD_CTYPE, str);
 }
 void NJDNode_set_cform(NJDNode* node, const char* str) {
-  set_text(&node->cform, str);
+  set_text(node, FIELD_CFORM, str);
 }
 void NJDNode_set_orig(NJDNode* node, const char* str) {
-  set_text(&node->orig, str);
+  set_text(node, FIELD_ORIG, str);
 }
 void NJDNode_set_read(NJDNode* node, const char* str) {
-  set_text(&node->read, str);
+  set_text(node, FIELD_READ, str);
 }
 void NJDNode_set_pron(NJDNode* node, const char* str) {
-  set_text(&node->pron, str);
+  set_text(node, FIELD_PRON, str);
 }
 void NJDNode_set_chain_rule(NJDNode* node, const char* str) {
-  set_text(&node->chain_rule, str);
+  set_text(node, FIELD_CHAIN_RULE, str);
 }
 
 void NJDNode_set_acc(NJDNode* node, int acc) {
@@ -127,16 +171,16 @@ void NJDNode_set_chain_flag(NJDNode* node, int flag) {
 }
 
 void NJDNode_add_string(NJDNode* node, const char* str) {
-  add_text(&node->string, str);
+  add_text(node, FIELD_STRING, str);
 }
 void NJDNode_add_orig(NJDNode* node, const char* str) {
-  add_text(&node->orig, str);
+  add_text(node, FIELD_ORIG, str);
 }
 void NJDNode_add_read(NJDNode* node, const char* str) {
-  add_text(&node->read, str);
+  add_text(node, FIELD_READ, str);
 }
 void NJDNode_add_pron(NJDNode* node, const char* str) {
-  add_text(&node->pron, str);
+  add_text(node, FIELD_PRON, str);
 }
 
 void NJDNode_add_acc(NJDNode* node, int acc) {
@@ -203,12 +247,12 @@ int NJDNode_get_chain_flag(const NJDNode* node) {
 
 /* ---- loading a feature text ---- */
 
-/* Copies the text from str up to the first delimiter (or the end) into buff,
-   which holds NJD_NODE_FIELD_SIZE bytes. A longer field is cut at the last
-   whole UTF-8 character that fits. Returns the position after the delimiter,
-   or the end of the text. */
-static const char* read_field(const char* str, char delimiter, char* buff) {
-  size_t length = 0;
+/* The length of the text from str up to the first delimiter (or the end); a
+   text longer than NJD_NODE_FIELD_SIZE - 1 bytes is cut at the last whole UTF-8
+   character that fits. *rest gets the position after the delimiter, or the end
+   of the text. */
+static size_t field_extent(const char* str, char delimiter, const char** rest) {
+  size_t length;
   const char* end = str;
   while (*end != '\0' && *end != delimiter) end++;
   length = (size_t)(end - str);
@@ -216,9 +260,19 @@ static const char* read_field(const char* str, char delimiter, char* buff) {
     length = NJD_NODE_FIELD_SIZE - 1;
     while (length > 0 && ((unsigned char)str[length] & 0xC0) == 0x80) length--;
   }
+  *rest = *end == delimiter ? end + 1 : end;
+  return length;
+}
+
+/* Copies the text from str up to the first delimiter (or the end), cut as
+   field_extent cuts it, into buff, which holds NJD_NODE_FIELD_SIZE bytes.
+   Returns the position after the delimiter, or the end of the text. */
+static const char* read_field(const char* str, char delimiter, char* buff) {
+  const char* rest;
+  size_t length = field_extent(str, delimiter, &rest);
   memcpy(buff, str, length);
   buff[length] = '\0';
-  return *end == delimiter ? end + 1 : end;
+  return rest;
 }
 
 /* Copies the k-th (0-based) ':'-piece of str into buff (empty when missing). */
@@ -248,6 +302,64 @@ static void load_accent_pair(NJDNode* node, const char* pair) {
   NJDNode_set_mora_size(node, njd_parse_int(mora_size));
 }
 
+/* The comma-separated fields of a feature text. */
+enum {
+  FEATURE_STRING,
+  FEATURE_POS,
+  FEATURE_POS_GROUP1,
+  FEATURE_POS_GROUP2,
+  FEATURE_POS_GROUP3,
+  FEATURE_CTYPE,
+  FEATURE_CFORM,
+  FEATURE_ORIG,
+  FEATURE_READ,
+  FEATURE_PRON,
+  FEATURE_ACC,
+  FEATURE_CHAIN_RULE,
+  FEATURE_CHAIN_FLAG,
+  FEATURE_COUNT
+};
+
+/* The text field that feature field k loads into, or -1. */
+static int field_of_feature(int k) {
+  if (k <= FEATURE_PRON) return k;
+  return k == FEATURE_CHAIN_RULE ? FIELD_CHAIN_RULE : -1;
+}
+
+/* Stores the texts of the feature fields in one block. Returns 0, storing
+   nothing, when memory runs out. */
+static int load_texts(NJDNode* node, const char* const* start, const size_t* length) {
+  size_t size = 0;
+  char* block;
+  char* at;
+  int k;
+  for (k = 0; k < FEATURE_COUNT; k++) {
+    if (field_of_feature(k) >= 0 && length[k] > 0) size += length[k] + 1;
+  }
+  block = size > 0 ? (char*)malloc(size) : NULL;
+  if (size > 0 && block == NULL) return 0;
+  for (k = 0; k < FIELD_COUNT; k++) release_text(node, k);
+  free(node->texts);
+  node->texts = block;
+  at = block;
+  for (k = 0; k < FEATURE_COUNT; k++) {
+    int field = field_of_feature(k);
+    if (field < 0 || length[k] == 0) continue;
+    memcpy(at, start[k], length[k]);
+    at[length[k]] = '\0';
+    *field_at(node, field) = at;
+    node->in_texts |= 1u << field;
+    at += length[k] + 1;
+  }
+  return 1;
+}
+
+/* Copies feature field k into buff (NJD_NODE_FIELD_SIZE bytes). */
+static void copy_feature(char* buff, const char* const* start, const size_t* length, int k) {
+  memcpy(buff, start[k], length[k]);
+  buff[length[k]] = '\0';
+}
+
 void NJDNode_load(NJDNode* node, const char* str) {
   char string[NJD_NODE_FIELD_SIZE];
   char pos[NJD_NODE_FIELD_SIZE];
@@ -263,25 +375,52 @@ void NJDNode_load(NJDNode* node, const char* str) {
   char chain_rule[NJD_NODE_FIELD_SIZE];
   char chain_flag[NJD_NODE_FIELD_SIZE];
   char piece[NJD_NODE_FIELD_SIZE];
+  const char* start[FEATURE_COUNT];
+  size_t length[FEATURE_COUNT];
   int count = 0, k;
   size_t consumed = 0;
   const char* p;
   NJDNode* current = node;
 
   if (node == NULL || str == NULL) return;
-  str = read_field(str, ',', string);
-  str = read_field(str, ',', pos);
-  str = read_field(str, ',', pos_group1);
-  str = read_field(str, ',', pos_group2);
-  str = read_field(str, ',', pos_group3);
-  str = read_field(str, ',', ctype);
-  str = read_field(str, ',', cform);
-  str = read_field(str, ',', orig);
-  str = read_field(str, ',', read);
-  str = read_field(str, ',', pron);
-  str = read_field(str, ',', acc);
-  str = read_field(str, ',', chain_rule);
-  read_field(str, ',', chain_flag);
+  for (k = 0; k < FEATURE_COUNT; k++) {
+    start[k] = str;
+    length[k] = field_extent(str, ',', &str);
+  }
+  copy_feature(acc, start, length, FEATURE_ACC);
+  copy_feature(chain_flag, start, length, FEATURE_CHAIN_FLAG);
+  for (p = acc; *p != '\0'; p++) {
+    if (*p == '/') count++;
+  }
+  if (strchr(acc, '*') != NULL) count = 0; /* no accent: one word without moras */
+
+  /* One word: its texts in one block. */
+  if (count <= 1 && load_texts(node, start, length)) {
+    if (strcmp(chain_flag, "1") == 0) {
+      NJDNode_set_chain_flag(node, 1);
+    } else if (strcmp(chain_flag, "0") == 0) {
+      NJDNode_set_chain_flag(node, 0);
+    }
+    if (count == 1) {
+      load_accent_pair(node, acc);
+    } else {
+      NJDNode_set_acc(node, 0);
+      NJDNode_set_mora_size(node, 0);
+    }
+    return;
+  }
+
+  copy_feature(string, start, length, FEATURE_STRING);
+  copy_feature(pos, start, length, FEATURE_POS);
+  copy_feature(pos_group1, start, length, FEATURE_POS_GROUP1);
+  copy_feature(pos_group2, start, length, FEATURE_POS_GROUP2);
+  copy_feature(pos_group3, start, length, FEATURE_POS_GROUP3);
+  copy_feature(ctype, start, length, FEATURE_CTYPE);
+  copy_feature(cform, start, length, FEATURE_CFORM);
+  copy_feature(orig, start, length, FEATURE_ORIG);
+  copy_feature(read, start, length, FEATURE_READ);
+  copy_feature(pron, start, length, FEATURE_PRON);
+  copy_feature(chain_rule, start, length, FEATURE_CHAIN_RULE);
 
   NJDNode_set_pos(node, pos);
   NJDNode_set_pos_group1(node, pos_group1);
@@ -296,10 +435,6 @@ void NJDNode_load(NJDNode* node, const char* str) {
     NJDNode_set_chain_flag(node, 0);
   }
 
-  for (p = acc; *p != '\0'; p++) {
-    if (*p == '/') count++;
-  }
-  if (strchr(acc, '*') != NULL) count = 0; /* no accent: one word without moras */
   if (count <= 1) {
     NJDNode_set_string(node, string);
     NJDNode_set_orig(node, orig);
@@ -412,16 +547,8 @@ int NJDNode_sprint(const NJDNode* node, char* buff, size_t size, const char* spl
 }
 
 void NJDNode_clear(NJDNode* node) {
-  free(node->string);
-  free(node->pos);
-  free(node->pos_group1);
-  free(node->pos_group2);
-  free(node->pos_group3);
-  free(node->ctype);
-  free(node->cform);
-  free(node->orig);
-  free(node->read);
-  free(node->pron);
-  free(node->chain_rule);
+  int k;
+  for (k = 0; k < FIELD_COUNT; k++) release_text(node, k);
+  free(node->texts);
   NJDNode_initialize(node);
 }

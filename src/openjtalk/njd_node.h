@@ -25,6 +25,8 @@ typedef struct _NJDNode {
   int mora_size;
   char* chain_rule; /* accent combination rule */
   int chain_flag;   /* -1 not set, 0 new accent phrase, 1 joins the previous one */
+  char* texts;           /* one block holding the texts NJDNode_load stored */
+  unsigned int in_texts; /* bit k: text field k points into texts */
   struct _NJDNode* prev;
   struct _NJDNode* next;
 } NJDNode;

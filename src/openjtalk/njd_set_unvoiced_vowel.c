@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "frontend_exact_index.h"
 #include "frontend_prefix_index.h"
 #include "frontend_text.h"
 #include "njd_set_unvoiced_vowel_rule.h"
@@ -31,13 +32,37 @@ static int is(const char* text, const char* value) {
   return strcmp(text, value) == 0;
 }
 
+/* The candidates of the first rules, indexed once per process. */
+#define INDEXED_DEVOICING_RULES 8
+static FrontendExactIndex candidate_index[INDEXED_DEVOICING_RULES];
+static once_flag candidate_index_once = ONCE_FLAG_INIT;
+
+static void build_candidate_index(void) {
+  size_t i;
+  for (i = 0; i < njd_unvoiced_vowel_rules_size && i < INDEXED_DEVOICING_RULES; i++) {
+    const NJDUnvoicedVowelRule* rule = &njd_unvoiced_vowel_rules[i];
+    FrontendExactIndex_build(&candidate_index[i], rule->candidates, sizeof(const char*),
+                             rule->candidate_size, 1);
+  }
+}
+
+static int is_candidate(size_t i, const char* mora) {
+  const NJDUnvoicedVowelRule* rule = &njd_unvoiced_vowel_rules[i];
+  size_t j;
+  if (i < INDEXED_DEVOICING_RULES) {
+    call_once(&candidate_index_once, build_candidate_index);
+    return FrontendExactIndex_find(&candidate_index[i], &mora) >= 0;
+  }
+  for (j = 0; j < rule->candidate_size; j++)
+    if (is(mora, rule->candidates[j])) return 1;
+  return 0;
+}
+
 int check_devoicing_context(const char* mora, const char* following) {
   size_t i, j;
   for (i = 0; i < njd_unvoiced_vowel_rules_size; i++) {
     const NJDUnvoicedVowelRule* rule = &njd_unvoiced_vowel_rules[i];
-    for (j = 0; j < rule->candidate_size; j++)
-      if (is(mora, rule->candidates[j])) break;
-    if (j == rule->candidate_size) continue;
+    if (!is_candidate(i, mora)) continue;
     if (following == NULL) return 0;
     for (j = 0; j < rule->follower_size; j++)
       if (frontend_starts_with(following, rule->followers[j])) return 1;
@@ -182,6 +207,7 @@ void set_unvoiced_vowel(NJD* njd) {
       n = m;
       m.present = 0;
     }
-    if (fits) NJDNode_set_pron(word, buff);
+    /* An unchanged pron keeps its text. */
+    if (fits && (word->pron == NULL || strcmp(buff, word->pron) != 0)) NJDNode_set_pron(word, buff);
   }
 }

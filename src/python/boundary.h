@@ -10,19 +10,22 @@
 //   }
 //
 // The body returns what the slot returns; on a C++ exception `guard` returns the
-// slot's failure value: nullptr for pointers, -1 for integers.
+// slot's failure value: nullptr for pointers, -1 for integers. The call runs inside
+// the GIL gate (gil.h).
 
 #include <Python.h>
 
 #include <type_traits>
 
 #include "python/exceptions.h"
+#include "python/gil.h"
 
 namespace quorlith::python {
 
 template <class F>
 auto guard(F&& body) noexcept -> std::invoke_result_t<F&> {
   using R = std::invoke_result_t<F&>;
+  InsideGate inside;  // the interpreter's shutdown waits for the call to come out
   try {
     return body();
   } catch (...) {

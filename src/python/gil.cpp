@@ -27,10 +27,6 @@ Gate& gate() {
   return *g;
 }
 
-[[noreturn]] void park_forever() {
-  for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
-}
-
 PyObject* close_gate(PyObject*, PyObject*) noexcept {
   Gate& g = gate();
   PyThreadState* state = PyEval_SaveThread();  // the threads inside need the GIL
@@ -77,6 +73,25 @@ bool closed() noexcept {
   return g.closed;
 }
 
+int suspend() noexcept {
+  const int saved = depth;
+  if (saved > 0) {
+    depth = 1;
+    leave();
+  }
+  return saved;
+}
+
+bool resume(int saved) noexcept {
+  if (!enter()) return false;
+  if (saved > 0) depth = saved;
+  return true;
+}
+
+void park_forever() noexcept {
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
+}
+
 bool install_shutdown_hook() {
   PyRef atexit = PyRef::steal(PyImport_ImportModule("atexit"));
   if (!atexit) return false;
@@ -89,11 +104,11 @@ bool install_shutdown_hook() {
 }  // namespace gil_gate
 
 ReleaseGil::~ReleaseGil() {
-  // Past the gate the thread may wait for the GIL without being ended by the
+  // Back inside the gate the thread may wait for the GIL without being ended by the
   // interpreter's shutdown: the shutdown hook waits for it to get through.
-  if (!gil_gate::enter()) park_forever();
+  if (!gil_gate::resume(depth_)) gil_gate::park_forever();
   PyEval_RestoreThread(state_);
-  gil_gate::leave();
+  if (depth_ == 0) gil_gate::leave();
 }
 
 }  // namespace quorlith::python

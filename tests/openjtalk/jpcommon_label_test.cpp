@@ -240,6 +240,29 @@ TEST(JPCommonLabel, LongPhrasesClamp) {
   EXPECT_EQ(Field(first.Lines()[60], "F"), "F:49_1#0_xx@1_1|1_60");
 }
 
+// Records of many words and one word larger than a block of records; the label is
+// made twice over the same records and cleared in between.
+TEST(JPCommonLabel, ManyAndLargeWords) {
+  std::string long_pron;
+  for (int i = 0; i < 7000; i++) long_pron += "カ";  // 21000 bytes
+  std::vector<Word> words;
+  for (int i = 0; i < 400; i++) words.push_back({.pron = "キャ", .acc = 1, .chain_flag = i % 2});
+  words.push_back({.pron = long_pron, .acc = 1});
+  words.push_back({.pron = "、"});
+  words.push_back({.pron = "ア", .acc = 1});
+  for (int round = 0; round < 2; round++) {
+    Label label;
+    label.Make(words);
+    std::vector<std::string> lines = label.Lines();
+    ASSERT_EQ(lines.size(), 400u * 2 + 7000u * 2 + 1 + 1 + 2) << round;
+    EXPECT_EQ(lines[1].substr(0, 12), "xx^sil-ky+a=");
+    EXPECT_EQ(lines[800 + 14000 + 1].substr(0, 12), "k^a-pau+a=si");
+    EXPECT_EQ(Field(lines[800 + 14000 + 2], "F"), "F:1_1#0_xx@1_1|1_1");
+    JPCommonLabel_make(label.get());
+    EXPECT_EQ(label.Lines(), lines);
+  }
+}
+
 TEST(JPCommonLabel, ExtremeAccentTypesClamp) {
   struct Case {
     int acc;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "openjtalk/jpcommon.h"
+#include "openjtalk/jpcommon_node.h"
 #include "openjtalk/njd2jpcommon_rule.h"
 #include "support/njd_words.h"
 #include "support/printed_text.h"
@@ -93,6 +94,34 @@ TEST(JPCommon, MakesLabelsFromItsNodes) {
   EXPECT_EQ(jpcommon.head, nullptr);
   EXPECT_EQ(JPCommon_get_label_feature(&jpcommon), nullptr);
   JPCommon_clear(&jpcommon);
+}
+
+// The four texts share one block: setting one, copying and setting all again
+// replace them without freeing into the block.
+TEST(JPCommonNode, TextsSetTogetherCanBeReplaced) {
+  JPCommonNode node;
+  JPCommonNode_initialize(&node);
+  JPCommonNode_set_texts(&node, "トーキョー", "名詞-固有名詞", nullptr, "");
+  EXPECT_STREQ(JPCommonNode_get_pron(&node), "トーキョー");
+  EXPECT_STREQ(JPCommonNode_get_ctype(&node), "*");
+  EXPECT_EQ(node.ctype, nullptr);
+  EXPECT_STREQ(node.cform, "");
+  JPCommonNode_set_pron(&node, node.pron + 3);
+  EXPECT_STREQ(JPCommonNode_get_pron(&node), "ーキョー");
+
+  JPCommonNode copy;
+  JPCommonNode_initialize(&copy);
+  JPCommonNode_copy(&copy, &node);
+  JPCommonNode_set_texts(&node, node.pos, node.pron, "五段", node.pos);  // from its own texts
+  EXPECT_EQ(PrintedText([&](FILE* fp) { JPCommonNode_fprint(&node, fp); }),
+            "名詞-固有名詞,ーキョー,五段,名詞-固有名詞,0,-1\n");
+  EXPECT_EQ(PrintedText([&](FILE* fp) { JPCommonNode_fprint(&copy, fp); }),
+            "ーキョー,名詞-固有名詞,*,,0,-1\n");
+  JPCommonNode_set_texts(&node, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_STREQ(JPCommonNode_get_pos(&node), "*");
+  JPCommonNode_clear(&copy);
+  JPCommonNode_clear(&node);
+  EXPECT_EQ(node.texts, nullptr);
 }
 
 }  // namespace

@@ -112,6 +112,34 @@ TEST(NJDNodeLoad, CutsOverlongFieldsAtACharacterBoundary) {
   EXPECT_EQ(std::string(NJDNode_get_pos_group1(list.get()->head)), std::string(1023, 'p'));
 }
 
+// The loaded texts share one block: setting, appending, copying and loading again
+// replace them without freeing into the block.
+TEST(NJDNodeLoad, LoadedTextsCanBeReplaced) {
+  NJDNode node;
+  NJDNode_initialize(&node);
+  NJDNode_load(&node, "東京,名詞,固有名詞,地域,一般,*,*,東京,トウキョウ,トーキョー,0/4,C2");
+  NJDNode_add_pron(&node, node.pron);
+  NJDNode_set_read(&node, node.read + 3);
+  NJDNode_set_pos_group3(&node, nullptr);
+  EXPECT_STREQ(NJDNode_get_pron(&node), "トーキョートーキョー");
+  EXPECT_STREQ(NJDNode_get_read(&node), "ウキョウ");
+  EXPECT_STREQ(NJDNode_get_pos_group3(&node), "*");
+  EXPECT_STREQ(NJDNode_get_chain_rule(&node), "C2");
+
+  NJDNode copy;
+  NJDNode_initialize(&copy);
+  NJDNode_copy(&copy, &node);
+  NJDNode_load(&node, "a,名詞,*,*,*,*,*,a,エー,エー,1/3,*,0");
+  EXPECT_EQ(PrintedText([&](FILE* fp) { NJDNode_fprint(&node, fp); }),
+            "a,名詞,*,*,*,*,*,a,エー,エー,1/3,*,0\n");
+  EXPECT_EQ(PrintedText([&](FILE* fp) { NJDNode_fprint(&copy, fp); }),
+            "東京,名詞,固有名詞,地域,*,*,*,東京,ウキョウ,トーキョートーキョー,0/4,C2,-1\n");
+  NJDNode_clear(&copy);
+  NJDNode_clear(&node);
+  EXPECT_EQ(node.texts, nullptr);
+  EXPECT_EQ(node.string, nullptr);
+}
+
 TEST(NJDNode, TextsReadAsStarWhenMissing) {
   NJDNode node;
   NJDNode_initialize(&node);

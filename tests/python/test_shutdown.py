@@ -23,3 +23,25 @@ print("exiting")
     )
     assert (result.returncode, result.stdout, result.stderr) == (0, "exiting\n", "")
 
+
+
+def test_daemon_threads_inside_calls_at_exit(python):
+    # Daemon threads keep calling into the library with calls that run Python code,
+    # which may let the GIL go at any time. The exit waits for the calls in flight
+    # to come out; a call made after that parks its thread. The process ends cleanly.
+    result = python(
+        PROBE_IMPORT
+        + """
+import threading, time
+probe.cell_open("Synthesizer")
+def spin():
+    while True:
+        probe.cell_read(lambda: sum(range(2000)))
+for _ in range(4):
+    threading.Thread(target=spin, daemon=True).start()
+time.sleep(0.05)
+print("exiting")
+""",
+        timeout=20,
+    )
+    assert (result.returncode, result.stdout, result.stderr) == (0, "exiting\n", "")

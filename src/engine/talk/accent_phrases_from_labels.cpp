@@ -1,6 +1,9 @@
 #include "engine/talk/accent_phrases_from_labels.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
 
 #include "engine/talk/mora_kana.h"
 #include "engine/talk/new_mora.h"
@@ -20,14 +23,8 @@ bool same_phrase(const FullContextLabel& a, const FullContextLabel& b) {
   return a.breath_group == b.breath_group && a.accent_phrase == b.accent_phrase;
 }
 
-}  // namespace
-
-CauseOr<Mora> mora_from_phonemes(const FullContextLabel* consonant, const FullContextLabel& vowel) {
-  std::optional<std::string_view> consonant_text;
-  if (consonant && consonant->phoneme()) consonant_text = *consonant->phoneme();
-  if (!vowel.phoneme()) internal_error("a vowel label should have a phoneme");
-  const std::string& vowel_text = *vowel.phoneme();
-
+CauseOr<Mora> mora_of_texts(std::optional<std::string_view> consonant_text,
+                           std::string_view vowel_text) {
   std::string text = mora_text_from_phonemes(consonant_text, vowel_text);
   std::optional<Consonant> parsed_consonant;
   if (consonant_text) {
@@ -41,6 +38,69 @@ CauseOr<Mora> mora_from_phonemes(const FullContextLabel* consonant, const FullCo
   if (!parsed_vowel)
     internal_error("Open JTalk is not considered to emit consonants here as of v1.11");
   return new_mora(std::move(text), parsed_consonant, std::move(*parsed_vowel));
+}
+
+// A text of at most three bytes as one number (none for a longer one).
+constexpr std::uint64_t kNoText = 0xFFFFFFFF;
+
+std::uint64_t packed_text(std::string_view text) {
+  if (text.size() > 3) return kNoText;
+  std::uint64_t key = text.size();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    key |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * (i + 1));
+  }
+  return key;
+}
+
+// The mora of every consonant (or none) before every mora tail, made once by
+// mora_of_texts; other texts are not in it.
+class MoraTable {
+ public:
+  MoraTable() {
+    std::vector<std::optional<std::string_view>> consonants{std::nullopt};
+    for (int k = 0; k < kConsonantCount; ++k) {
+      consonants.emplace_back(fmt_consonant(static_cast<Consonant>(k)));
+    }
+    for (const auto& consonant : consonants) {
+      for (int k = 0; k < kMoraTailKindCount; ++k) {
+        const auto kind = static_cast<MoraTailKind>(k);
+        if (kind == MoraTailKind::sil) continue;
+        const std::string_view vowel = phoneme_code_text(MoraTail(kind).code());
+        CauseOr<Mora> mora = mora_of_texts(consonant, vowel);
+        if (mora) moras_.emplace(key_of(consonant, vowel), std::move(mora).value());
+      }
+    }
+  }
+
+  const Mora* find(std::optional<std::string_view> consonant, std::string_view vowel) const {
+    const std::uint64_t key = key_of(consonant, vowel);
+    if (key == kNoText) return nullptr;
+    auto it = moras_.find(key);
+    return it != moras_.end() ? &it->second : nullptr;
+  }
+
+ private:
+  static std::uint64_t key_of(std::optional<std::string_view> consonant, std::string_view vowel) {
+    const std::uint64_t c = consonant ? packed_text(*consonant) : kNoText - 1;
+    const std::uint64_t v = packed_text(vowel);
+    if (c == kNoText || v == kNoText) return kNoText;
+    return c << 32 | v;
+  }
+
+  std::unordered_map<std::uint64_t, Mora> moras_;
+};
+
+}  // namespace
+
+CauseOr<Mora> mora_from_phonemes(const FullContextLabel* consonant, const FullContextLabel& vowel) {
+  std::optional<std::string_view> consonant_text;
+  if (consonant && consonant->phoneme()) consonant_text = *consonant->phoneme();
+  if (!vowel.phoneme()) internal_error("a vowel label should have a phoneme");
+  const std::string& vowel_text = *vowel.phoneme();
+
+  static const MoraTable table;
+  if (const Mora* mora = table.find(consonant_text, vowel_text)) return *mora;
+  return mora_of_texts(consonant_text, vowel_text);
 }
 
 CauseOr<std::vector<AccentPhrase>> accent_phrases_from_labels(

@@ -47,22 +47,27 @@ class LabelReader {
     pos_ += literal.size();
   }
 
-  // Text up to (not including) `delimiter`, which holds none of "^-+=/:";
-  // "xx" reads as absent.
-  std::optional<std::string> phoneme(char delimiter) {
-    if (failed_) return std::nullopt;
+  // Text up to (not including) `delimiter`, which holds none of "^-+=/:", into
+  // `out`; "xx" reads as absent.
+  void phoneme(char delimiter, std::optional<std::string>& out) {
+    if (failed_) return;
     std::size_t end = pos_;
     for (; end < line_.size() && line_[end] != delimiter; ++end) {
       if (is_label_separator(line_[end])) break;
     }
     if (end == line_.size() || line_[end] != delimiter || end == pos_) {
       fail_phoneme(delimiter);
-      return std::nullopt;
+      return;
     }
     std::string_view text = line_.substr(pos_, end - pos_);
     pos_ = end;
-    if (text == kAbsent) return std::nullopt;
-    return std::string(text);
+    if (text == kAbsent) {
+      out.reset();
+    } else if (out) {
+      out->assign(text);
+    } else {
+      out.emplace(text);
+    }
   }
 
   // "xx" (kAbsentNumber) or a decimal number within [lo, hi].
@@ -156,18 +161,28 @@ CauseOr<FullContextLabel> parse_full_context_label(std::string_view line) {
 
 CauseOr<FullContextLabel> parse_full_context_label(std::string_view line,
                                                    LabelSequence* sequence) {
-  LabelReader r(line);
   FullContextLabel label;
+  QL_TRY(parse_full_context_label(line, sequence, label));
+  return label;
+}
 
-  label.phonemes[0] = r.phoneme('^');
+CauseOr<void> parse_full_context_label(std::string_view line, LabelSequence* sequence,
+                                       FullContextLabel& label) {
+  LabelReader r(line);
+
+  r.phoneme('^', label.phonemes[0]);
   r.expect("^");
-  label.phonemes[1] = r.phoneme('-');
+  r.phoneme('-', label.phonemes[1]);
   r.expect("-");
-  label.phonemes[2] = r.phoneme('+');
+  r.phoneme('+', label.phonemes[2]);
   r.expect("+");
-  label.phonemes[3] = r.phoneme('=');
+  r.phoneme('=', label.phonemes[3]);
   r.expect("=");
-  label.phonemes[4] = r.phoneme('/');
+  r.phoneme('/', label.phonemes[4]);
+  label.mora.reset();
+  label.accent_phrase.reset();
+  label.breath_group.reset();
+  label.utterance = LabelUtterance();
 
   {  // A
     r.expect("/A:");
@@ -190,7 +205,7 @@ CauseOr<FullContextLabel> parse_full_context_label(std::string_view line,
     label.accent_phrase = sequence->accent_phrase_;
     label.breath_group = sequence->breath_group_;
     label.utterance = sequence->utterance_;
-    return label;
+    return {};
   }
   if (sequence != nullptr) sequence->known_ = false;
   // B, C and D: part of speech, conjugation type and form of three words.
@@ -202,6 +217,19 @@ CauseOr<FullContextLabel> parse_full_context_label(std::string_view line,
     r.expect(prefix[1] == 'C' ? "+" : "_");
     r.u8();
   }
+  // From E on the sections describe the accent phrases and breath groups: the
+  // same bytes as the last line of another word of the phrase read alike.
+  const std::size_t phrase_start = r.pos();
+  if (sequence != nullptr && sequence->phrase_known_ && !r.failed() &&
+      line.substr(phrase_start) == sequence->phrase_tail_) {
+    label.accent_phrase = sequence->accent_phrase_;
+    label.breath_group = sequence->breath_group_;
+    label.utterance = sequence->utterance_;
+    sequence->tail_.assign(line.substr(tail_start));
+    sequence->known_ = true;
+    return {};
+  }
+  if (sequence != nullptr) sequence->phrase_known_ = false;
   {  // E: the previous accent phrase
     r.expect("/E:");
     r.u8();
@@ -289,12 +317,14 @@ CauseOr<FullContextLabel> parse_full_context_label(std::string_view line,
   if (r.failed()) return r.error();
   if (sequence != nullptr) {
     sequence->tail_.assign(line.substr(tail_start));
+    sequence->phrase_tail_.assign(line.substr(phrase_start));
     sequence->accent_phrase_ = label.accent_phrase;
     sequence->breath_group_ = label.breath_group;
     sequence->utterance_ = label.utterance;
     sequence->known_ = true;
+    sequence->phrase_known_ = true;
   }
-  return label;
+  return {};
 }
 
 }  // namespace quorlith

@@ -97,13 +97,18 @@ class LabelParseError final : public ErrorSource {
 CauseOr<FullContextLabel> parse_full_context_label(std::string_view line);
 
 // What the last line of a run of lines held from section B on. The lines of one
-// accent phrase share that part, so the next line that has the same bytes there
-// takes its sections from here instead of reading them again.
+// word share that part, so the next line that has the same bytes there takes its
+// sections from here instead of reading them again.
 class LabelSequence {
  private:
-  friend CauseOr<FullContextLabel> parse_full_context_label(std::string_view, LabelSequence*);
+  friend CauseOr<void> parse_full_context_label(std::string_view, LabelSequence*,
+                                                FullContextLabel&);
   bool known_ = false;
   std::string tail_;
+  // The same from section E on, which the lines of all words of an accent
+  // phrase share.
+  bool phrase_known_ = false;
+  std::string phrase_tail_;
   std::optional<LabelAccentPhrase> accent_phrase_;
   std::optional<LabelBreathGroup> breath_group_;
   LabelUtterance utterance_;
@@ -112,5 +117,10 @@ class LabelSequence {
 // The same parse for the next line of a run; the result is the same as without
 // `sequence` (null: as without).
 CauseOr<FullContextLabel> parse_full_context_label(std::string_view line, LabelSequence* sequence);
+
+// The same parse into `label`, whose texts are reused; on failure `label` holds
+// part of the line.
+CauseOr<void> parse_full_context_label(std::string_view line, LabelSequence* sequence,
+                                       FullContextLabel& label);
 
 }  // namespace quorlith

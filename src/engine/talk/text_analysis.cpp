@@ -30,13 +30,12 @@ Result<std::vector<AccentPhrase>> text_to_accent_phrases(const OpenJtalk& analyz
         LabelSequence sequence;
         for (int i = 0; i < count; ++i) {
           // A missing line reads as empty, which the label parser refuses.
-          CauseOr<FullContextLabel> label =
-              parse_full_context_label(lines[i] ? lines[i] : "", &sequence);
-          if (!label) {
-            parse_error = std::move(label).error();
+          CauseOr<void> parsed =
+              parse_full_context_label(lines[i] ? lines[i] : "", &sequence, labels.emplace_back());
+          if (!parsed) {
+            parse_error = std::move(parsed).error();
             return;
           }
-          labels.push_back(std::move(label).value());
         }
       });
   if (!run) {

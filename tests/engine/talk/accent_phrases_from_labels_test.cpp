@@ -154,6 +154,36 @@ TEST(AccentPhrasesFromLabels, MergedMorasOfAVeryLongPhraseAreDropped) {
   EXPECT_EQ(phrases[0].accent, 1u);
 }
 
+// Every consonant and vowel text, known or not, makes the same mora on each call.
+TEST(AccentPhrasesFromLabels, MoraOfEachPhonemePair) {
+  struct Case {
+    const char* consonant;  // null: none
+    const char* vowel;
+    const char* text;  // null: an invalid consonant
+  };
+  const Case cases[] = {
+      {nullptr, "a", "ア"}, {"k", "a", "カ"},     {"ky", "o", "キョ"},   {"k", "U", "ク"},
+      {nullptr, "N", "ン"}, {nullptr, "cl", "ッ"}, {"sh", "I", "シ"},     {"v", "u", "ヴ"},
+      {"x", "a", nullptr},  {"a", "i", nullptr},  {"pau", "a", nullptr}, {"kyy", "a", nullptr},
+      {"", "a", nullptr},   {nullptr, "pau", "pau"}, {nullptr, "sil", "sil"},
+      {nullptr, "silB", "silB"},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      FullContextLabel consonant = bare(c.consonant ? c.consonant : "");
+      FullContextLabel vowel = bare(c.vowel);
+      CauseOr<Mora> mora = mora_from_phonemes(c.consonant ? &consonant : nullptr, vowel);
+      const std::string name = std::string(c.consonant ? c.consonant : "-") + " " + c.vowel;
+      ASSERT_EQ(mora.ok(), c.text != nullptr) << name;
+      if (!mora) continue;
+      EXPECT_EQ(mora->text, c.text) << name;
+      EXPECT_EQ(mora->consonant.has_value(), c.consonant != nullptr) << name;
+      EXPECT_EQ(mora->consonant_length.has_value(), c.consonant != nullptr) << name;
+      EXPECT_EQ(fmt_mora_tail(mora->vowel), c.vowel) << name;
+    }
+  }
+}
+
 TEST(AccentPhrasesFromLabels, Failures) {
   // Three phonemes sharing a mora section outside the merge rule.
   PhraseSpec too_long{{{"k", "y", "a"}}, 1};

@@ -97,11 +97,15 @@ TEST(FullContextLabel, MalformedLinesFail) {
 }
 
 // A run of lines parsed with a sequence gives what each line gives alone: also when
-// the shared part follows a bad head, differs by one byte, or follows a failed line.
+// the shared part follows a bad head, differs by one byte, or follows a failed line,
+// and when only the part from section E on is shared.
 TEST(FullContextLabel, SequenceParsesLikeSingleLines) {
   const std::string good = kFirstO;
   const std::string tail = good.substr(good.find("/B:"));
+  const std::string head = good.substr(0, good.find("/B:"));
+  const std::string phrase = good.substr(good.find("/E:"));
   auto with_head = [&](std::string_view head) { return std::string(head) + tail; };
+  auto with_words = [&](std::string_view words) { return head + std::string(words) + phrase; };
   const std::vector<std::string> lines = {
       kSilence,
       good,
@@ -113,6 +117,13 @@ TEST(FullContextLabel, SequenceParsesLikeSingleLines) {
       with_head("N^n-i+ch=i/A:0+5+1"),
       good.substr(0, good.size() - 1),  // shared part cut short
       kQuestionPause,
+      good,
+      with_words("/B:01-xx_xx/C:03_xx+xx/D:xx+xx_xx"),  // another word, same phrase
+      with_words("/B:01-xx_xx/C:03_xx+xx/D:xx+xx_xx"),
+      with_words("/B:01-xx_xx/C:0x_xx+xx/D:xx+xx_xx"),  // bad word part, same phrase
+      with_words("/B:01-xx_xx/C:03_xx+xx/D:xx+xx_xx"),
+      with_words("/B:01-xx_xx/C:03_xx+xx/D:xx+xx_xx").replace(good.find("@1_1") + 1, 1, "2"),
+      good,
   };
   LabelSequence sequence;
   for (const auto& line : lines) {

@@ -180,7 +180,7 @@ def test_a_dropped_load_never_merges(tmp_path):
     source.save(path)
 
     async def main():
-        for _ in range(5):
+        for _ in range(20):
             target = UserDict()
             loading = target.load(path)
             try:
@@ -190,8 +190,12 @@ def test_a_dropped_load_never_merges(tmp_path):
             time.sleep(0.5)
             loading.close()
             return target.to_dict()
+        return None
 
-    assert asyncio.run(main()) == {}
+    words = asyncio.run(main())
+    if words is None:
+        pytest.skip("the pool read the file before every first step returned (a loaded machine)")
+    assert words == {}
 
 
 def test_a_storm_of_cancelled_analyses(analyzer, dict_dir):

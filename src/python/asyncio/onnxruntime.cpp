@@ -9,6 +9,7 @@
 #include "python/asyncio/call_frame.h"
 #include "python/asyncio/coroutine.h"
 #include "python/asyncio/pending_operation.h"
+#include "python/blocking/onnxruntime_members.h"
 #include "python/class_repr.h"
 #include "python/meta_records.h"
 #include "python/module_attrs.h"
@@ -24,12 +25,18 @@ constexpr const char* kClassName = "Onnxruntime";
 using Payload = const Onnxruntime*;
 using Loaded = Result<const Onnxruntime*>;
 
-PyObject* wrap(const Onnxruntime& runtime) {
-  return new_instance<Payload>(onnxruntime_type(), &runtime);
-}
+// This class's view of the runtime encloses the runtime's own description once more.
+struct Traits {
+  static PyTypeObject* type() { return onnxruntime_type(); }
+  static constexpr const char* kFlavour = asyncio::kFlavour;
+  static std::string debug(const Onnxruntime& runtime) {
+    return "Onnxruntime(" + debug_text(runtime) + ")";
+  }
+};
+using Members = blocking::OnnxruntimeMembers<Traits>;
 
 PyObject* get(PyObject*, PyObject*) noexcept {
-  return guard([] { return runtime_object_get(Flavour::Asyncio, wrap); });
+  return guard([] { return runtime_object_get(Flavour::Asyncio, Members::wrap); });
 }
 
 // The library is loaded (or found loaded) on the pool first; the class's instance is
@@ -52,28 +59,10 @@ QL_ASYNC_METHOD(load_once) {
                                   return load_runtime_once(runtime_library_path(filename));
                                 })};
         },
-        [](Loaded loaded) { return runtime_object_from_outcome(Flavour::Asyncio, wrap, loaded); });
+        [](Loaded loaded) {
+          return runtime_object_from_outcome(Flavour::Asyncio, Members::wrap, loaded);
+        });
     return make_coroutine(kClassName, "load_once", std::move(operation));
-  });
-}
-
-QL_ASYNC_NOARGS(supported_devices_method) {
-  return guard([&]() -> PyObject* {
-    Payload* runtime = receiver<Payload>(self, onnxruntime_type(), kClassName);
-    if (runtime == nullptr) return nullptr;
-    std::optional<SupportedDevices> devices = into_py_result(supported_devices(**runtime));
-    if (!devices) return nullptr;
-    return supported_devices_to_py(*devices);
-  });
-}
-
-// This class's view of the runtime encloses the runtime's own description once more.
-PyObject* repr(PyObject* self) noexcept {
-  return guard([&]() -> PyObject* {
-    Payload* runtime = receiver<Payload>(self, onnxruntime_type(), kClassName);
-    if (runtime == nullptr) return nullptr;
-    const std::string debug = "Onnxruntime(" + debug_text(**runtime) + ")";
-    return class_repr(kFlavour, kClassName, debug).release();
   });
 }
 
@@ -81,8 +70,8 @@ PyMethodDef methods[] = {
     {"get", reinterpret_cast<PyCFunction>(get), METH_NOARGS | METH_STATIC, "get()\n--\n\n"},
     {"load_once", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(load_once)),
      METH_FASTCALL | METH_KEYWORDS | METH_STATIC, "load_once(*, filename=...)\n--\n\n"},
-    {"supported_devices", reinterpret_cast<PyCFunction>(supported_devices_method), METH_NOARGS,
-     "supported_devices($self)\n--\n\n"},
+    {"supported_devices", reinterpret_cast<PyCFunction>(Members::supported_devices_method),
+     METH_NOARGS, "supported_devices($self)\n--\n\n"},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -92,7 +81,7 @@ PyTypeObject* onnxruntime_type() {
   static PyType_Slot slots[] = {
       {Py_tp_new, reinterpret_cast<void*>(onnxruntime_refused_new)},
       {Py_tp_dealloc, reinterpret_cast<void*>(dealloc_instance<Payload>)},
-      {Py_tp_repr, reinterpret_cast<void*>(repr)},
+      {Py_tp_repr, reinterpret_cast<void*>(Members::repr)},
       {Py_tp_methods, methods},
       {0, nullptr},
   };
@@ -103,8 +92,7 @@ PyTypeObject* onnxruntime_type() {
 }
 
 const Onnxruntime* onnxruntime_argument(PyObject* obj, const char* name) {
-  Payload* runtime = class_argument<Payload>(obj, onnxruntime_type(), kClassName, name);
-  return runtime != nullptr ? *runtime : nullptr;
+  return Members::argument(obj, name);
 }
 
 PyObject* onnxruntime_instance() {

@@ -13,6 +13,7 @@
 #include "python/asyncio/coroutine.h"
 #include "python/asyncio/pending_operation.h"
 #include "python/asyncio/user_dict.h"
+#include "python/blocking/open_jtalk_members.h"
 #include "python/class_repr.h"
 #include "python/once_cell.h"
 #include "python/refused_constructors.h"
@@ -22,6 +23,12 @@ namespace quorlith::python::asyncio {
 namespace {
 
 constexpr const char* kClassName = "OpenJtalk";
+
+struct Traits {
+  static PyTypeObject* type() { return open_jtalk_type(); }
+  static constexpr const char* kFlavour = asyncio::kFlavour;
+};
+using Members = blocking::OpenJtalkMembers<Traits>;
 using Pool = asyncs::BlockingThreadPool;
 using Phrases = Result<std::vector<AccentPhrase>>;
 
@@ -59,7 +66,7 @@ QL_ASYNC_METHOD(analyze) {
     if (!parse_fastcall(kSignature, args, nargs, kwnames, v)) return nullptr;
     std::string text;
     if (!extract_text_arg(v[0], "text", &text)) return nullptr;
-    OpenJtalk* analyzer = receiver<OpenJtalk>(self, open_jtalk_type(), kClassName);
+    OpenJtalk* analyzer = Members::self_analyzer(self);
     if (analyzer == nullptr) return nullptr;
     auto operation = std::make_unique<TaskOperation<Phrases>>(
         PyRef::borrow(self),
@@ -84,7 +91,7 @@ QL_ASYNC_METHOD(use_user_dict_method) {
     if (!parse_fastcall(kSignature, args, nargs, kwnames, v)) return nullptr;
     std::shared_ptr<UserDict> words = user_dict_argument(v[0], "user_dict");
     if (!words) return nullptr;
-    OpenJtalk* analyzer = receiver<OpenJtalk>(self, open_jtalk_type(), kClassName);
+    OpenJtalk* analyzer = Members::self_analyzer(self);
     if (analyzer == nullptr) return nullptr;
     auto operation = std::make_unique<TaskOperation<Result<void>>>(
         PyRef::borrow(self),
@@ -96,14 +103,6 @@ QL_ASYNC_METHOD(use_user_dict_method) {
           Py_RETURN_NONE;
         });
     return make_coroutine(kClassName, "use_user_dict", std::move(operation));
-  });
-}
-
-PyObject* repr(PyObject* self) noexcept {
-  return guard([&]() -> PyObject* {
-    OpenJtalk* analyzer = receiver<OpenJtalk>(self, open_jtalk_type(), kClassName);
-    if (analyzer == nullptr) return nullptr;
-    return class_repr(kFlavour, kClassName, debug_text(*analyzer)).release();
   });
 }
 
@@ -124,7 +123,7 @@ PyTypeObject* open_jtalk_type() {
   static PyType_Slot slots[] = {
       {Py_tp_new, reinterpret_cast<void*>(open_jtalk_refused_new)},
       {Py_tp_dealloc, reinterpret_cast<void*>(dealloc_instance<OpenJtalk>)},
-      {Py_tp_repr, reinterpret_cast<void*>(repr)},
+      {Py_tp_repr, reinterpret_cast<void*>(Members::repr)},
       {Py_tp_methods, methods},
       {0, nullptr},
   };
@@ -135,7 +134,7 @@ PyTypeObject* open_jtalk_type() {
 }
 
 const OpenJtalk* open_jtalk_argument(PyObject* obj, const char* name) {
-  return class_argument<OpenJtalk>(obj, open_jtalk_type(), kClassName, name);
+  return Members::argument(obj, name);
 }
 
 }  // namespace quorlith::python::asyncio

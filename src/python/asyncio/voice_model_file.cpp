@@ -12,6 +12,7 @@
 #include "python/asyncio/context_manager.h"
 #include "python/asyncio/coroutine.h"
 #include "python/asyncio/pending_operation.h"
+#include "python/blocking/voice_model_file_members.h"
 #include "python/class_repr.h"
 #include "python/meta_records.h"
 #include "python/once_cell.h"
@@ -25,29 +26,25 @@ constexpr const char* kClassName = "VoiceModelFile";
 using File = std::shared_ptr<const VoiceModelFile>;
 using Opening = Result<File>;
 
-struct Payload {
-  std::shared_ptr<VoiceModelFileCell> cell;
-  PyRef id;     // uuid.UUID
-  PyRef metas;  // the same list on every read
+struct Traits {
+  static PyTypeObject* type() { return voice_model_file_type(); }
+  static constexpr const char* kFlavour = asyncio::kFlavour;
+  static std::string debug(VoiceModelFileCell& cell) {
+    return cell.debug_async([](const File& open) { return debug_text(*open); });
+  }
 };
+using Members = blocking::VoiceModelFileMembers<Traits>;
+using Payload = Members::Payload;
 
 Payload* self_file(PyObject* self) {
-  return receiver<Payload>(self, voice_model_file_type(), kClassName);
+  return Members::self_file(self);
 }
 
 // The new object around a file opened on the pool.
 PyObject* opened_object(Opening opened) {
   std::optional<File> file = into_py_result(std::move(opened));
   if (!file) return nullptr;
-  // Should either conversion fail, the file is closed as `file` goes.
-  const VoiceModelHeader& header = *(*file)->header();
-  PyRef id = PyRef::steal(uuid_to_python(header.id.value));
-  if (!id) return nullptr;
-  PyRef metas = PyRef::steal(character_metas_to_python(header.metas));
-  if (!metas) return nullptr;
-  auto cell = std::make_shared<VoiceModelFileCell>(std::move(*file), kClassName);
-  return new_instance<Payload>(voice_model_file_type(),
-                               Payload{std::move(cell), std::move(id), std::move(metas)});
+  return Members::wrap(std::move(*file));
 }
 
 QL_ASYNC_METHOD(open) {
@@ -66,22 +63,6 @@ QL_ASYNC_METHOD(open) {
         },
         &opened_object);
     return make_coroutine(kClassName, "open", std::move(operation));
-  });
-}
-
-PyObject* get_id(PyObject* self, void*) noexcept {
-  return guard([&]() -> PyObject* {
-    Payload* file = self_file(self);
-    if (file == nullptr) return nullptr;
-    return file->id.new_ref().release();
-  });
-}
-
-PyObject* get_metas(PyObject* self, void*) noexcept {
-  return guard([&]() -> PyObject* {
-    Payload* file = self_file(self);
-    if (file == nullptr) return nullptr;
-    return file->metas.new_ref().release();
   });
 }
 
@@ -118,24 +99,6 @@ QL_ASYNC_METHOD(aexit) {
   });
 }
 
-PyObject* repr(PyObject* self) noexcept {
-  return guard([&]() -> PyObject* {
-    Payload* file = self_file(self);
-    if (file == nullptr) return nullptr;
-    const std::string debug =
-        file->cell->debug_async([](const File& open) { return debug_text(*open); });
-    PyRef head = class_repr(kFlavour, kClassName, debug, "> ");
-    if (!head) return nullptr;
-    PyRef fields = voice_model_file_repr_fields(file->id.get(), file->metas.get());
-    if (!fields) return nullptr;
-    PyRef joined = PyRef::steal(PyUnicode_Concat(head.get(), fields.get()));
-    if (!joined) return nullptr;
-    PyRef end = PyRef::steal(PyUnicode_FromString(">"));
-    if (!end) return nullptr;
-    return PyUnicode_Concat(joined.get(), end.get());
-  });
-}
-
 PyMethodDef methods[] = {
     {"open", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(open)),
      METH_FASTCALL | METH_KEYWORDS | METH_STATIC, "open(path)\n--\n\n"},
@@ -147,8 +110,8 @@ PyMethodDef methods[] = {
 };
 
 PyGetSetDef getters[] = {
-    {"id", get_id, nullptr, nullptr, nullptr},
-    {"metas", get_metas, nullptr, nullptr, nullptr},
+    {"id", Members::get_id, nullptr, nullptr, nullptr},
+    {"metas", Members::get_metas, nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -158,7 +121,7 @@ PyTypeObject* voice_model_file_type() {
   static PyType_Slot slots[] = {
       {Py_tp_new, reinterpret_cast<void*>(voice_model_file_refused_new)},
       {Py_tp_dealloc, reinterpret_cast<void*>(dealloc_instance<Payload>)},
-      {Py_tp_repr, reinterpret_cast<void*>(repr)},
+      {Py_tp_repr, reinterpret_cast<void*>(Members::repr)},
       {Py_tp_methods, methods},
       {Py_tp_getset, getters},
       {0, nullptr},
@@ -170,8 +133,7 @@ PyTypeObject* voice_model_file_type() {
 }
 
 std::shared_ptr<VoiceModelFileCell> voice_model_file_argument(PyObject* obj, const char* name) {
-  Payload* file = class_argument<Payload>(obj, voice_model_file_type(), kClassName, name);
-  return file != nullptr ? file->cell : nullptr;
+  return Members::argument(obj, name);
 }
 
 }  // namespace quorlith::python::asyncio

@@ -5,6 +5,7 @@
 #include "core/infer/runtimes/devices.h"
 #include "python/args.h"
 #include "python/blocking/call_frame.h"
+#include "python/blocking/onnxruntime_members.h"
 #include "python/class_repr.h"
 #include "python/meta_records.h"
 #include "python/module_attrs.h"
@@ -19,12 +20,15 @@ namespace {
 constexpr const char* kClassName = "Onnxruntime";
 using Payload = const Onnxruntime*;
 
-PyObject* wrap(const Onnxruntime& runtime) {
-  return new_instance<Payload>(onnxruntime_type(), &runtime);
-}
+struct Traits {
+  static PyTypeObject* type() { return onnxruntime_type(); }
+  static constexpr const char* kFlavour = blocking::kFlavour;
+  static std::string debug(const Onnxruntime& runtime) { return debug_text(runtime); }
+};
+using Members = OnnxruntimeMembers<Traits>;
 
 PyObject* get(PyObject*, PyObject*) noexcept {
-  return guard([] { return runtime_object_get(Flavour::Blocking, wrap); });
+  return guard([] { return runtime_object_get(Flavour::Blocking, Members::wrap); });
 }
 
 QL_BLOCKING_METHOD(load_once) {
@@ -38,25 +42,7 @@ QL_BLOCKING_METHOD(load_once) {
     if (!extract_filename_arg(v[0], "filename", recommended_library_filename(), &filename)) {
       return nullptr;
     }
-    return runtime_object_load_once(Flavour::Blocking, wrap, filename);
-  });
-}
-
-QL_BLOCKING_NOARGS(supported_devices_method) {
-  return guard([&]() -> PyObject* {
-    Payload* runtime = receiver<Payload>(self, onnxruntime_type(), kClassName);
-    if (runtime == nullptr) return nullptr;
-    std::optional<SupportedDevices> devices = into_py_result(supported_devices(**runtime));
-    if (!devices) return nullptr;
-    return supported_devices_to_py(*devices);
-  });
-}
-
-PyObject* repr(PyObject* self) noexcept {
-  return guard([&]() -> PyObject* {
-    Payload* runtime = receiver<Payload>(self, onnxruntime_type(), kClassName);
-    if (runtime == nullptr) return nullptr;
-    return class_repr(kFlavour, kClassName, debug_text(**runtime)).release();
+    return runtime_object_load_once(Flavour::Blocking, Members::wrap, filename);
   });
 }
 
@@ -64,8 +50,8 @@ PyMethodDef methods[] = {
     {"get", reinterpret_cast<PyCFunction>(get), METH_NOARGS | METH_STATIC, "get()\n--\n\n"},
     {"load_once", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(load_once)),
      METH_FASTCALL | METH_KEYWORDS | METH_STATIC, "load_once(*, filename=...)\n--\n\n"},
-    {"supported_devices", reinterpret_cast<PyCFunction>(supported_devices_method), METH_NOARGS,
-     "supported_devices($self)\n--\n\n"},
+    {"supported_devices", reinterpret_cast<PyCFunction>(Members::supported_devices_method),
+     METH_NOARGS, "supported_devices($self)\n--\n\n"},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -75,7 +61,7 @@ PyTypeObject* onnxruntime_type() {
   static PyType_Slot slots[] = {
       {Py_tp_new, reinterpret_cast<void*>(onnxruntime_refused_new)},
       {Py_tp_dealloc, reinterpret_cast<void*>(dealloc_instance<Payload>)},
-      {Py_tp_repr, reinterpret_cast<void*>(repr)},
+      {Py_tp_repr, reinterpret_cast<void*>(Members::repr)},
       {Py_tp_methods, methods},
       {0, nullptr},
   };
@@ -86,8 +72,7 @@ PyTypeObject* onnxruntime_type() {
 }
 
 const Onnxruntime* onnxruntime_argument(PyObject* obj, const char* name) {
-  Payload* runtime = class_argument<Payload>(obj, onnxruntime_type(), kClassName, name);
-  return runtime != nullptr ? *runtime : nullptr;
+  return Members::argument(obj, name);
 }
 
 PyObject* onnxruntime_instance() {

@@ -9,6 +9,7 @@
 #include "engine/talk/user_dict/use_user_dict.h"
 #include "python/args.h"
 #include "python/blocking/call_frame.h"
+#include "python/blocking/open_jtalk_members.h"
 #include "python/blocking/user_dict.h"
 #include "python/class_repr.h"
 #include "python/once_cell.h"
@@ -18,6 +19,12 @@ namespace quorlith::python::blocking {
 namespace {
 
 constexpr const char* kClassName = "OpenJtalk";
+
+struct Traits {
+  static PyTypeObject* type() { return open_jtalk_type(); }
+  static constexpr const char* kFlavour = blocking::kFlavour;
+};
+using Members = OpenJtalkMembers<Traits>;
 
 PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept {
   return guard([&]() -> PyObject* {
@@ -39,7 +46,7 @@ QL_BLOCKING_METHOD(analyze) {
     static constexpr Signature kSignature{"analyze", kClassName, kParams, 1};
     PyObject* v[1];
     if (!parse_fastcall(kSignature, args, nargs, kwnames, v)) return nullptr;
-    OpenJtalk* analyzer = receiver<OpenJtalk>(self, open_jtalk_type(), kClassName);
+    OpenJtalk* analyzer = Members::self_analyzer(self);
     if (analyzer == nullptr) return nullptr;
     std::string_view text;
     if (!extract_text_arg(v[0], "text", &text)) return nullptr;
@@ -56,20 +63,12 @@ QL_BLOCKING_METHOD(use_user_dict_method) {
     static constexpr Signature kSignature{"use_user_dict", kClassName, kParams, 1};
     PyObject* v[1];
     if (!parse_fastcall(kSignature, args, nargs, kwnames, v)) return nullptr;
-    OpenJtalk* analyzer = receiver<OpenJtalk>(self, open_jtalk_type(), kClassName);
+    OpenJtalk* analyzer = Members::self_analyzer(self);
     if (analyzer == nullptr) return nullptr;
     // Our own reference: the dictionary stays alive should the object go meanwhile.
     std::shared_ptr<UserDict> words = user_dict_argument(v[0], "user_dict");
     if (!words) return nullptr;
     return none_or_raise(use_user_dict<asyncs::SingleTasked>(*analyzer, *words));
-  });
-}
-
-PyObject* repr(PyObject* self) noexcept {
-  return guard([&]() -> PyObject* {
-    OpenJtalk* analyzer = receiver<OpenJtalk>(self, open_jtalk_type(), kClassName);
-    if (analyzer == nullptr) return nullptr;
-    return class_repr(kFlavour, kClassName, debug_text(*analyzer)).release();
   });
 }
 
@@ -88,7 +87,7 @@ PyTypeObject* open_jtalk_type() {
   static PyType_Slot slots[] = {
       {Py_tp_new, reinterpret_cast<void*>(construct)},
       {Py_tp_dealloc, reinterpret_cast<void*>(dealloc_instance<OpenJtalk>)},
-      {Py_tp_repr, reinterpret_cast<void*>(repr)},
+      {Py_tp_repr, reinterpret_cast<void*>(Members::repr)},
       {Py_tp_methods, methods},
       {0, nullptr},
   };
@@ -98,7 +97,7 @@ PyTypeObject* open_jtalk_type() {
 }
 
 const OpenJtalk* open_jtalk_argument(PyObject* obj, const char* name) {
-  return class_argument<OpenJtalk>(obj, open_jtalk_type(), kClassName, name);
+  return Members::argument(obj, name);
 }
 
 }  // namespace quorlith::python::blocking

@@ -6,12 +6,8 @@
 // a user dictionary in use show that path's cost.
 
 #include "engine/talk/text_analysis.h"
-#include "engine/talk/user_dict/use_user_dict.h"
-#include "open_jtalk/mecab/dict_compiler.h"
 
 #include <benchmark/benchmark.h>
-#include "openjtalk/mecab_dictionary_view.h"
-#include "openjtalk/mecab_library.h"
 
 #include <chrono>
 #include <fstream>
@@ -20,6 +16,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/talk/user_dict/use_user_dict.h"
+#include "open_jtalk/mecab/dict_compiler.h"
+#include "openjtalk/mecab_dictionary_view.h"
+#include "openjtalk/mecab_library.h"
 #include "support/paths.h"
 
 namespace {
@@ -157,7 +157,11 @@ void BM_TextAnalysisThreads(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * sentences.size()));
 }
-BENCHMARK(BM_TextAnalysisThreads)->Threads(1)->Threads(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextAnalysisThreads)
+    ->Threads(1)
+    ->Threads(8)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -71,7 +71,8 @@ std::vector<EntryPlace> model_places(const std::string& path) {
     unsigned char header[30];
     if (::pread(fd, header, sizeof header, static_cast<off_t>(record.local_header_offset)) != 30)
       throw std::runtime_error("local header");
-    const std::uint64_t skip = 30u + (header[26] | header[27] << 8) + (header[28] | header[29] << 8);
+    const std::uint64_t skip =
+        30u + (header[26] | header[27] << 8) + (header[28] | header[29] << 8);
     places.push_back({record.local_header_offset + skip, record.compressed_size,
                       record.uncompressed_size, record.compression == zip::Compression::Deflate,
                       record.crc32});
@@ -166,11 +167,12 @@ int main(int argc, char** argv) {
       bare_read.push_back(b.read);
       bare_total.push_back(b.total);
     }
-    std::printf("%s\n  read:             ours %7.1f ms  bare %7.1f ms  ratio %.2f\n"
-                "  read + sessions:  ours %7.1f ms  bare %7.1f ms  ratio %.2f\n",
-                path.c_str(), median(our_read) * 1e3, median(bare_read) * 1e3,
-                median(our_read) / median(bare_read), median(our_total) * 1e3,
-                median(bare_total) * 1e3, median(our_total) / median(bare_total));
+    std::printf(
+        "%s\n  read:             ours %7.1f ms  bare %7.1f ms  ratio %.2f\n"
+        "  read + sessions:  ours %7.1f ms  bare %7.1f ms  ratio %.2f\n",
+        path.c_str(), median(our_read) * 1e3, median(bare_read) * 1e3,
+        median(our_read) / median(bare_read), median(our_total) * 1e3, median(bare_total) * 1e3,
+        median(our_total) / median(bare_total));
   }
   return 0;
 }

@@ -20,8 +20,8 @@ std::string debug_text(const VoiceModelId& id) {
   return debug_wrap("VoiceModelId", id.value.to_string());
 }
 std::string debug_text(StyleType type) {
-  static constexpr std::array<std::string_view, 5> kNames = {"Talk", "SingingTeacher",
-                                                             "FrameDecode", "Sing", "StreamingTalk"};
+  static constexpr std::array<std::string_view, 5> kNames = {
+      "Talk", "SingingTeacher", "FrameDecode", "Sing", "StreamingTalk"};
   return std::string(kNames[static_cast<std::size_t>(type)]);
 }
 

@@ -9,14 +9,15 @@
 namespace quorlith {
 
 Result<void> load_voice_model_body(const std::shared_ptr<SynthesizerShared>& synthesizer,
-                                   const VoiceModelFile& model,
-                                   OnExistingVoiceModelId on_existing) {
+                                   const VoiceModelFile& model, OnExistingVoiceModelId on_existing,
+                                   const asyncs::CancelToken& cancel) {
   const SharedVoiceModelHeader& header = model.header();
   if (on_existing == OnExistingVoiceModelId::Skip &&
       synthesizer->status.is_loaded_model(header->id)) {
     return ok();
   }
   QL_TRY_ASSIGN(VoiceModelBytes model_bytes, load_model_blobs(model));
+  if (cancel.cancelled()) return ok();
   // The insert step holds its own references; the bytes are freed when it returns.
   std::shared_ptr<SynthesizerShared> owner = synthesizer;
   SharedLoadedModelHeader loaded_header = header;

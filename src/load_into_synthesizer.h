@@ -19,8 +19,11 @@
 
 namespace quorlith {
 
+// A load whose `cancel` reads cancelled once the entries are read inserts nothing (its
+// task was abandoned: nobody takes the outcome); once the insert has begun it ends.
 Result<void> load_voice_model_body(const std::shared_ptr<SynthesizerShared>& synthesizer,
-                                   const VoiceModelFile& model, OnExistingVoiceModelId on_existing);
+                                   const VoiceModelFile& model, OnExistingVoiceModelId on_existing,
+                                   const asyncs::CancelToken& cancel = {});
 
 // In an execution flavour: on the calling thread for SingleTasked (the result itself),
 // as a job on the shared pool for BlockingThreadPool (a Task). The job keeps the
@@ -30,8 +33,8 @@ auto load_voice_model(std::shared_ptr<SynthesizerShared> synthesizer,
                       std::shared_ptr<const VoiceModelFile> model,
                       OnExistingVoiceModelId on_existing) {
   return Flavour::run([synthesizer = std::move(synthesizer), model = std::move(model),
-                       on_existing]() -> Result<void> {
-    return load_voice_model_body(synthesizer, *model, on_existing);
+                       on_existing](const asyncs::CancelToken& cancel) -> Result<void> {
+    return load_voice_model_body(synthesizer, *model, on_existing, cancel);
   });
 }
 

@@ -11,9 +11,8 @@
 namespace quorlith {
 
 std::string debug_stream_state(const SynthesizerShared& synthesizer,
-                                        const AudioFeature& audio_feature,
-                                        const StreamCursor& cursor,
-                                        const std::optional<WavHeader>& header, bool pending) {
+                               const AudioFeature& audio_feature, const StreamCursor& cursor,
+                               const std::optional<WavHeader>& header, bool pending) {
   std::string header_text = "None";
   if (header) {
     header_text = "Some([";

@@ -81,8 +81,8 @@ class SynthesisStreamInner {
   friend std::string debug_text(const SynthesisStreamInner& inner) {
     if (!inner.state_) return "None";
     const State& state = *inner.state_;
-    return debug_stream_state(*state.synthesizer, *state.audio_feature, state.cursor,
-                              state.header, state.pending_pcm.has_value());
+    return debug_stream_state(*state.synthesizer, *state.audio_feature, state.cursor, state.header,
+                              state.pending_pcm.has_value());
   }
 
   // The header, once; afterwards nothing.

@@ -52,8 +52,7 @@ Result<VoiceModelBytes> read_blobs(const VoiceModelFile& model, zip::ByteSource&
       models.models[op].format = operation.format;
       auto found = read.find(operation.index);
       if (found == read.end()) {
-        CauseOr<zip::EntryBytes> entry_bytes =
-            zip::read_zip_entry(**reader, operation.index);
+        CauseOr<zip::EntryBytes> entry_bytes = zip::read_zip_entry(**reader, operation.index);
         if (!entry_bytes) {
           failure = load_model_error(path, load_model::ReadZipEntry{*operation.filename},
                                      std::move(entry_bytes).error());

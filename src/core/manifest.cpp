@@ -361,8 +361,7 @@ std::string debug_text(DomainKind domain, const ManifestDomain& record) {
   std::string out = "ManifestDomain { filenames: {";
   for (std::size_t i = 0; i < record.filenames.size(); ++i) {
     out += i == 0 ? "" : ", ";
-    out +=
-        std::string(info.operation_debug_names[i]) + ": " + debug_text(record.filenames[i]);
+    out += std::string(info.operation_debug_names[i]) + ": " + debug_text(record.filenames[i]);
   }
   out += "}, style_id_to_inner_voice_id: {";
   bool first = true;

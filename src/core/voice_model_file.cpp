@@ -85,10 +85,8 @@ class Opener {
     return load_model_error(path_, load_model::ReadZipEntry{filename}, std::move(cause));
   }
 
-  Result<zip::EntryBytes> read_named_entry(zip::ZipReader& reader,
-                                                     const EntryNameIndex& index,
-                                                     const std::string& name,
-                                                     std::uint64_t limit) const {
+  Result<zip::EntryBytes> read_named_entry(zip::ZipReader& reader, const EntryNameIndex& index,
+                                           const std::string& name, std::uint64_t limit) const {
     CauseOr<std::size_t> found = find_zip_entry_index(index, name);
     if (!found) return read_zip_entry_error(name, found.error());
     CauseOr<zip::EntryBytes> bytes = zip::read_zip_entry(reader, *found, limit);
@@ -135,8 +133,8 @@ std::string debug_text(const VoiceModelFile& file) {
     file.zip_mutex_.unlock();
   }
   return "VoiceModelFile { header: " + debug_text(*file.header_) +
-         ", inference_model_entries: " + debug_text(file.entries_) +
-         ", zip: Mutex { data: " + zip + ", poisoned: false, .. } }";
+         ", inference_model_entries: " + debug_text(file.entries_) + ", zip: Mutex { data: " + zip +
+         ", poisoned: false, .. } }";
 }
 
 std::string debug_text(const InferenceModelEntries& entries) {

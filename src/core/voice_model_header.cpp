@@ -59,8 +59,7 @@ Result<std::shared_ptr<const VoiceModelHeader>> VoiceModelHeader::create(
 }
 
 std::string debug_text(const VoiceModelHeader& header) {
-  std::string out =
-      "VoiceModelHeader { manifest: " + debug_text(header.manifest) + ", metas: [";
+  std::string out = "VoiceModelHeader { manifest: " + debug_text(header.manifest) + ", metas: [";
   for (std::size_t i = 0; i < header.metas.size(); ++i) {
     out += (i == 0 ? "" : ", ") + debug_text(header.metas[i]);
   }

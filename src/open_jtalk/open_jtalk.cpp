@@ -1,5 +1,9 @@
 #include "open_jtalk/open_jtalk.h"
 
+#include <cstring>
+
+#include "debug_text.h"
+#include "log.h"
 #include "openjtalk/njd2jpcommon.h"
 #include "openjtalk/njd_set_accent_phrase.h"
 #include "openjtalk/njd_set_accent_type.h"
@@ -8,11 +12,6 @@
 #include "openjtalk/njd_set_pronunciation.h"
 #include "openjtalk/njd_set_unvoiced_vowel.h"
 #include "openjtalk/text2mecab.h"
-
-#include <cstring>
-
-#include "debug_text.h"
-#include "log.h"
 
 namespace quorlith {
 namespace {
@@ -57,47 +56,46 @@ Result<OpenJtalk> OpenJtalk::create(std::string dict_dir) {
 }
 
 CauseOr<OpenJtalk::LabelLines> OpenJtalk::run_front_end(Resources& r, std::string_view text) {
-    JPCommon_refresh(r.jpcommon());
-    NJD_refresh(r.njd());
-    Mecab_refresh(r.mecab());
+  JPCommon_refresh(r.jpcommon());
+  NJD_refresh(r.njd());
+  Mecab_refresh(r.mecab());
 
-    if (std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
-      return make_cause("the text holds a NUL character at byte " + std::to_string(nul));
-    }
-    std::string& normalized = r.normalized_text();
-    normalized.assign(kNormalizedTextCapacity, '\0');
-    std::string& input = r.input_text();
-    input.assign(text);
-    if (int code = text2mecab(normalized.data(), normalized.size(), input.c_str()); code != 0) {
-      return function_error("text2mecab", code);
-    }
-    normalized.resize(std::strlen(normalized.c_str()));
+  if (std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    return make_cause("the text holds a NUL character at byte " + std::to_string(nul));
+  }
+  std::string& normalized = r.normalized_text();
+  normalized.assign(kNormalizedTextCapacity, '\0');
+  std::string& input = r.input_text();
+  input.assign(text);
+  if (int code = text2mecab(normalized.data(), normalized.size(), input.c_str()); code != 0) {
+    return function_error("text2mecab", code);
+  }
+  normalized.resize(std::strlen(normalized.c_str()));
 
-    if (Mecab_analysis(r.mecab(), normalized.c_str()) != 1) return function_error("Mecab_analysis");
-    char** features = Mecab_get_feature(r.mecab());
-    if (features == nullptr) return function_error("Mecab_get_feature");
-    mecab2njd(r.njd(), features, Mecab_get_size(r.mecab()));
+  if (Mecab_analysis(r.mecab(), normalized.c_str()) != 1) return function_error("Mecab_analysis");
+  char** features = Mecab_get_feature(r.mecab());
+  if (features == nullptr) return function_error("Mecab_get_feature");
+  mecab2njd(r.njd(), features, Mecab_get_size(r.mecab()));
 
-    njd_set_pronunciation(r.njd());
-    njd_set_digit(r.njd());
-    njd_set_accent_phrase(r.njd());
-    njd_set_accent_type(r.njd());
-    set_unvoiced_vowel(r.njd());
-    njd_set_long_vowel(r.njd());
+  njd_set_pronunciation(r.njd());
+  njd_set_digit(r.njd());
+  njd_set_accent_phrase(r.njd());
+  njd_set_accent_type(r.njd());
+  set_unvoiced_vowel(r.njd());
+  njd_set_long_vowel(r.njd());
 
-    njd2jpcommon(r.jpcommon(), r.njd());
-    JPCommon_make_label(r.jpcommon());
-    char** labels = JPCommon_get_label_feature(r.jpcommon());
-    if (labels == nullptr) return function_error("JPCommon_get_label_feature");
-    return LabelLines{labels, JPCommon_get_label_size(r.jpcommon())};
+  njd2jpcommon(r.jpcommon(), r.njd());
+  JPCommon_make_label(r.jpcommon());
+  char** labels = JPCommon_get_label_feature(r.jpcommon());
+  if (labels == nullptr) return function_error("JPCommon_get_label_feature");
+  return LabelLines{labels, JPCommon_get_label_size(r.jpcommon())};
 }
 
 CauseOr<std::vector<std::string>> OpenJtalk::text_to_full_context_labels(
     std::string_view text) const {
   std::vector<std::string> lines;
-  CauseOr<void> run = with_full_context_labels(text, [&](const char* const* labels, int count) {
-    lines = label_lines(labels, count);
-  });
+  CauseOr<void> run = with_full_context_labels(
+      text, [&](const char* const* labels, int count) { lines = label_lines(labels, count); });
   if (!run) return std::move(run).error();
   return lines;
 }

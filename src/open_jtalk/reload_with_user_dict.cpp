@@ -1,9 +1,8 @@
 #include "open_jtalk/reload_with_user_dict.h"
 
-#include "openjtalk/mecab.h"
-
 #include "open_jtalk/mecab/dict_compiler.h"
 #include "open_jtalk/mecab/temp_file.h"
+#include "openjtalk/mecab.h"
 
 namespace quorlith {
 namespace {

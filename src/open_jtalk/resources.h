@@ -5,11 +5,11 @@
 // (Mecab_clear, NJD_clear, JPCommon_clear, in this order) when the owner goes.
 // Not thread-safe: the owner keeps them behind one lock.
 
+#include <string>
+
 #include "openjtalk/jpcommon.h"
 #include "openjtalk/mecab.h"
 #include "openjtalk/njd.h"
-
-#include <string>
 
 namespace quorlith {
 

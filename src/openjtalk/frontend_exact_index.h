@@ -18,9 +18,9 @@ typedef struct {
   const char* first_key; /* address of the first key field of entry 0 */
   size_t stride;         /* bytes from one entry to the next */
   size_t count;
-  size_t fields; /* consecutive `const char*` key fields of an entry */
-  int indexed;   /* 0: every lookup scans the table */
-  size_t mask;   /* slot count - 1 */
+  size_t fields;         /* consecutive `const char*` key fields of an entry */
+  int indexed;           /* 0: every lookup scans the table */
+  size_t mask;           /* slot count - 1 */
   unsigned short* slots; /* entry number + 1, 0 for an empty slot */
 } FrontendExactIndex;
 
@@ -44,15 +44,15 @@ void FrontendExactIndex_clear(FrontendExactIndex* index);
 /* Defines `static long name(const char* const* key)`: the entry number of the
    first entry whose key equals key, or -1; the index is built on the first
    call, once per process, from any thread. */
-#define FRONTEND_EXACT_LOOKUP(name, first_key, stride, count, fields)                \
-  static FrontendExactIndex name##_index;                                          \
-  static once_flag name##_once = ONCE_FLAG_INIT;                                   \
-  static void name##_build(void) {                                                 \
+#define FRONTEND_EXACT_LOOKUP(name, first_key, stride, count, fields)                  \
+  static FrontendExactIndex name##_index;                                              \
+  static once_flag name##_once = ONCE_FLAG_INIT;                                       \
+  static void name##_build(void) {                                                     \
     FrontendExactIndex_build(&name##_index, (first_key), (stride), (count), (fields)); \
-  }                                                                                \
-  static long name(const char* const* key) {                                       \
-    call_once(&name##_once, name##_build);                                         \
-    return FrontendExactIndex_find(&name##_index, key);                            \
+  }                                                                                    \
+  static long name(const char* const* key) {                                           \
+    call_once(&name##_once, name##_build);                                             \
+    return FrontendExactIndex_find(&name##_index, key);                                \
   }
 
 #endif /* QUORLITH_OPENJTALK_FRONTEND_EXACT_INDEX_H */

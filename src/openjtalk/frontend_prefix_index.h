@@ -39,15 +39,15 @@ long FrontendPrefixIndex_find(const FrontendPrefixIndex* index, const char* text
 /* Defines `static long name(const char* text)`: the entry number of the first
    key that begins text, or -1; the index is built on the first call, once per
    process, from any thread. */
-#define FRONTEND_PREFIX_LOOKUP(name, first_key, stride, count)                     \
-  static FrontendPrefixIndex name##_index;                                        \
-  static once_flag name##_once = ONCE_FLAG_INIT;                                  \
-  static void name##_build(void) {                                                \
-    FrontendPrefixIndex_build(&name##_index, (first_key), (stride), (count));     \
-  }                                                                               \
-  static long name(const char* text) {                                            \
-    call_once(&name##_once, name##_build);                                        \
-    return FrontendPrefixIndex_find(&name##_index, text);                         \
+#define FRONTEND_PREFIX_LOOKUP(name, first_key, stride, count)                \
+  static FrontendPrefixIndex name##_index;                                    \
+  static once_flag name##_once = ONCE_FLAG_INIT;                              \
+  static void name##_build(void) {                                            \
+    FrontendPrefixIndex_build(&name##_index, (first_key), (stride), (count)); \
+  }                                                                           \
+  static long name(const char* text) {                                        \
+    call_once(&name##_once, name##_build);                                    \
+    return FrontendPrefixIndex_find(&name##_index, text);                     \
   }
 
 #endif /* QUORLITH_OPENJTALK_FRONTEND_PREFIX_INDEX_H */

@@ -103,10 +103,10 @@ static JPCommonLabelMora* new_mora(JPCommonLabel* label, const char* text) {
 
 FRONTEND_EXACT_LOOKUP(find_pos_code, &jpcommon_pos_list[0].name, sizeof(JPCommonLabelCodeRule),
                       jpcommon_pos_list_size, 1)
-FRONTEND_EXACT_LOOKUP(find_ctype_code, &jpcommon_ctype_list[0].name,
-                      sizeof(JPCommonLabelCodeRule), jpcommon_ctype_list_size, 1)
-FRONTEND_EXACT_LOOKUP(find_cform_code, &jpcommon_cform_list[0].name,
-                      sizeof(JPCommonLabelCodeRule), jpcommon_cform_list_size, 1)
+FRONTEND_EXACT_LOOKUP(find_ctype_code, &jpcommon_ctype_list[0].name, sizeof(JPCommonLabelCodeRule),
+                      jpcommon_ctype_list_size, 1)
+FRONTEND_EXACT_LOOKUP(find_cform_code, &jpcommon_cform_list[0].name, sizeof(JPCommonLabelCodeRule),
+                      jpcommon_cform_list_size, 1)
 
 /* The code of entry i of list, or NULL for -1. */
 static const char* code_of(const JPCommonLabelCodeRule* list, long i) {

@@ -10,10 +10,14 @@ enum { FIELD_PRON, FIELD_POS, FIELD_CTYPE, FIELD_CFORM, FIELD_COUNT };
 
 static char** field_at(JPCommonNode* node, int k) {
   switch (k) {
-    case FIELD_PRON: return &node->pron;
-    case FIELD_POS: return &node->pos;
-    case FIELD_CTYPE: return &node->ctype;
-    default: return &node->cform;
+    case FIELD_PRON:
+      return &node->pron;
+    case FIELD_POS:
+      return &node->pos;
+    case FIELD_CTYPE:
+      return &node->ctype;
+    default:
+      return &node->cform;
   }
 }
 

@@ -1,11 +1,11 @@
 #include "mecab.h"
 
-#include "mecab_library.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "frontend_text.h"
+#include "mecab_library.h"
 
 int Mecab_initialize(Mecab* m) {
   m->feature = NULL;

@@ -14,10 +14,10 @@ _Static_assert(offsetof(NJD2JPCommonPosRule, pos_group3) ==
 
 FRONTEND_EXACT_LOOKUP(find_pos_rule, &njd2jpcommon_pos_list[0].pos, sizeof(NJD2JPCommonPosRule),
                       njd2jpcommon_pos_list_size, 4)
-FRONTEND_EXACT_LOOKUP(find_ctype_rule, &njd2jpcommon_ctype_list[0].input,
-                      sizeof(NJD2JPCommonRule), njd2jpcommon_ctype_list_size, 1)
-FRONTEND_EXACT_LOOKUP(find_cform_rule, &njd2jpcommon_cform_list[0].input,
-                      sizeof(NJD2JPCommonRule), njd2jpcommon_cform_list_size, 1)
+FRONTEND_EXACT_LOOKUP(find_ctype_rule, &njd2jpcommon_ctype_list[0].input, sizeof(NJD2JPCommonRule),
+                      njd2jpcommon_ctype_list_size, 1)
+FRONTEND_EXACT_LOOKUP(find_cform_rule, &njd2jpcommon_cform_list[0].input, sizeof(NJD2JPCommonRule),
+                      njd2jpcommon_cform_list_size, 1)
 
 /* The label category of a part of speech; warns and gives "その他" for one
    without a rule. */

@@ -29,17 +29,28 @@ enum {
 
 static char** field_at(NJDNode* node, int k) {
   switch (k) {
-    case FIELD_STRING: return &node->string;
-    case FIELD_POS: return &node->pos;
-    case FIELD_POS_GROUP1: return &node->pos_group1;
-    case FIELD_POS_GROUP2: return &node->pos_group2;
-    case FIELD_POS_GROUP3: return &node->pos_group3;
-    case FIELD_CTYPE: return &node->ctype;
-    case FIELD_CFORM: return &node->cform;
-    case FIELD_ORIG: return &node->orig;
-    case FIELD_READ: return &node->read;
-    case FIELD_PRON: return &node->pron;
-    default: return &node->chain_rule;
+    case FIELD_STRING:
+      return &node->string;
+    case FIELD_POS:
+      return &node->pos;
+    case FIELD_POS_GROUP1:
+      return &node->pos_group1;
+    case FIELD_POS_GROUP2:
+      return &node->pos_group2;
+    case FIELD_POS_GROUP3:
+      return &node->pos_group3;
+    case FIELD_CTYPE:
+      return &node->ctype;
+    case FIELD_CFORM:
+      return &node->cform;
+    case FIELD_ORIG:
+      return &node->orig;
+    case FIELD_READ:
+      return &node->read;
+    case FIELD_PRON:
+      return &node->pron;
+    default:
+      return &node->chain_rule;
   }
 }
 

@@ -23,8 +23,8 @@ typedef struct _NJDNode {
   char* pron;  /* pronunciation */
   int acc;     /* accent type, 0 = flat */
   int mora_size;
-  char* chain_rule; /* accent combination rule */
-  int chain_flag;   /* -1 not set, 0 new accent phrase, 1 joins the previous one */
+  char* chain_rule;      /* accent combination rule */
+  int chain_flag;        /* -1 not set, 0 new accent phrase, 1 joins the previous one */
   char* texts;           /* one block holding the texts NJDNode_load stored */
   unsigned int in_texts; /* bit k: text field k points into texts */
   struct _NJDNode* prev;

@@ -12,8 +12,7 @@ static const char kAuxiliaryVerb[] = "助動詞";
 static const char kVerb[] = "動詞";
 
 FRONTEND_PREFIX_LOOKUP(find_kana_entry, &njd_set_pronunciation_kana_list[0].key,
-                       sizeof(njd_set_pronunciation_kana_list[0]),
-                       NJD_SET_PRONUNCIATION_KANA_COUNT)
+                       sizeof(njd_set_pronunciation_kana_list[0]), NJD_SET_PRONUNCIATION_KANA_COUNT)
 
 static const NJDPronunciationRule* find_kana_prefix(const char* str) {
   long i = find_kana_entry(str);

@@ -97,8 +97,8 @@ PyObject* richcompare(PyObject* self, PyObject* other, int op) noexcept {
 
 PyObject* feature_repr(PyObject* self) noexcept {
   return guard([&]() -> PyObject* {
-    const std::string text =
-        std::string("<quorlith_core.AudioFeature ") + kReprLabel + "=<" + debug_text(*feature_of(self)) + ">>";
+    const std::string text = std::string("<quorlith_core.AudioFeature ") + kReprLabel + "=<" +
+                             debug_text(*feature_of(self)) + ">>";
     return text_to_python(text);
   });
 }
@@ -135,9 +135,8 @@ PyObject* slice_audio_feature(PyObject* self, void*) noexcept {
 }
 
 PyObject* slice_start_offset(PyObject* self, void*) noexcept {
-  return guard([&]() -> PyObject* {
-    return u64_to_python(instance_value<SliceValue>(self).frames.start);
-  });
+  return guard(
+      [&]() -> PyObject* { return u64_to_python(instance_value<SliceValue>(self).frames.start); });
 }
 
 // "\n- variant AudioFeature (AudioFeature): TypeError: 'list' object cannot be cast as
@@ -169,8 +168,8 @@ PyTypeObject* audio_feature_type() {
       {0, nullptr},
   };
   static GilOnceCell<PyObject*> cell;
-  return class_type_object(cell, {"builtins.AudioFeature", nullptr,
-                                  sizeof(Instance<SharedAudioFeature>), false, slots});
+  return class_type_object(
+      cell, {"builtins.AudioFeature", nullptr, sizeof(Instance<SharedAudioFeature>), false, slots});
 }
 
 PyTypeObject* audio_feature_slice_type() {

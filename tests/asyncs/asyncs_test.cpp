@@ -97,7 +97,8 @@ TEST(Flavours, RunTheSameOperationInlineOrOnThePool) {
   Task<CauseOr<std::string>> later = BlockingThreadPool::run(op);
   EXPECT_EQ(*later.wait(), "bytes");
   EXPECT_NE(where, caller);
-  EXPECT_EQ(debug_text(FlavourMarker<SingleTasked>{}), "Marker<quorlith_core::asyncs::SingleTasked>");
+  EXPECT_EQ(debug_text(FlavourMarker<SingleTasked>{}),
+            "Marker<quorlith_core::asyncs::SingleTasked>");
   EXPECT_EQ(debug_text(FlavourMarker<BlockingThreadPool>{}),
             "Marker<quorlith_core::asyncs::BlockingThreadPool>");
 }

@@ -97,6 +97,20 @@ TEST(LoadVoiceModel, LoadsAndRunsItsOperationsThroughTheRegistry) {
   EXPECT_EQ(s->status.collect_loaded_metas().size(), 2u);
 }
 
+// An abandoned load (its task's token cancelled) that has read the entries inserts
+// nothing, and the file can be loaded at once afterwards.
+TEST(LoadVoiceModel, AbandonedAfterReadingInsertsNothing) {
+  auto file = open(voice_model_fixture("loadable.qlm"));
+  ASSERT_NE(file, nullptr);
+  auto s = synthesizer();
+  asyncs::CancelToken cancelled;
+  cancelled.cancel();
+  (void)load_voice_model_body(s, *file, OnExistingVoiceModelId::Error, cancelled);
+  EXPECT_FALSE(s->status.is_loaded_model(file->header()->id));
+  ASSERT_TRUE(load_voice_model_body(s, *file, OnExistingVoiceModelId::Error));
+  EXPECT_TRUE(s->status.is_loaded_model(file->header()->id));
+}
+
 TEST(LoadVoiceModel, FollowsTheOnExistingPolicy) {
   auto file = open(voice_model_fixture("loadable.qlm"));
   auto other = open(voice_model_fixture("loadable_other.qlm"));

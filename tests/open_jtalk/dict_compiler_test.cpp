@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/talk/user_dict/user_dict_csv.h"
-#include "openjtalk/mecab.h"
 #include "open_jtalk/mecab/temp_file.h"
+#include "openjtalk/mecab.h"
 #include "support/paths.h"
 
 namespace quorlith {

@@ -15,11 +15,11 @@
 #include "openjtalk/njd_set_long_vowel.h"
 #include "openjtalk/njd_set_pronunciation.h"
 #include "openjtalk/njd_set_unvoiced_vowel.h"
+#include "openjtalk/text2mecab.h"
 #include "support/label_lines.h"
 #include "support/njd_words.h"
 #include "support/paths.h"
 #include "support/stderr_capture.h"
-#include "openjtalk/text2mecab.h"
 
 namespace {
 

@@ -27,4 +27,6 @@
 
 int quorlith_frontend_headers_compile_as_c(void);
 
-int quorlith_frontend_headers_compile_as_c(void) { return TEXT2MECAB_RULE_COUNT; }
+int quorlith_frontend_headers_compile_as_c(void) {
+  return TEXT2MECAB_RULE_COUNT;
+}

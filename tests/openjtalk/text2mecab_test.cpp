@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "support/stderr_capture.h"
 #include "openjtalk/text2mecab_table.h"
+#include "support/stderr_capture.h"
 
 namespace {
 

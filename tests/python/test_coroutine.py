@@ -90,6 +90,22 @@ def test_await_gives_the_value(probe):
     assert asyncio.run(probe.ready(None)) is None
 
 
+def test_a_wake_up_while_the_future_is_made_is_not_lost(probe):
+    # Making the suspension's future runs Python code; a job that ends meanwhile wakes
+    # the coroutine before the future exists. The await must still finish.
+    class SlowFutureLoop(asyncio.SelectorEventLoop):
+        def create_future(self):
+            time.sleep(QUICK * 5)  # the job ends and wakes the coroutine now
+            return super().create_future()
+
+    async def main():
+        return await asyncio.wait_for(probe.pool_job(3, QUICK), timeout=10)
+
+    for _ in range(3):
+        with asyncio.Runner(loop_factory=SlowFutureLoop) as runner:
+            assert runner.run(main()) == 3
+
+
 def test_tasks_gather_and_wait_for(probe):
     async def main():
         task = asyncio.create_task(probe.pool_job("t", QUICK))

@@ -149,10 +149,11 @@ TEST(SynthesizerConstruction, ThreadCountIsPassedToEverySession) {
       Synthesizer::create(testing::real_runtime(), analyzer(), {AccelerationMode::Cpu, 65535});
   ASSERT_TRUE(synth);
   EXPECT_EQ(session_table(*synth), expected_table("CPU", 65535));
-  EXPECT_TRUE(debug_text(*synth).starts_with("Synthesizer { status: Status { rt: ")) << debug_text(*synth);
+  EXPECT_TRUE(debug_text(*synth).starts_with("Synthesizer { status: Status { rt: "))
+      << debug_text(*synth);
   EXPECT_TRUE(debug_text(*synth).ends_with(", use_gpu: false }"));
-  EXPECT_TRUE(debug_text(*synth->shared())
-                  .starts_with("InnerRefWithoutTextAnalyzer { status: Status { "));
+  EXPECT_TRUE(
+      debug_text(*synth->shared()).starts_with("InnerRefWithoutTextAnalyzer { status: Status { "));
 }
 
 TEST(AccelerationMode, Texts) {

@@ -16,7 +16,6 @@ SessionOptionsMap make_session_options(std::uint16_t cpu_num_threads, DeviceSpec
   return map;
 }
 
-
 std::string debug_text(const InferenceSessionOptions& options) {
   return "InferenceSessionOptions { cpu_num_threads: " + std::to_string(options.cpu_num_threads) +
          ", device: " + debug_text(options.device) + " }";

@@ -302,10 +302,10 @@ class CancellableRunTask final : public asyncs::TaskSource<RunResult> {
       api.ReleaseStatus(status);
       try {
         asyncs::WorkerPool::shared().submit([c] {
-          OrtStatus* done = ort_api().Run(c->cell->session(), c->run_options.get(),
-                                          c->inputs.names().data(), c->inputs.values().data(),
-                                          c->inputs.size(), c->cell->output_names().data(),
-                                          c->outputs.size(), c->outputs.data());
+          OrtStatus* done =
+              ort_api().Run(c->cell->session(), c->run_options.get(), c->inputs.names().data(),
+                            c->inputs.values().data(), c->inputs.size(),
+                            c->cell->output_names().data(), c->outputs.size(), c->outputs.data());
           on_async_run_done(c, c->outputs.data(), c->outputs.size(), done);
         });
       } catch (const std::exception& e) {

@@ -224,8 +224,7 @@ std::string debug_text(const Status& status) {
     }
   }
   return "Status { rt: " + debug_text(status.rt_) + ", loaded_models: Mutex { data: " + models +
-         ", poisoned: false, .. }, session_options: " + debug_text(status.session_options_) +
-         " }";
+         ", poisoned: false, .. }, session_options: " + debug_text(status.session_options_) + " }";
 }
 
 #define QL_INSTANTIATE_DOMAIN(D)                                                           \

@@ -27,8 +27,8 @@ CauseOr<std::string> read_text(BufferedSource& input, std::size_t size) {
 // The 64-bit values of a ZIP64 extended information field, present in this order for
 // exactly the fixed fields that hold all-ones.
 CauseOr<void> apply_zip64(std::span<const std::uint8_t> data, std::uint32_t uncompressed32,
-                  std::uint32_t compressed32, std::uint32_t offset32, std::uint16_t disk16,
-                  EntryRecord* record) {
+                          std::uint32_t compressed32, std::uint32_t offset32, std::uint16_t disk16,
+                          EntryRecord* record) {
   std::size_t at = 0;
   auto take = [&](std::size_t size, std::uint64_t* value) {
     if (data.size() - at < size) return false;

@@ -24,7 +24,7 @@ bool same_phrase(const FullContextLabel& a, const FullContextLabel& b) {
 }
 
 CauseOr<Mora> mora_of_texts(std::optional<std::string_view> consonant_text,
-                           std::string_view vowel_text) {
+                            std::string_view vowel_text) {
   std::string text = mora_text_from_phonemes(consonant_text, vowel_text);
   std::optional<Consonant> parsed_consonant;
   if (consonant_text) {

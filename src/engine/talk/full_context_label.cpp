@@ -159,8 +159,7 @@ CauseOr<FullContextLabel> parse_full_context_label(std::string_view line) {
   return parse_full_context_label(line, nullptr);
 }
 
-CauseOr<FullContextLabel> parse_full_context_label(std::string_view line,
-                                                   LabelSequence* sequence) {
+CauseOr<FullContextLabel> parse_full_context_label(std::string_view line, LabelSequence* sequence) {
   FullContextLabel label;
   QL_TRY(parse_full_context_label(line, sequence, label));
   return label;

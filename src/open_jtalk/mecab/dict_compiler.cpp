@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "openjtalk/mecab_dictionary_view.h"
 #include "open_jtalk/mecab/temp_file.h"
+#include "openjtalk/mecab_dictionary_view.h"
 
 extern char** environ;
 

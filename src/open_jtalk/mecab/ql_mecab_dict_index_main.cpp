@@ -5,8 +5,9 @@
 //
 // Exits with the compiler's result (0 on success).
 
-#include "openjtalk/mecab_library.h"
 #include <sys/resource.h>
+
+#include "openjtalk/mecab_library.h"
 
 #ifdef __linux__
 #include <sys/prctl.h>

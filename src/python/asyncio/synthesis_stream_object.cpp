@@ -181,8 +181,10 @@ void dealloc_slot(PyObject* self) noexcept {
   dealloc_instance<StreamState>(self);
 }
 
-#define QL_NOARGS_DEF(name, fn) \
-  PyMethodDef { name, fn, METH_NOARGS, name "($self)\n--\n\n" }
+#define QL_NOARGS_DEF(name, fn)                   \
+  PyMethodDef {                                   \
+    name, fn, METH_NOARGS, name "($self)\n--\n\n" \
+  }
 
 PyMethodDef kMethods[] = {
     QL_NOARGS_DEF("_anext", anext_method),

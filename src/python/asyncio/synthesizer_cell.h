@@ -80,7 +80,7 @@ struct CellRead {
 // GIL after the read is let go.
 template <class T, class Start>
 std::unique_ptr<TaskOperation<T>> under_read(PyObject* self, SynthesizerValue cell, Start start,
-                                            typename TaskOperation<T>::Finish finish) {
+                                             typename TaskOperation<T>::Finish finish) {
   return std::make_unique<TaskOperation<T>>(
       PyRef::borrow(self),
       [cell = std::move(cell), start = std::move(start)]() -> std::optional<Opened<T>> {

@@ -163,8 +163,8 @@ class LoadVoiceModel final : public PendingOperation {
       if (!file) return PollResult::failed();
       auto synthesizer = cell_->read();
       if (!synthesizer) return PollResult::failed();
-      task_.emplace(load_voice_model<Pool>((**synthesizer).synthesizer.shared(), **file,
-                                           on_existing_));
+      task_.emplace(
+          load_voice_model<Pool>((**synthesizer).synthesizer.shared(), **file, on_existing_));
       synthesizer_read_.emplace(std::move(*synthesizer));
       file_read_.emplace(std::move(*file));
     }
@@ -216,16 +216,16 @@ QL_ASYNC_METHOD(load_voice_model_method) {
     if (!parse_on_existing_voice_model_id(v[1], "on_existing", &on_existing)) return nullptr;
     SynthesizerValue cell = synthesizer_receiver(self);
     if (!cell) return nullptr;
-    return make_coroutine(kClassName, "load_voice_model",
-                          std::make_unique<LoadVoiceModel>(PyRef::borrow(self), std::move(cell),
-                                                           PyRef::borrow(v[0]), std::move(model),
-                                                           on_existing));
+    return make_coroutine(
+        kClassName, "load_voice_model",
+        std::make_unique<LoadVoiceModel>(PyRef::borrow(self), std::move(cell), PyRef::borrow(v[0]),
+                                         std::move(model), on_existing));
   });
 }
 
 // (voice_model_id): the id; false with the error set.
-bool parse_model_id(const char* member, PyObject* const* args, Py_ssize_t nargs,
-                    PyObject* kwnames, VoiceModelId* id) {
+bool parse_model_id(const char* member, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                    VoiceModelId* id) {
   static constexpr std::array<const char*, 1> kPositional = {"voice_model_id"};
   const Signature signature{member, kClassName, kPositional, 1};
   std::array<PyObject*, 1> v{};
@@ -301,11 +301,10 @@ PyTypeObject* synthesizer_type() {
       {0, nullptr},
   };
   static GilOnceCell<PyObject*> cell;
-  return class_type_object(
-      cell,
-      {"builtins.Synthesizer",
-       "Synthesizer(onnxruntime, open_jtalk, *, acceleration_mode=..., cpu_num_threads=...)\n--\n\n",
-       sizeof(Instance<SynthesizerValue>), true, slots});
+  return class_type_object(cell, {"builtins.Synthesizer",
+                                  "Synthesizer(onnxruntime, open_jtalk, *, acceleration_mode=..., "
+                                  "cpu_num_threads=...)\n--\n\n",
+                                  sizeof(Instance<SynthesizerValue>), true, slots});
 }
 
 SynthesizerValue synthesizer_receiver(PyObject* self) {

@@ -61,10 +61,9 @@ QL_ASYNC_METHOD(create_sing_frame_audio_query_method) {
 
 // create_sing_frame_f0 and create_sing_frame_volume: (score, frame_audio_query, style_id).
 template <class Run>
-PyObject* predict_curve(const char* member, PyObject* self, PyObject* const* args,
-                        Py_ssize_t nargs, PyObject* kwnames, Run run) {
-  static constexpr std::array<const char*, 3> kParams = {"score", "frame_audio_query",
-                                                         "style_id"};
+PyObject* predict_curve(const char* member, PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                        PyObject* kwnames, Run run) {
+  static constexpr std::array<const char*, 3> kParams = {"score", "frame_audio_query", "style_id"};
   const Signature signature{member, kClassName, kParams, 3};
   std::array<PyObject*, 3> v{};
   if (!parse_fastcall(signature, args, nargs, kwnames, v)) return nullptr;
@@ -77,36 +76,35 @@ PyObject* predict_curve(const char* member, PyObject* self, PyObject* const* arg
   }
   SynthesizerValue cell = synthesizer_receiver(self);
   if (!cell) return nullptr;
-  return make_coroutine(
-      kClassName, member,
-      under_read<Curve>(
-          self, std::move(cell),
-          [score = std::move(score), query = std::move(query), style,
-           run](const SynthesizerCore& core) {
-            return run(core.synthesizer.shared(), score, query, style);
-          },
-          curve_to_python));
+  return make_coroutine(kClassName, member,
+                        under_read<Curve>(
+                            self, std::move(cell),
+                            [score = std::move(score), query = std::move(query), style,
+                             run](const SynthesizerCore& core) {
+                              return run(core.synthesizer.shared(), score, query, style);
+                            },
+                            curve_to_python));
 }
 
 QL_ASYNC_METHOD(create_sing_frame_f0_method) {
   return guard([&] {
-    return predict_curve("create_sing_frame_f0", self, args, nargs, kwnames,
-                         [](SharedSynthesizer shared, Score score, FrameAudioQuery query,
-                            StyleId style) {
-                           return create_sing_frame_f0<Pool>(std::move(shared), std::move(score),
-                                                             std::move(query), style);
-                         });
+    return predict_curve(
+        "create_sing_frame_f0", self, args, nargs, kwnames,
+        [](SharedSynthesizer shared, Score score, FrameAudioQuery query, StyleId style) {
+          return create_sing_frame_f0<Pool>(std::move(shared), std::move(score), std::move(query),
+                                            style);
+        });
   });
 }
 
 QL_ASYNC_METHOD(create_sing_frame_volume_method) {
   return guard([&] {
-    return predict_curve("create_sing_frame_volume", self, args, nargs, kwnames,
-                         [](SharedSynthesizer shared, Score score, FrameAudioQuery query,
-                            StyleId style) {
-                           return create_sing_frame_volume<Pool>(std::move(shared), std::move(score),
-                                                                 std::move(query), style);
-                         });
+    return predict_curve(
+        "create_sing_frame_volume", self, args, nargs, kwnames,
+        [](SharedSynthesizer shared, Score score, FrameAudioQuery query, StyleId style) {
+          return create_sing_frame_volume<Pool>(std::move(shared), std::move(score),
+                                                std::move(query), style);
+        });
   });
 }
 

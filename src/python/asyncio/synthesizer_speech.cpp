@@ -115,33 +115,33 @@ PyObject* from_text_to_wav(const char* member, const char* first, PyObject* self
       member, first, self, args, nargs, kwnames,
       [&](PyObject* obj) { return extract_text_arg(obj, first, &text); }, &style, &options);
   if (!cell) return nullptr;
-  return make_coroutine(kClassName, member,
-                        under_read<Wav>(
-                            self, std::move(cell),
-                            [text = std::move(text), style, options, run](
-                                const SynthesizerCore& core) {
-                              return run(core.synthesizer, text, style, options);
-                            },
-                            wav_to_python));
+  return make_coroutine(
+      kClassName, member,
+      under_read<Wav>(
+          self, std::move(cell),
+          [text = std::move(text), style, options, run](const SynthesizerCore& core) {
+            return run(core.synthesizer, text, style, options);
+          },
+          wav_to_python));
 }
 
 QL_ASYNC_METHOD(tts_method) {
   return guard([&] {
-    return from_text_to_wav("tts", "text", self, args, nargs, kwnames,
-                            [](const Synthesizer& s, const std::string& text, StyleId style,
-                               SynthesisOptions options) {
-                              return tts<Pool>(s, text, style, options);
-                            });
+    return from_text_to_wav(
+        "tts", "text", self, args, nargs, kwnames,
+        [](const Synthesizer& s, const std::string& text, StyleId style, SynthesisOptions options) {
+          return tts<Pool>(s, text, style, options);
+        });
   });
 }
 
 QL_ASYNC_METHOD(tts_from_kana_method) {
   return guard([&] {
-    return from_text_to_wav("tts_from_kana", "kana", self, args, nargs, kwnames,
-                            [](const Synthesizer& s, const std::string& kana, StyleId style,
-                               SynthesisOptions options) {
-                              return tts_from_kana<Pool>(s, kana, style, options);
-                            });
+    return from_text_to_wav(
+        "tts_from_kana", "kana", self, args, nargs, kwnames,
+        [](const Synthesizer& s, const std::string& kana, StyleId style, SynthesisOptions options) {
+          return tts_from_kana<Pool>(s, kana, style, options);
+        });
   });
 }
 
@@ -155,14 +155,13 @@ PyObject* from_text(const char* member, const char* first, PyObject* self, PyObj
       member, first, self, args, nargs, kwnames,
       [&](PyObject* obj) { return extract_text_arg(obj, first, &text); }, &style);
   if (!cell) return nullptr;
-  return make_coroutine(
-      kClassName, member,
-      under_read<T>(
-          self, std::move(cell),
-          [text = std::move(text), style, run](const SynthesizerCore& core) {
-            return run(core.synthesizer, text, style);
-          },
-          convert));
+  return make_coroutine(kClassName, member,
+                        under_read<T>(
+                            self, std::move(cell),
+                            [text = std::move(text), style, run](const SynthesizerCore& core) {
+                              return run(core.synthesizer, text, style);
+                            },
+                            convert));
 }
 
 QL_ASYNC_METHOD(create_audio_query_method) {

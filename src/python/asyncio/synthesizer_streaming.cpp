@@ -69,19 +69,19 @@ QL_ASYNC_METHOD(render_method) {
     if (!extract_audio_feature_or_slice(v[0], "audio", &audio)) return nullptr;
     SynthesizerValue cell = synthesizer_receiver(self);
     if (!cell) return nullptr;
-    return make_coroutine(
-        kClassName, "render",
-        under_read<Result<std::vector<std::uint8_t>>>(
-            self, std::move(cell),
-            [audio = std::move(audio)](const SynthesizerCore& core) {
-              return render_audio_feature<Pool>(core.synthesizer.shared(), audio.feature,
-                                                audio.frames);
-            },
-            [](Result<std::vector<std::uint8_t>> outcome) -> PyObject* {
-              std::optional<std::vector<std::uint8_t>> pcm = into_py_result(std::move(outcome));
-              if (!pcm) return nullptr;
-              return bytes_to_python(*pcm);
-            }));
+    return make_coroutine(kClassName, "render",
+                          under_read<Result<std::vector<std::uint8_t>>>(
+                              self, std::move(cell),
+                              [audio = std::move(audio)](const SynthesizerCore& core) {
+                                return render_audio_feature<Pool>(core.synthesizer.shared(),
+                                                                  audio.feature, audio.frames);
+                              },
+                              [](Result<std::vector<std::uint8_t>> outcome) -> PyObject* {
+                                std::optional<std::vector<std::uint8_t>> pcm =
+                                    into_py_result(std::move(outcome));
+                                if (!pcm) return nullptr;
+                                return bytes_to_python(*pcm);
+                              }));
   });
 }
 
@@ -90,8 +90,8 @@ using Made = Result<SynthesisStream<Pool>>;
 QL_ASYNC_METHOD(streaming_synthesis_method) {
   return guard([&]() -> PyObject* {
     static constexpr std::array<const char*, 2> kPositional = {"audio_query", "style_id"};
-    static constexpr std::array<const char*, 3> kKeywordOnly = {
-        "start_offset", "segment_length", "enable_interrogative_upspeak"};
+    static constexpr std::array<const char*, 3> kKeywordOnly = {"start_offset", "segment_length",
+                                                                "enable_interrogative_upspeak"};
     static constexpr Signature kSignature{"streaming_synthesis", kClassName, kPositional, 2,
                                           kKeywordOnly};
     std::array<PyObject*, 5> v{};
@@ -106,8 +106,7 @@ QL_ASYNC_METHOD(streaming_synthesis_method) {
     double segment_length = 0;
     bool upspeak = true;
     if (!extract_optional_seconds(v[2], "start_offset", kDefaultStartOffset, &start_offset) ||
-        !extract_optional_seconds(v[3], "segment_length", kDefaultSegmentLength,
-                                  &segment_length) ||
+        !extract_optional_seconds(v[3], "segment_length", kDefaultSegmentLength, &segment_length) ||
         (v[4] != nullptr && !extract_bool_arg(v[4], "enable_interrogative_upspeak", &upspeak))) {
       return nullptr;
     }
@@ -127,9 +126,9 @@ QL_ASYNC_METHOD(streaming_synthesis_method) {
         if (!read) return std::nullopt;
         shared = (**read).synthesizer.shared();
       }
-      return Opened<Made>{nullptr,
-                          create_synthesis_stream<Pool>(std::move(shared), query, style,
-                                                        start_offset, segment_length, upspeak)};
+      return Opened<Made>{
+          nullptr, create_synthesis_stream<Pool>(std::move(shared), query, style, start_offset,
+                                                 segment_length, upspeak)};
     };
     // The stream's hold on the cell belongs to the task that awaited it.
     auto finish = [cell](Made made) -> PyObject* {
@@ -137,10 +136,9 @@ QL_ASYNC_METHOD(streaming_synthesis_method) {
       if (!stream) return nullptr;
       return new_synthesis_stream(std::move(*stream), cell->try_hold(current_task_owner()));
     };
-    return make_coroutine(
-        kClassName, "streaming_synthesis",
-        std::make_unique<TaskOperation<Made>>(PyRef::borrow(self), std::move(open),
-                                              std::move(finish)));
+    return make_coroutine(kClassName, "streaming_synthesis",
+                          std::make_unique<TaskOperation<Made>>(
+                              PyRef::borrow(self), std::move(open), std::move(finish)));
   });
 }
 

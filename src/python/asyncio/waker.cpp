@@ -87,7 +87,16 @@ PyObject* WakerRecord::suspend() {
     if (!PyErr_Occurred()) PyErr_SetString(PyExc_RuntimeError, "a new future was already done");
     return nullptr;
   }
-  reset();
+  // Making the future runs Python code, during which the GIL can pass to a thread
+  // that wakes this record: that wake-up found no future and only set `fired_`, so
+  // the Task steps again at once instead of waiting on a future nobody resolves.
+  if (fired_) {
+    Py_DECREF(yielded);
+    Py_RETURN_NONE;
+  }
+  Py_CLEAR(future_);
+  Py_CLEAR(loop_);
+  scheduled_ = false;
   loop_ = loop.release();
   future_ = future.release();
   return yielded;

@@ -31,8 +31,9 @@ class WakerRecord {
   bool fired() const { return fired_; }
 
   // Makes the suspension's future on the running loop and returns what the coroutine
-  // yields: the future, as its own iteration yields it (so that it reads as blocking).
-  // Null with the loop lookup's RuntimeError when no loop runs here. GIL held.
+  // yields: the future, as its own iteration yields it (so that it reads as blocking),
+  // or None when a wake-up came while it was being made. Null with the loop lookup's
+  // RuntimeError when no loop runs here. GIL held.
   PyObject* suspend();
 
   // The wake-up itself. GIL held.

@@ -19,8 +19,7 @@ bool add_class(PyObject* submodule, const char* name, PyTypeObject* type) {
 
 bool add_classes(PyObject* submodule) {
   return add_class(submodule, "Synthesizer", synthesizer_type()) &&
-         add_onnxruntime_class(submodule) &&
-         add_class(submodule, "OpenJtalk", open_jtalk_type()) &&
+         add_onnxruntime_class(submodule) && add_class(submodule, "OpenJtalk", open_jtalk_type()) &&
          add_class(submodule, "VoiceModelFile", voice_model_file_type()) &&
          add_class(submodule, "UserDict", user_dict_type()) &&
          add_class(submodule, "SynthesisStream", synthesis_stream_type());

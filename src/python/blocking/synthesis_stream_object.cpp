@@ -133,16 +133,18 @@ PyObject* repr_slot(PyObject* self) noexcept {
     std::optional<Borrow> borrow = Borrow::shared(*state);
     if (!borrow) return nullptr;
     if (!state->stream) {
-      return text_to_python(std::string("<quorlith_core.blocking.SynthesisStream ") +
-                            kReprLabel + "=None>");
+      return text_to_python(std::string("<quorlith_core.blocking.SynthesisStream ") + kReprLabel +
+                            "=None>");
     }
     return class_repr(kFlavour, kClassName, "SynthesisStream(" + debug_text(*state->stream) + ")")
         .release();
   });
 }
 
-#define QL_NOARGS_DEF(name, fn) \
-  PyMethodDef { name, fn, METH_NOARGS, name "($self)\n--\n\n" }
+#define QL_NOARGS_DEF(name, fn)                   \
+  PyMethodDef {                                   \
+    name, fn, METH_NOARGS, name "($self)\n--\n\n" \
+  }
 
 PyMethodDef kMethods[] = {
     QL_NOARGS_DEF("__length_hint__", length_hint_method),

@@ -166,8 +166,9 @@ QL_BLOCKING_METHOD(unload_voice_model_method) {
     VoiceModelId id;
     SynthesizerCell* cell = parse_model_id("unload_voice_model", self, args, nargs, kwnames, &id);
     if (cell == nullptr) return nullptr;
-    std::optional<Result<void>> unloaded = under_read(
-        *cell, [&](const SynthesizerCore& core) { return core.synthesizer.unload_voice_model(id); });
+    std::optional<Result<void>> unloaded = under_read(*cell, [&](const SynthesizerCore& core) {
+      return core.synthesizer.unload_voice_model(id);
+    });
     return unloaded ? none_or_raise(*unloaded) : nullptr;
   });
 }
@@ -233,11 +234,10 @@ PyTypeObject* synthesizer_type() {
       {0, nullptr},
   };
   static GilOnceCell<PyObject*> cell;
-  return class_type_object(
-      cell,
-      {"builtins.Synthesizer",
-       "Synthesizer(onnxruntime, open_jtalk, *, acceleration_mode=..., cpu_num_threads=...)\n--\n\n",
-       sizeof(Instance<SynthesizerValue>), true, slots});
+  return class_type_object(cell, {"builtins.Synthesizer",
+                                  "Synthesizer(onnxruntime, open_jtalk, *, acceleration_mode=..., "
+                                  "cpu_num_threads=...)\n--\n\n",
+                                  sizeof(Instance<SynthesizerValue>), true, slots});
 }
 
 SynthesizerCell* synthesizer_receiver(PyObject* self) {

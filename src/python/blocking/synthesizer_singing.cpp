@@ -24,8 +24,8 @@ using asyncs::SingleTasked;
 
 // The parsed and converted arguments of a singing member; the receiver's cell.
 template <std::size_t N>
-SynthesizerCell* parse(const char* member, const std::array<const char*, N>& params,
-                       PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+SynthesizerCell* parse(const char* member, const std::array<const char*, N>& params, PyObject* self,
+                       PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
                        std::array<PyObject*, N>* values) {
   const Signature signature{member, "Synthesizer", params, N};
   if (!parse_fastcall(signature, args, nargs, kwnames, *values)) return nullptr;
@@ -64,10 +64,9 @@ QL_BLOCKING_METHOD(create_sing_frame_audio_query_method) {
 
 // create_sing_frame_f0 and create_sing_frame_volume: (score, frame_audio_query, style_id).
 template <class Run>
-PyObject* predict_curve(const char* member, PyObject* self, PyObject* const* args,
-                        Py_ssize_t nargs, PyObject* kwnames, Run&& run) {
-  static constexpr std::array<const char*, 3> kParams = {"score", "frame_audio_query",
-                                                         "style_id"};
+PyObject* predict_curve(const char* member, PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                        PyObject* kwnames, Run&& run) {
+  static constexpr std::array<const char*, 3> kParams = {"score", "frame_audio_query", "style_id"};
   std::array<PyObject*, 3> v{};
   SynthesizerCell* cell = parse(member, kParams, self, args, nargs, kwnames, &v);
   if (cell == nullptr) return nullptr;
@@ -85,23 +84,23 @@ PyObject* predict_curve(const char* member, PyObject* self, PyObject* const* arg
 
 QL_BLOCKING_METHOD(create_sing_frame_f0_method) {
   return guard([&]() -> PyObject* {
-    return predict_curve("create_sing_frame_f0", self, args, nargs, kwnames,
-                         [](SharedSynthesizer shared, Score score, FrameAudioQuery query,
-                            StyleId style) {
-                           return create_sing_frame_f0<SingleTasked>(
-                               std::move(shared), std::move(score), std::move(query), style);
-                         });
+    return predict_curve(
+        "create_sing_frame_f0", self, args, nargs, kwnames,
+        [](SharedSynthesizer shared, Score score, FrameAudioQuery query, StyleId style) {
+          return create_sing_frame_f0<SingleTasked>(std::move(shared), std::move(score),
+                                                    std::move(query), style);
+        });
   });
 }
 
 QL_BLOCKING_METHOD(create_sing_frame_volume_method) {
   return guard([&]() -> PyObject* {
-    return predict_curve("create_sing_frame_volume", self, args, nargs, kwnames,
-                         [](SharedSynthesizer shared, Score score, FrameAudioQuery query,
-                            StyleId style) {
-                           return create_sing_frame_volume<SingleTasked>(
-                               std::move(shared), std::move(score), std::move(query), style);
-                         });
+    return predict_curve(
+        "create_sing_frame_volume", self, args, nargs, kwnames,
+        [](SharedSynthesizer shared, Score score, FrameAudioQuery query, StyleId style) {
+          return create_sing_frame_volume<SingleTasked>(std::move(shared), std::move(score),
+                                                        std::move(query), style);
+        });
   });
 }
 

@@ -43,9 +43,8 @@ SynthesizerCell* parse_with_upspeak(const char* member, const char* first, PyObj
   SynthesizerCell* cell = synthesizer_receiver(self);
   if (cell == nullptr || !read_first(v[0])) return nullptr;
   if (!extract_style_id(v[1], "style_id", &style_id->value)) return nullptr;
-  if (v[2] != nullptr &&
-      !extract_bool_arg(v[2], "enable_interrogative_upspeak",
-                        &options->enable_interrogative_upspeak)) {
+  if (v[2] != nullptr && !extract_bool_arg(v[2], "enable_interrogative_upspeak",
+                                           &options->enable_interrogative_upspeak)) {
     return nullptr;
   }
   return cell;
@@ -142,9 +141,8 @@ PyObject* from_text(const char* member, const char* first, PyObject* self, PyObj
       member, first, self, args, nargs, kwnames,
       [&](PyObject* obj) { return extract_text_arg(obj, first, &text); }, &style);
   if (cell == nullptr) return nullptr;
-  return convert(under_read(*cell, [&](const SynthesizerCore& core) {
-    return run(core.synthesizer, text, style);
-  }));
+  return convert(under_read(
+      *cell, [&](const SynthesizerCore& core) { return run(core.synthesizer, text, style); }));
 }
 
 QL_BLOCKING_METHOD(create_audio_query_method) {

@@ -45,8 +45,8 @@ QL_BLOCKING_METHOD(create_audio_feature_method) {
       return nullptr;
     }
     auto outcome = under_read(*cell, [&](const SynthesizerCore& core) {
-      return create_audio_feature<SingleTasked>(core.synthesizer.shared(), std::move(query),
-                                                style, upspeak);
+      return create_audio_feature<SingleTasked>(core.synthesizer.shared(), std::move(query), style,
+                                                upspeak);
     });
     if (!outcome) return nullptr;
     std::optional<AudioFeature> feature = into_py_result(std::move(*outcome));
@@ -79,8 +79,8 @@ QL_BLOCKING_METHOD(render_method) {
 QL_BLOCKING_METHOD(streaming_synthesis_method) {
   return guard([&]() -> PyObject* {
     static constexpr std::array<const char*, 2> kPositional = {"audio_query", "style_id"};
-    static constexpr std::array<const char*, 3> kKeywordOnly = {
-        "start_offset", "segment_length", "enable_interrogative_upspeak"};
+    static constexpr std::array<const char*, 3> kKeywordOnly = {"start_offset", "segment_length",
+                                                                "enable_interrogative_upspeak"};
     static constexpr Signature kSignature{"streaming_synthesis", "Synthesizer", kPositional, 2,
                                           kKeywordOnly};
     std::array<PyObject*, 5> v{};
@@ -95,8 +95,7 @@ QL_BLOCKING_METHOD(streaming_synthesis_method) {
     double segment_length = 0;
     bool upspeak = true;
     if (!extract_optional_seconds(v[2], "start_offset", kDefaultStartOffset, &start_offset) ||
-        !extract_optional_seconds(v[3], "segment_length", kDefaultSegmentLength,
-                                  &segment_length) ||
+        !extract_optional_seconds(v[3], "segment_length", kDefaultSegmentLength, &segment_length) ||
         (v[4] != nullptr && !extract_bool_arg(v[4], "enable_interrogative_upspeak", &upspeak))) {
       return nullptr;
     }
@@ -108,12 +107,12 @@ QL_BLOCKING_METHOD(streaming_synthesis_method) {
     // The stream keeps the shared part, not the cell: a close started from here on
     // is not held up by the precomputation.
     std::optional<SharedSynthesizer> shared = under_read(
-        *cell, [](const SynthesizerCore& core) -> SharedSynthesizer {
-          return core.synthesizer.shared();
-        });
+        *cell,
+        [](const SynthesizerCore& core) -> SharedSynthesizer { return core.synthesizer.shared(); });
     if (!shared) return nullptr;
-    std::optional<SynthesisStream<SingleTasked>> stream = into_py_result(create_synthesis_stream<SingleTasked>(
-        std::move(*shared), std::move(query), style, start_offset, segment_length, upspeak));
+    std::optional<SynthesisStream<SingleTasked>> stream =
+        into_py_result(create_synthesis_stream<SingleTasked>(
+            std::move(*shared), std::move(query), style, start_offset, segment_length, upspeak));
     if (!stream) return nullptr;
     return new_synthesis_stream(std::move(*stream), cell->try_hold());
   });

@@ -12,8 +12,8 @@
 
 #include "core/infer/operation_io.h"
 #include "core/status/ensure_acceptable.h"
-#include "support/infer_support.h"
 #include "log.h"
+#include "support/infer_support.h"
 #include "support/lock_checked_sink.h"
 
 namespace quorlith {

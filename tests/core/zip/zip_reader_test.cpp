@@ -204,7 +204,8 @@ TEST(ZipReader, ReadsLargeEntriesWholeWhateverSizeTheDirectoryDeclares) {
     data[i] = static_cast<char>(i % 2048 < 1024 ? state >> 24 : i / 4096);
   }
   for (bool deflate : {false, true}) {
-    for (std::optional<std::uint32_t> declared : {std::optional<std::uint32_t>(), std::optional<std::uint32_t>(1)}) {
+    for (std::optional<std::uint32_t> declared :
+         {std::optional<std::uint32_t>(), std::optional<std::uint32_t>(1)}) {
       ZipEntrySpec entry("big", data);
       entry.deflate = deflate;
       entry.uncompressed_size = declared;
@@ -228,8 +229,7 @@ TEST(ZipReader, GivesNamesTextByTheFlagTheUnicodePathOrPlainAscii) {
   EXPECT_EQ(unicode.reader->entries().back().name_text, "デコード.onnx");
   EXPECT_EQ(flagged.reader->entries().back().name_text, std::nullopt);
   // A name without text is still read by its position.
-  CauseOr<EntryBytes> bytes =
-      read_zip_entry(*plain.reader, plain.reader->entries().size() - 1);
+  CauseOr<EntryBytes> bytes = read_zip_entry(*plain.reader, plain.reader->entries().size() - 1);
   ASSERT_TRUE(bytes);
   EXPECT_EQ(std::string(bytes->begin(), bytes->end()), placeholder_model("デコード.onnx"));
 }

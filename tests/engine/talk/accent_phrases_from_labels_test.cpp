@@ -162,10 +162,11 @@ TEST(AccentPhrasesFromLabels, MoraOfEachPhonemePair) {
     const char* text;  // null: an invalid consonant
   };
   const Case cases[] = {
-      {nullptr, "a", "ア"}, {"k", "a", "カ"},     {"ky", "o", "キョ"},   {"k", "U", "ク"},
-      {nullptr, "N", "ン"}, {nullptr, "cl", "ッ"}, {"sh", "I", "シ"},     {"v", "u", "ヴ"},
-      {"x", "a", nullptr},  {"a", "i", nullptr},  {"pau", "a", nullptr}, {"kyy", "a", nullptr},
-      {"", "a", nullptr},   {nullptr, "pau", "pau"}, {nullptr, "sil", "sil"},
+      {nullptr, "a", "ア"},      {"k", "a", "カ"},        {"ky", "o", "キョ"},
+      {"k", "U", "ク"},          {nullptr, "N", "ン"},    {nullptr, "cl", "ッ"},
+      {"sh", "I", "シ"},         {"v", "u", "ヴ"},        {"x", "a", nullptr},
+      {"a", "i", nullptr},       {"pau", "a", nullptr},   {"kyy", "a", nullptr},
+      {"", "a", nullptr},        {nullptr, "pau", "pau"}, {nullptr, "sil", "sil"},
       {nullptr, "silB", "silB"},
   };
   for (int round = 0; round < 2; ++round) {

@@ -82,7 +82,8 @@ TEST(AnalysisGolden, LabelsAndPhrasesUnchanged) {
   std::string actual;
   for (const auto& text : texts) actual += analysis_record(*analyzer, text);
 
-  const auto path = std::filesystem::path(testing::source_dir()) / "tests/engine/talk/data/analysis_expected.txt";
+  const auto path =
+      std::filesystem::path(testing::source_dir()) / "tests/engine/talk/data/analysis_expected.txt";
   const char* update = std::getenv("QL_UPDATE_GOLDEN");
   if (update != nullptr && std::string(update) == "1") {
     std::filesystem::create_directories(path.parent_path());

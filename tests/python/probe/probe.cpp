@@ -16,6 +16,7 @@
 #include "core/infer/infer_error.h"
 #include "error.h"
 #include "log.h"
+#include "probe_coroutines.h"
 #include "python/arguments.h"
 #include "python/boundary.h"
 #include "python/closable.h"
@@ -23,7 +24,6 @@
 #include "python/gil.h"
 #include "python/logging_bridge.h"
 #include "python/py_ref.h"
-#include "probe_coroutines.h"
 
 namespace quorlith::python {
 namespace {

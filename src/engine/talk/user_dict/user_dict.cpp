@@ -136,8 +136,7 @@ Result<void> UserDict::load(const std::string& path) {
 }
 
 std::string debug_text(const UserDict& dict, std::string_view marker) {
-  const std::string words =
-      debug_mutex(dict.mutex_, false, [&] { return debug_map(dict.words_); });
+  const std::string words = debug_mutex(dict.mutex_, false, [&] { return debug_map(dict.words_); });
   return debug_wrap("UserDict",
                     DebugStruct("Inner").field("words", words).field("_marker", marker).finish());
 }

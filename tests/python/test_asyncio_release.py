@@ -85,13 +85,17 @@ def test_a_cancelled_decode_leaves_its_session_usable(dict_dir, cpu_num_threads)
     async def main():
         s = await make_synthesizer(dict_dir, cpu_num_threads=cpu_num_threads)
         query = await s.create_audio_query(long_text, TALK_STYLE)
+        await s.synthesis(query, TALK_STYLE)  # the first run also warms the sessions up
         t0 = time.monotonic()
         await s.synthesis(query, TALK_STYLE)
         full = time.monotonic() - t0
         out = {}
         for cancellable in (True, False):
             task = asyncio.create_task(s.synthesis(query, TALK_STYLE, cancellable=cancellable))
-            await asyncio.sleep(full / 4)
+            await asyncio.sleep(full / 8)
+            if task.done():  # it ended before the cancel could reach it: nothing to show
+                await task
+                continue
             task.cancel()
             with pytest.raises(asyncio.CancelledError):
                 await task

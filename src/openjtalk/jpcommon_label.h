@@ -96,6 +96,10 @@ void JPCommonLabel_fprint(JPCommonLabel* label, FILE* fp);
 
 void JPCommonLabel_clear(JPCommonLabel* label);
 
+/* Empties the label as JPCommonLabel_clear does (it is then initialized),
+   keeping part of its storage for the next words. */
+void JPCommonLabel_refresh(JPCommonLabel* label);
+
 #ifdef __cplusplus
 }
 #endif

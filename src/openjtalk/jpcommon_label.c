@@ -681,8 +681,7 @@ static int phrase_numbers(LineCounts* counts, const LineContext* c, int f[6],
 }
 
 /* I (i1 to i8): the breath group in the utterance. 0 when the line has none. */
-static int group_numbers(LineCounts* counts, JPCommonLabel* label, const LineContext* c,
-                         int i[8]) {
+static int group_numbers(LineCounts* counts, JPCommonLabel* label, const LineContext* c, int i[8]) {
   const GroupCount* counted;
   if (!c->inner || c->group == NULL) return 0;
   place_group(counts, label, c->group);
@@ -1026,6 +1025,100 @@ void JPCommonLabel_make(JPCommonLabel* label) {
   free(offsets);
   free(tails);
   free(window);
+}
+
+/* ---- label records ---- */
+
+int JPCommonLabel_count_lines(JPCommonLabel* label) {
+  const JPCommonLabelPhoneme* p;
+  int n = 0;
+  for (p = label->phoneme_head; p != NULL; p = p->next) n++;
+  return n > 0 ? n + 2 : 0;
+}
+
+/* A phoneme text that a line carries as it is and the label parser reads back
+   as the same text: 1 to 15 ASCII letters (short enough that no line is cut),
+   not "xx". */
+static int plain_phoneme(const char* text) {
+  size_t i;
+  for (i = 0; text[i] != '\0'; i++) {
+    const char ch = text[i];
+    if (i == 15 || !((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'))) return 0;
+  }
+  return i > 0 && strcmp(text, kAbsent) != 0;
+}
+
+/* The question flag that a question text stands for, or -1. */
+static int question_flag(const char* text) {
+  if (strcmp(text, kQuestionFlag) == 0) return 1;
+  if (strcmp(text, kNoQuestionFlag) == 0) return 0;
+  return -1;
+}
+
+int JPCommonLabel_make_records(JPCommonLabel* label, JPCommonLabelRecord* records, int count) {
+  const JPCommonLabelAccentPhrase* a;
+  const JPCommonLabelPhoneme* p = label->phoneme_head;
+  /* The last inner line: F and I, like its text from "/E:" on, depend only on
+     its phrase and group. */
+  const JPCommonLabelRecord* shared = NULL;
+  const JPCommonLabelAccentPhrase* shared_phrase = NULL;
+  const JPCommonLabelBreathGroup* shared_group = NULL;
+  LineCounts counts;
+  int utterance[3];
+  int numbers[8];
+  const int n = count - 2;
+  int k, i;
+
+  if (count < 3 || JPCommonLabel_count_lines(label) != count) return 0;
+  for (a = label->accent_head; a != NULL; a = a->next)
+    if (question_flag(phrase_emotion(a)) < 0) return 0;
+  start_counts(&counts, label);
+  utterance_numbers(&counts, utterance);
+
+  for (k = 0; k < count; k++) {
+    JPCommonLabelRecord* r = &records[k];
+    const int edge = k == 0 || k == n + 1;
+    const JPCommonLabelPhoneme* own = k == 0       ? label->phoneme_head
+                                      : k == n + 1 ? label->phoneme_tail
+                                                   : p;
+    const LineContext c = line_context(k, n, own);
+    const char* question;
+    memset(r, 0, sizeof(*r));
+    if (edge) {
+      r->phoneme = kSilence;
+    } else {
+      if (!plain_phoneme(own->phoneme)) return 0;
+      r->phoneme = own->phoneme;
+      p = p->next;
+    }
+    if (mora_numbers(&counts, &c, numbers)) {
+      r->has_mora = 1;
+      for (i = 0; i < 3; i++) r->mora[i] = (short)numbers[i];
+    }
+    if (c.inner && shared != NULL && shared_phrase == c.phrase && shared_group == c.group) {
+      r->has_phrase = shared->has_phrase;
+      r->has_group = shared->has_group;
+      memcpy(r->phrase, shared->phrase, sizeof(r->phrase));
+      memcpy(r->group, shared->group, sizeof(r->group));
+    } else if (c.inner) {
+      if (phrase_numbers(&counts, &c, numbers, &question)) {
+        r->has_phrase = 1;
+        r->phrase[0] = (unsigned char)numbers[0];
+        r->phrase[1] = (unsigned char)numbers[1];
+        r->phrase[2] = (unsigned char)question_flag(question);
+        for (i = 2; i < 6; i++) r->phrase[i + 1] = (unsigned char)numbers[i];
+      }
+      if (group_numbers(&counts, label, &c, numbers)) {
+        r->has_group = 1;
+        for (i = 0; i < 8; i++) r->group[i] = (unsigned char)numbers[i];
+      }
+      shared = r;
+      shared_phrase = c.phrase;
+      shared_group = c.group;
+    }
+    for (i = 0; i < 3; i++) r->utterance[i] = (unsigned char)utterance[i];
+  }
+  return 1;
 }
 
 int JPCommonLabel_get_size(JPCommonLabel* label) {

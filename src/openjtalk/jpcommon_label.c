@@ -652,6 +652,12 @@ static inline LineContext line_context(int k, int n, const JPCommonLabelPhoneme*
   return c;
 }
 
+/* The text of window entry j of n phonemes (xx, xx, sil, phonemes, sil, xx, xx),
+   q being its phoneme or NULL. */
+static const char* window_text(const JPCommonLabelPhoneme* q, int j, int n) {
+  return q != NULL ? q->phoneme : (j == 2 || j == n + 3) ? kSilence : kAbsent;
+}
+
 /* A (a1, a2, a3): the mora in its accent phrase. 0 when the line has none. */
 static inline int mora_numbers(LineCounts* counts, const LineContext* c, int a[3]) {
   int moras, front;
@@ -769,9 +775,8 @@ static void make_line(JPCommonLabel* label, LineCounts* counts, LineTail* tails,
   for (i = 0; i < 5; i++) {
     static const char* const kSeparators[] = {"", "^", "-", "+", "="};
     const JPCommonLabelPhoneme* q = window[k + i];
-    const char* text = q != NULL ? q->phoneme : (k + i == 2 || k + i == n + 3) ? kSilence : kAbsent;
     put_text(b, kSeparators[i]);
-    put_text(b, text);
+    put_text(b, window_text(q, k + i, n));
   }
 
   /* A: the mora in its accent phrase */
@@ -1090,11 +1095,10 @@ int JPCommonLabel_make_records(JPCommonLabel* label, JPCommonLabelRecord* record
     const LineContext c = line_context(k, n, own);
     const char* question;
     memset(r, 0, sizeof(*r));
-    if (edge) {
-      r->phoneme = kSilence;
-    } else {
-      if (!plain_phoneme(own->phoneme)) return 0;
-      r->phoneme = own->phoneme;
+    /* the line's p3, window entry k + 2 */
+    r->phoneme = window_text(edge ? NULL : own, k + 2, n);
+    if (!edge) {
+      if (!plain_phoneme(r->phoneme)) return 0;
       p = p->next;
     }
     if (mora_numbers(&counts, &c, numbers)) {

@@ -461,8 +461,13 @@ static const JPCommonLabelBreathGroup* group_of(const JPCommonLabelPhoneme* p) {
   return a != NULL ? a->up : NULL;
 }
 
+/* Compared in place: asked on every line. */
 static int is_pause(const JPCommonLabelPhoneme* p) {
-  return p != NULL && strcmp(p->phoneme, kPausePhoneme) == 0;
+  const char* t;
+  if (p == NULL) return 0;
+  t = p->phoneme;
+  return t[0] == kPausePhoneme[0] && t[1] == kPausePhoneme[1] && t[2] == kPausePhoneme[2] &&
+         t[3] == '\0';
 }
 
 /* ---- line text ---- */
@@ -633,7 +638,7 @@ typedef struct {
   const JPCommonLabelBreathGroup* group;
 } LineContext;
 
-static LineContext line_context(int k, int n, const JPCommonLabelPhoneme* p) {
+static inline LineContext line_context(int k, int n, const JPCommonLabelPhoneme* p) {
   LineContext c;
   c.p = p;
   c.first_line = k == 0;
@@ -647,13 +652,20 @@ static LineContext line_context(int k, int n, const JPCommonLabelPhoneme* p) {
   return c;
 }
 
+/* The text of window entry j of n phonemes (xx, xx, sil, phonemes, sil, xx, xx),
+   q being its phoneme or NULL. */
+static const char* window_text(const JPCommonLabelPhoneme* q, int j, int n) {
+  return q != NULL ? q->phoneme : (j == 2 || j == n + 3) ? kSilence : kAbsent;
+}
+
 /* A (a1, a2, a3): the mora in its accent phrase. 0 when the line has none. */
-static int mora_numbers(LineCounts* counts, const LineContext* c, int a[3]) {
+static inline int mora_numbers(LineCounts* counts, const LineContext* c, int a[3]) {
   int moras, front;
   if (!c->inner || c->mora == NULL || c->phrase == NULL) return 0;
   moras = counted_phrase_moras(counts, c->phrase);
   front = count_moras(phrase_first_mora(c->phrase), c->mora);
-  a[0] = clamp((long long)front - counted_phrase_accent(counts, c->phrase), -49, 49);
+  /* counted_phrase_accent, with the count at hand */
+  a[0] = clamp((long long)front - (c->phrase->accent == 0 ? moras : c->phrase->accent), -49, 49);
   a[1] = clamp(front, 1, 49);
   a[2] = clamp(moras - front + 1, 1, 49);
   return 1;
@@ -763,9 +775,8 @@ static void make_line(JPCommonLabel* label, LineCounts* counts, LineTail* tails,
   for (i = 0; i < 5; i++) {
     static const char* const kSeparators[] = {"", "^", "-", "+", "="};
     const JPCommonLabelPhoneme* q = window[k + i];
-    const char* text = q != NULL ? q->phoneme : (k + i == 2 || k + i == n + 3) ? kSilence : kAbsent;
     put_text(b, kSeparators[i]);
-    put_text(b, text);
+    put_text(b, window_text(q, k + i, n));
   }
 
   /* A: the mora in its accent phrase */
@@ -1084,11 +1095,10 @@ int JPCommonLabel_make_records(JPCommonLabel* label, JPCommonLabelRecord* record
     const LineContext c = line_context(k, n, own);
     const char* question;
     memset(r, 0, sizeof(*r));
-    if (edge) {
-      r->phoneme = kSilence;
-    } else {
-      if (!plain_phoneme(own->phoneme)) return 0;
-      r->phoneme = own->phoneme;
+    /* the line's p3, window entry k + 2 */
+    r->phoneme = window_text(edge ? NULL : own, k + 2, n);
+    if (!edge) {
+      if (!plain_phoneme(r->phoneme)) return 0;
       p = p->next;
     }
     if (mora_numbers(&counts, &c, numbers)) {

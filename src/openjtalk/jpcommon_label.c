@@ -43,28 +43,25 @@ static void free_chunks(JPCommonLabel* label) {
   JPCommonArena_free(&label->arena);
 }
 
-/* The texts of a record follow it in the same allocation. */
-static char* place_text(char** at, const char* text, size_t size) {
-  char* placed = *at;
-  memcpy(placed, text, size);
-  *at += size;
-  return placed;
-}
-
-/* The size of a text of a few bytes, with its terminator. */
-static size_t short_text_size(const char* text) {
-  size_t size = 1;
-  while (text[size - 1] != '\0') size++;
-  return size;
-}
+/* The texts of a mora's records: kana, first and second phoneme (sizes with
+   the terminator; phoneme2_size 0 for none), and, when a table row's texts
+   are laid out beforehand, all three one after another in block. */
+typedef struct {
+  const char* kana;
+  const char* phoneme1;
+  const char* phoneme2;
+  size_t kana_size;
+  size_t phoneme1_size;
+  size_t phoneme2_size;
+  const char* block; /* or NULL */
+} MoraTexts;
 
 /* A pause phoneme (no mora); NULL when memory runs out. */
 static JPCommonLabelPhoneme* new_pause(JPCommonLabel* label) {
   JPCommonLabelPhoneme* p = JPCommonArena_alloc(&label->arena, sizeof(*p) + sizeof(kPausePhoneme));
-  char* at;
   if (p == NULL) return NULL;
-  at = (char*)(p + 1);
-  p->phoneme = place_text(&at, kPausePhoneme, sizeof(kPausePhoneme));
+  p->phoneme = (char*)(p + 1);
+  memcpy(p->phoneme, kPausePhoneme, sizeof(kPausePhoneme));
   p->prev = NULL;
   p->next = NULL;
   p->up = NULL;
@@ -78,27 +75,32 @@ static void init_mora_phoneme(JPCommonLabelPhoneme* p, JPCommonLabelMora* m, cha
   p->up = m;
 }
 
-/* A mora with its one or two phonemes in one allocation (the sizes count the
-   terminators; phoneme2_size 0 for none); NULL when memory runs out. The
-   phonemes are not yet in the phoneme list. */
-static JPCommonLabelMora* new_mora(JPCommonLabel* label, const char* kana, size_t kana_size,
-                                   const char* phoneme1, size_t phoneme1_size, const char* phoneme2,
-                                   size_t phoneme2_size) {
-  size_t phonemes = phoneme2_size != 0 ? 2 : 1;
-  JPCommonLabelMora* m =
-      JPCommonArena_alloc(&label->arena, sizeof(*m) + phonemes * sizeof(JPCommonLabelPhoneme) +
-                                             kana_size + phoneme1_size + phoneme2_size);
+/* A mora with its one or two phonemes and their texts in one allocation; NULL
+   when memory runs out. The phonemes are not yet in the phoneme list. */
+static JPCommonLabelMora* new_mora(JPCommonLabel* label, const MoraTexts* t) {
+  const size_t phonemes = t->phoneme2_size != 0 ? 2 : 1;
+  const size_t texts = t->kana_size + t->phoneme1_size + t->phoneme2_size;
+  JPCommonLabelMora* m = JPCommonArena_alloc(
+      &label->arena, sizeof(*m) + phonemes * sizeof(JPCommonLabelPhoneme) + texts);
   JPCommonLabelPhoneme* p;
   char* at;
   if (m == NULL) return NULL;
   p = (JPCommonLabelPhoneme*)(m + 1);
   at = (char*)(p + phonemes);
-  m->mora = place_text(&at, kana, kana_size);
-  init_mora_phoneme(&p[0], m, place_text(&at, phoneme1, phoneme1_size));
+  if (t->block != NULL) {
+    memcpy(at, t->block, texts);
+  } else {
+    memcpy(at, t->kana, t->kana_size);
+    memcpy(at + t->kana_size, t->phoneme1, t->phoneme1_size);
+    if (t->phoneme2_size != 0)
+      memcpy(at + t->kana_size + t->phoneme1_size, t->phoneme2, t->phoneme2_size);
+  }
+  m->mora = at;
+  init_mora_phoneme(&p[0], m, at + t->kana_size);
   m->head = &p[0];
   m->tail = &p[0];
-  if (phoneme2_size != 0) {
-    init_mora_phoneme(&p[1], m, place_text(&at, phoneme2, phoneme2_size));
+  if (phonemes == 2) {
+    init_mora_phoneme(&p[1], m, at + t->kana_size + t->phoneme1_size);
     m->tail = &p[1];
   }
   m->prev = NULL;
@@ -115,11 +117,7 @@ static JPCommonLabelMora* new_mora(JPCommonLabel* label, const char* kana, size_
    searched through the prefix index instead. */
 #define KATAKANA_COUNT 96
 
-typedef struct {
-  size_t kana; /* text sizes with the terminator */
-  size_t phoneme1;
-  size_t phoneme2; /* 0 without a second phoneme */
-} MoraShape;
+#define MORA_BLOCK_SIZE 16 /* room for a row's texts laid out beforehand */
 
 typedef struct {
   int by_katakana;
@@ -127,7 +125,8 @@ typedef struct {
   unsigned short pair_start[KATAKANA_COUNT + 1]; /* two-character kana by first character */
   unsigned char pair_second[JPCOMMON_MORA_LIST_SIZE];
   short pair_row[JPCOMMON_MORA_LIST_SIZE];
-  MoraShape shape[JPCOMMON_MORA_LIST_SIZE];
+  MoraTexts texts[JPCOMMON_MORA_LIST_SIZE];
+  char blocks[JPCOMMON_MORA_LIST_SIZE][MORA_BLOCK_SIZE];
 } MoraIndex;
 
 /* The label categories' names by address (njd2jpcommon hands over the names of
@@ -139,6 +138,12 @@ typedef struct {
   const char* name[CODE_SLOTS]; /* NULL: an empty slot */
   short row[CODE_SLOTS];
 } CodeIndex;
+
+/* A code and its size with the terminator. */
+typedef struct {
+  const char* text;
+  size_t size;
+} Code;
 
 /* The first slot to look at for a text at this address. */
 static size_t code_slot(const char* text) {
@@ -179,17 +184,29 @@ static void build_mora_index(void) {
   int c;
   for (i = 0; i < jpcommon_mora_list_size; i++) {
     const JPCommonLabelMoraRule* rule = &jpcommon_mora_list[i];
-    MoraShape* shape = &mora_index.shape[i];
-    shape->kana = strlen(rule->kana) + 1;
-    shape->phoneme1 = strlen(rule->phoneme1) + 1;
-    shape->phoneme2 = rule->phoneme2 != NULL ? strlen(rule->phoneme2) + 1 : 0;
+    MoraTexts* t = &mora_index.texts[i];
+    t->kana = rule->kana;
+    t->phoneme1 = rule->phoneme1;
+    t->phoneme2 = rule->phoneme2;
+    t->kana_size = strlen(rule->kana) + 1;
+    t->phoneme1_size = strlen(rule->phoneme1) + 1;
+    t->phoneme2_size = rule->phoneme2 != NULL ? strlen(rule->phoneme2) + 1 : 0;
+    t->block = NULL;
+    if (t->kana_size + t->phoneme1_size + t->phoneme2_size <= MORA_BLOCK_SIZE) {
+      char* block = mora_index.blocks[i];
+      memcpy(block, t->kana, t->kana_size);
+      memcpy(block + t->kana_size, t->phoneme1, t->phoneme1_size);
+      if (t->phoneme2 != NULL)
+        memcpy(block + t->kana_size + t->phoneme1_size, t->phoneme2, t->phoneme2_size);
+      t->block = block;
+    }
   }
   for (c = 0; c < KATAKANA_COUNT; c++) mora_index.single[c] = -1;
   for (c = 0; c <= KATAKANA_COUNT; c++) mora_index.pair_start[c] = 0;
   for (i = 0; i < jpcommon_mora_list_size; i++) {
     const char* kana = jpcommon_mora_list[i].kana;
-    if (!is_katakana_kana(kana, mora_index.shape[i].kana)) return; /* searched by prefix */
-    if (mora_index.shape[i].kana == 7) mora_index.pair_start[katakana_at(kana) + 1]++;
+    if (!is_katakana_kana(kana, mora_index.texts[i].kana_size)) return; /* searched by prefix */
+    if (mora_index.texts[i].kana_size == 7) mora_index.pair_start[katakana_at(kana) + 1]++;
   }
   for (c = 0; c < KATAKANA_COUNT; c++) {
     mora_index.pair_start[c + 1] =
@@ -199,7 +216,7 @@ static void build_mora_index(void) {
   for (i = 0; i < jpcommon_mora_list_size; i++) {
     const char* kana = jpcommon_mora_list[i].kana;
     int first = katakana_at(kana);
-    if (mora_index.shape[i].kana == 4) {
+    if (mora_index.texts[i].kana_size == 4) {
       if (mora_index.single[first] < 0) mora_index.single[first] = (short)i;
     } else {
       /* A repeated kana stays after its first row, which the search meets first. */
@@ -253,65 +270,63 @@ static long find_mora_rule(const char* text) {
   return row;
 }
 
-/* The code of text in list, or NULL. */
-static const char* find_code(const CodeIndex* index, const JPCommonLabelCodeRule* list,
-                             long (*find)(const char* const*), const char* text) {
+/* The code of text in list, or kAbsent after the warning that names what. */
+static Code find_code(const CodeIndex* index, const JPCommonLabelCodeRule* list,
+                      long (*find)(const char* const*), const char* text, const char* warning) {
   size_t slot = code_slot(text);
-  long row;
+  long row = -1;
+  Code code;
   for (; index->name[slot] != NULL; slot = (slot + 1) % CODE_SLOTS) {
-    if (index->name[slot] == text) return list[index->row[slot]].code;
+    if (index->name[slot] == text) {
+      row = index->row[slot];
+      break;
+    }
   }
-  row = find(&text);
-  return row >= 0 ? list[row].code : NULL;
+  if (index->name[slot] == NULL) row = find(&text);
+  if (row >= 0) {
+    code.text = list[row].code;
+  } else {
+    fprintf(stderr, warning, text);
+    code.text = kAbsent;
+  }
+  code.size = strlen(code.text) + 1;
+  return code;
 }
 
-/* Makes a word record with its codes; NULL when memory runs out. */
+/* Makes a word record with a copy of pron and its codes; NULL when memory
+   runs out. */
 static JPCommonLabelWord* JPCommonLabelWord_initialize(JPCommonLabel* label, const char* pron,
                                                        const char* pos, const char* ctype,
                                                        const char* cform) {
-  const char* pos_code = find_code(&pos_codes, jpcommon_pos_list, find_pos_code, pos);
-  const char* ctype_code = find_code(&ctype_codes, jpcommon_ctype_list, find_ctype_code, ctype);
-  const char* cform_code = find_code(&cform_codes, jpcommon_cform_list, find_cform_code, cform);
-  JPCommonLabelWord* w;
-  if (pos_code == NULL) {
-    fprintf(stderr,
-            "WARNING: JPCommonLabelWord_initialize() in jpcommon_label: %s is unknown POS.\n", pos);
-    pos_code = kAbsent;
-  }
-  if (ctype_code == NULL) {
-    fprintf(stderr,
-            "WARNING: JPCommonLabelWord_initialize() in jpcommon_label: %s is unknown conjugation "
-            "type.\n",
-            ctype);
-    ctype_code = kAbsent;
-  }
-  if (cform_code == NULL) {
-    fprintf(stderr,
-            "WARNING: JPCommonLabelWord_initialize() in jpcommon_label: %s is unknown conjugation "
-            "form .\n",
-            cform);
-    cform_code = kAbsent;
-  }
-  {
-    char* at;
-    size_t pron_size = strlen(pron) + 1;
-    size_t pos_size = short_text_size(pos_code);
-    size_t ctype_size = short_text_size(ctype_code);
-    size_t cform_size = short_text_size(cform_code);
-    w = JPCommonArena_alloc(&label->arena,
-                            sizeof(*w) + pron_size + pos_size + ctype_size + cform_size);
-    if (w == NULL) return NULL;
-    at = (char*)(w + 1);
-    w->pron = place_text(&at, pron, pron_size);
-    w->pos = place_text(&at, pos_code, pos_size);
-    w->ctype = place_text(&at, ctype_code, ctype_size);
-    w->cform = place_text(&at, cform_code, cform_size);
-    w->head = NULL;
-    w->tail = NULL;
-    w->prev = NULL;
-    w->next = NULL;
-    w->up = NULL;
-  }
+  const Code pos_code =
+      find_code(&pos_codes, jpcommon_pos_list, find_pos_code, pos,
+                "WARNING: JPCommonLabelWord_initialize() in jpcommon_label: %s is unknown POS.\n");
+  const Code ctype_code = find_code(
+      &ctype_codes, jpcommon_ctype_list, find_ctype_code, ctype,
+      "WARNING: JPCommonLabelWord_initialize() in jpcommon_label: %s is unknown conjugation "
+      "type.\n");
+  const Code cform_code = find_code(
+      &cform_codes, jpcommon_cform_list, find_cform_code, cform,
+      "WARNING: JPCommonLabelWord_initialize() in jpcommon_label: %s is unknown conjugation "
+      "form .\n");
+  const size_t pron_size = strlen(pron) + 1;
+  JPCommonLabelWord* w = JPCommonArena_alloc(
+      &label->arena, sizeof(*w) + pron_size + pos_code.size + ctype_code.size + cform_code.size);
+  char* at;
+  if (w == NULL) return NULL;
+  at = (char*)(w + 1);
+  w->pron = memcpy(at, pron, pron_size);
+  at += pron_size;
+  w->pos = memcpy(at, pos_code.text, pos_code.size);
+  at += pos_code.size;
+  w->ctype = memcpy(at, ctype_code.text, ctype_code.size);
+  at += ctype_code.size;
+  w->cform = memcpy(at, cform_code.text, cform_code.size);
+  w->head = NULL;
+  w->tail = NULL;
+  w->prev = NULL;
+  w->next = NULL;
+  w->up = NULL;
   return w;
 }
 
@@ -409,10 +424,17 @@ static void mark_question(JPCommonLabel* label) {
    mora's word. */
 static void push_long_vowel(JPCommonLabel* label) {
   JPCommonLabelMora* prev_mora = label->mora_tail;
-  const char* phoneme = label->phoneme_tail->phoneme;
+  MoraTexts texts;
   JPCommonLabelMora* m;
   if (prev_mora == NULL) return;
-  m = new_mora(label, kLongVowel, sizeof(kLongVowel), phoneme, strlen(phoneme) + 1, NULL, 0);
+  texts.kana = kLongVowel;
+  texts.kana_size = sizeof(kLongVowel);
+  texts.phoneme1 = label->phoneme_tail->phoneme;
+  texts.phoneme1_size = strlen(texts.phoneme1) + 1;
+  texts.phoneme2 = NULL;
+  texts.phoneme2_size = 0;
+  texts.block = NULL;
+  m = new_mora(label, &texts);
   if (m == NULL) return;
   append_mora(label, m);
   m->up = prev_mora->up;
@@ -470,8 +492,6 @@ void JPCommonLabel_push_word(JPCommonLabel* label, const char* pron, const char*
       rest += sizeof(kUnvoiceMark) - 1;
     } else {
       long row = find_mora_rule(rest);
-      const JPCommonLabelMoraRule* rule;
-      const MoraShape* shape;
       JPCommonLabelMora* m;
       JPCommonLabelWord* new_word = NULL;
       if (row < 0) {
@@ -480,10 +500,7 @@ void JPCommonLabel_push_word(JPCommonLabel* label, const char* pron, const char*
                 rest);
         break;
       }
-      rule = &jpcommon_mora_list[row];
-      shape = &mora_index.shape[row];
-      m = new_mora(label, rule->kana, shape->kana, rule->phoneme1, shape->phoneme1, rule->phoneme2,
-                   shape->phoneme2);
+      m = new_mora(label, &mora_index.texts[row]);
       if (word == NULL) new_word = JPCommonLabelWord_initialize(label, rest, pos, ctype, cform);
       if (m == NULL || (word == NULL && new_word == NULL) || !JPCommonLabel_insert_pause(label))
         break;
@@ -500,7 +517,7 @@ void JPCommonLabel_push_word(JPCommonLabel* label, const char* pron, const char*
       }
       m->up = word;
       word->tail = m;
-      rest += shape->kana - 1;
+      rest += mora_index.texts[row].kana_size - 1;
     }
   }
 

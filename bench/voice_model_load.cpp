@@ -10,9 +10,12 @@
 //         computed (stored), or inflated by zlib in one call (deflated), + building the
 //         same sessions from those buffers.
 // The medians and `ratio` = ours / bare are printed, for the reading alone and with
-// the sessions.
+// the sessions. Then each way runs once more in a fresh process, and the rise of that
+// process's peak resident size over the load is printed.
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -135,6 +138,40 @@ Times bare(const std::string& path, const std::vector<EntryPlace>& places) {
   return t;
 }
 
+// Peak resident size in MiB so far.
+double peak_mib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// The rise of the peak resident size while this program, started afresh with
+// `--peak WAY ARCHIVE`, loads the archive one way once.
+double fresh_process_peak_mib(const char* way, const std::string& path) {
+  int out[2];
+  if (::pipe(out) != 0) throw std::runtime_error("pipe");
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    ::dup2(out[1], STDOUT_FILENO);
+    ::close(out[0]);
+    ::close(out[1]);
+    const char* args[] = {"/proc/self/exe", "--peak", way, path.c_str(), nullptr};
+    ::execv(args[0], const_cast<char* const*>(args));
+    _exit(127);
+  }
+  ::close(out[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  ::close(out[0]);
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error("child failed");
+  return std::stod(text);
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -152,6 +189,18 @@ int main(int argc, char** argv) {
   if (!load_runtime_once(testing::onnxruntime_path())) {
     std::fprintf(stderr, "cannot load the runtime\n");
     return 1;
+  }
+  if (argc == 4 && std::strcmp(argv[1], "--peak") == 0) {
+    const std::string path = argv[3];
+    const std::vector<EntryPlace> places = model_places(path);
+    const double before = peak_mib();
+    if (std::strcmp(argv[2], "ours") == 0) {
+      ours(path);
+    } else {
+      bare(path, places);
+    }
+    std::printf("%.1f\n", peak_mib() - before);
+    return 0;
   }
   for (int i = 1; i < argc; ++i) {
     const std::string path = argv[i];
@@ -173,6 +222,10 @@ int main(int argc, char** argv) {
         path.c_str(), median(our_read) * 1e3, median(bare_read) * 1e3,
         median(our_read) / median(bare_read), median(our_total) * 1e3, median(bare_total) * 1e3,
         median(our_total) / median(bare_total));
+    const double our_peak = fresh_process_peak_mib("ours", path);
+    const double bare_peak = fresh_process_peak_mib("bare", path);
+    std::printf("  peak memory:      ours %7.1f MiB bare %7.1f MiB ratio %.2f\n", our_peak,
+                bare_peak, our_peak / bare_peak);
   }
   return 0;
 }

@@ -55,7 +55,7 @@ Result<OpenJtalk> OpenJtalk::create(std::string dict_dir) {
   return OpenJtalk(std::move(inner));
 }
 
-CauseOr<OpenJtalk::LabelLines> OpenJtalk::run_front_end(Resources& r, std::string_view text) {
+CauseOr<void> OpenJtalk::run_front_end(Resources& r, std::string_view text) {
   JPCommon_refresh(r.jpcommon());
   NJD_refresh(r.njd());
   Mecab_refresh(r.mecab());
@@ -85,10 +85,27 @@ CauseOr<OpenJtalk::LabelLines> OpenJtalk::run_front_end(Resources& r, std::strin
   njd_set_long_vowel(r.njd());
 
   njd2jpcommon(r.jpcommon(), r.njd());
-  JPCommon_make_label(r.jpcommon());
-  char** labels = JPCommon_get_label_feature(r.jpcommon());
+  JPCommon_build_label(r.jpcommon());
+  return {};
+}
+
+CauseOr<OpenJtalk::LabelLines> OpenJtalk::write_label_lines(Resources& r) {
+  JPCommon* jpcommon = r.jpcommon();
+  if (jpcommon->label != nullptr) JPCommonLabel_make(jpcommon->label);
+  char** labels = JPCommon_get_label_feature(jpcommon);
   if (labels == nullptr) return function_error("JPCommon_get_label_feature");
-  return LabelLines{labels, JPCommon_get_label_size(r.jpcommon())};
+  return LabelLines{labels, JPCommon_get_label_size(jpcommon)};
+}
+
+std::span<const LabelRecord> OpenJtalk::make_label_records(Resources& r) {
+  JPCommonLabel* label = r.jpcommon()->label;
+  if (label == nullptr) return {};
+  const int count = JPCommonLabel_count_lines(label);
+  if (count <= 0) return {};
+  std::vector<LabelRecord>& records = r.label_records();
+  records.resize(static_cast<std::size_t>(count));
+  if (JPCommonLabel_make_records(label, records.data(), count) != 1) return {};
+  return records;
 }
 
 CauseOr<std::vector<std::string>> OpenJtalk::text_to_full_context_labels(

@@ -14,6 +14,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -21,6 +22,7 @@
 
 #include "asyncs/core_mutex.h"
 #include "error.h"
+#include "open_jtalk/label_record.h"
 #include "open_jtalk/open_jtalk_error.h"
 #include "open_jtalk/resources.h"
 #include "result.h"
@@ -49,9 +51,29 @@ class OpenJtalk {
   template <class F>
   CauseOr<void> with_full_context_labels(std::string_view text, F&& f) const {
     return with_resources([&](Resources& r) -> CauseOr<void> {
-      CauseOr<LabelLines> lines = run_front_end(r, text);
+      QL_TRY(run_front_end(r, text));
+      CauseOr<LabelLines> lines = write_label_lines(r);
       if (!lines) return std::move(lines).error();
       std::forward<F>(f)(static_cast<const char* const*>(lines->lines), lines->count);
+      return {};
+    });
+  }
+
+  // The same run, handing the records of the label lines instead of the lines to
+  // `on_records(std::span<const LabelRecord>)` under the lock (the phoneme texts
+  // belong to the analyzer). A label that only its lines stand for (see
+  // JPCommonLabel_make_records) gives its lines to `on_lines` instead, as above.
+  template <class R, class L>
+  CauseOr<void> with_label_records(std::string_view text, R&& on_records, L&& on_lines) const {
+    return with_resources([&](Resources& r) -> CauseOr<void> {
+      QL_TRY(run_front_end(r, text));
+      if (std::span<const LabelRecord> records = make_label_records(r); !records.empty()) {
+        std::forward<R>(on_records)(records);
+        return {};
+      }
+      CauseOr<LabelLines> lines = write_label_lines(r);
+      if (!lines) return std::move(lines).error();
+      std::forward<L>(on_lines)(static_cast<const char* const*>(lines->lines), lines->count);
       return {};
     });
   }
@@ -73,8 +95,13 @@ class OpenJtalk {
     char** lines;
     int count;
   };
-  // The front end over `text`; the lines stay valid until the next run.
-  static CauseOr<LabelLines> run_front_end(Resources& r, std::string_view text);
+  // The front end over `text` up to the label's records, without its lines.
+  static CauseOr<void> run_front_end(Resources& r, std::string_view text);
+  // The lines of the label of the last run, valid until the next run.
+  static CauseOr<LabelLines> write_label_lines(Resources& r);
+  // The records of those lines in r.label_records(), or none for a label that
+  // only its lines stand for.
+  static std::span<const LabelRecord> make_label_records(Resources& r);
 
   struct Inner {
     explicit Inner(std::string dir) : dict_dir(std::move(dir)) {}

@@ -6,7 +6,9 @@
 // Not thread-safe: the owner keeps them behind one lock.
 
 #include <string>
+#include <vector>
 
+#include "open_jtalk/label_record.h"
 #include "openjtalk/jpcommon.h"
 #include "openjtalk/mecab.h"
 #include "openjtalk/njd.h"
@@ -32,6 +34,8 @@ class Resources {
   // that a run allocates nothing for them.
   std::string& input_text() { return input_text_; }
   std::string& normalized_text() { return normalized_text_; }
+  // The same for the records of the label lines.
+  std::vector<LabelRecord>& label_records() { return label_records_; }
 
  private:
   Mecab mecab_;
@@ -42,6 +46,7 @@ class Resources {
   bool jpcommon_present_ = false;
   std::string input_text_;
   std::string normalized_text_;
+  std::vector<LabelRecord> label_records_;
 };
 
 }  // namespace quorlith

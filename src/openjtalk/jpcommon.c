@@ -18,7 +18,7 @@ void JPCommon_push(JPCommon* jpcommon, JPCommonNode* node) {
   jpcommon->tail = node;
 }
 
-void JPCommon_make_label(JPCommon* jpcommon) {
+void JPCommon_build_label(JPCommon* jpcommon) {
   JPCommonNode* node;
   if (jpcommon->label != NULL) {
     JPCommonLabel_clear(jpcommon->label);
@@ -32,7 +32,11 @@ void JPCommon_make_label(JPCommon* jpcommon) {
                             JPCommonNode_get_pos(node), JPCommonNode_get_ctype(node),
                             JPCommonNode_get_cform(node), JPCommonNode_get_acc(node),
                             JPCommonNode_get_chain_flag(node));
-  JPCommonLabel_make(jpcommon->label);
+}
+
+void JPCommon_make_label(JPCommon* jpcommon) {
+  JPCommon_build_label(jpcommon);
+  if (jpcommon->label != NULL) JPCommonLabel_make(jpcommon->label);
 }
 
 int JPCommon_get_label_size(JPCommon* jpcommon) {

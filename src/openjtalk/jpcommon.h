@@ -34,6 +34,10 @@ void JPCommon_push(JPCommon* jpcommon, JPCommonNode* node);
 /* Rebuilds the label from the nodes. */
 void JPCommon_make_label(JPCommon* jpcommon);
 
+/* The same without writing the lines: the label's records only (for
+   JPCommonLabel_make_records, or JPCommonLabel_make later). */
+void JPCommon_build_label(JPCommon* jpcommon);
+
 int JPCommon_get_label_size(JPCommon* jpcommon);
 
 /* The label lines, owned by the record; NULL without a label or lines. */

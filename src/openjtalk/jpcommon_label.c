@@ -461,11 +461,16 @@ static const JPCommonLabelBreathGroup* group_of(const JPCommonLabelPhoneme* p) {
   return a != NULL ? a->up : NULL;
 }
 
+/* Compared in place: asked on every line. */
 static int is_pause(const JPCommonLabelPhoneme* p) {
-  return p != NULL && strcmp(p->phoneme, kPausePhoneme) == 0;
+  const char* t;
+  if (p == NULL) return 0;
+  t = p->phoneme;
+  return t[0] == kPausePhoneme[0] && t[1] == kPausePhoneme[1] && t[2] == kPausePhoneme[2] &&
+         t[3] == '\0';
 }
 
-/* ---- label lines ---- */
+/* ---- line text ---- */
 
 typedef struct {
   char text[JPCOMMON_LABEL_BUFFER_SIZE];
@@ -617,6 +622,110 @@ static void place_group(LineCounts* c, JPCommonLabel* label, const JPCommonLabel
   c->place_group = g;
 }
 
+/* ---- the numbers of a line ---- */
+
+/* Line k of the n + 2 lines: the phoneme it describes (the first phoneme for the
+   first line, the last one for the last) and that phoneme's records. */
+typedef struct {
+  const JPCommonLabelPhoneme* p;
+  int first_line;
+  int last_line;
+  int pause_line;
+  int inner; /* neither first nor last nor a pause */
+  const JPCommonLabelMora* mora;
+  const JPCommonLabelWord* word;
+  const JPCommonLabelAccentPhrase* phrase;
+  const JPCommonLabelBreathGroup* group;
+} LineContext;
+
+static inline LineContext line_context(int k, int n, const JPCommonLabelPhoneme* p) {
+  LineContext c;
+  c.p = p;
+  c.first_line = k == 0;
+  c.last_line = k == n + 1;
+  c.pause_line = !c.first_line && !c.last_line && is_pause(p);
+  c.inner = !c.first_line && !c.last_line && !c.pause_line;
+  c.mora = c.pause_line ? NULL : p->up;
+  c.word = word_of(p);
+  c.phrase = phrase_of(p);
+  c.group = group_of(p);
+  return c;
+}
+
+/* The text of window entry j of n phonemes (xx, xx, sil, phonemes, sil, xx, xx),
+   q being its phoneme or NULL. */
+static const char* window_text(const JPCommonLabelPhoneme* q, int j, int n) {
+  return q != NULL ? q->phoneme : (j == 2 || j == n + 3) ? kSilence : kAbsent;
+}
+
+/* A (a1, a2, a3): the mora in its accent phrase. 0 when the line has none. */
+static inline int mora_numbers(LineCounts* counts, const LineContext* c, int a[3]) {
+  int moras, front;
+  if (!c->inner || c->mora == NULL || c->phrase == NULL) return 0;
+  moras = counted_phrase_moras(counts, c->phrase);
+  front = count_moras(phrase_first_mora(c->phrase), c->mora);
+  /* counted_phrase_accent, with the count at hand */
+  a[0] = clamp((long long)front - (c->phrase->accent == 0 ? moras : c->phrase->accent), -49, 49);
+  a[1] = clamp(front, 1, 49);
+  a[2] = clamp(moras - front + 1, 1, 49);
+  return 1;
+}
+
+/* F: the accent phrase in its breath group, f1, f2, f5, f6, f7 and f8 in f, the
+   question flag text (f3) in *question. 0 when the line has none. */
+static int phrase_numbers(LineCounts* counts, const LineContext* c, int f[6],
+                          const char** question) {
+  int moras, phrases, front, gmoras, mfront;
+  if (!c->inner || c->phrase == NULL || c->group == NULL) return 0;
+  moras = counted_phrase_moras(counts, c->phrase);
+  phrases = counted_group(counts, c->group)->phrases;
+  front = count_phrases(c->group->head, c->phrase);
+  gmoras = counted_group(counts, c->group)->moras;
+  mfront = count_moras(phrase_first_mora(c->group->head), phrase_first_mora(c->phrase));
+  f[0] = clamp(moras, 1, 49);
+  f[1] = clamp(counted_phrase_accent(counts, c->phrase), 1, 49);
+  *question = phrase_emotion(c->phrase);
+  f[2] = clamp(front, 1, 49);
+  f[3] = clamp(phrases - front + 1, 1, 49);
+  f[4] = clamp(mfront, 1, 99);
+  f[5] = clamp(gmoras - mfront + 1, 1, 99);
+  return 1;
+}
+
+/* I (i1 to i8): the breath group in the utterance. 0 when the line has none. */
+static int group_numbers(LineCounts* counts, JPCommonLabel* label, const LineContext* c, int i[8]) {
+  const GroupCount* counted;
+  if (!c->inner || c->group == NULL) return 0;
+  place_group(counts, label, c->group);
+  counted = counted_group(counts, c->group);
+  i[0] = clamp(counted->phrases, 1, 49);
+  i[1] = clamp(counted->moras, 1, 99);
+  i[2] = clamp(counts->group_front, 1, 19);
+  i[3] = clamp(counts->groups - counts->group_front + 1, 1, 19);
+  i[4] = clamp(counts->phrase_front, 1, 49);
+  i[5] = clamp(counts->phrases - counts->phrase_front + 1, 1, 49);
+  i[6] = clamp(counts->mora_front, 1, 199);
+  i[7] = clamp(counts->moras - counts->mora_front + 1, 1, 199);
+  return 1;
+}
+
+/* K (k1, k2, k3): the utterance, the same on every line. */
+static void utterance_numbers(const LineCounts* counts, int k[3]) {
+  k[0] = clamp(counts->groups, 1, 19);
+  k[1] = clamp(counts->phrases, 1, 49);
+  k[2] = clamp(counts->moras, 1, 199);
+}
+
+/* The counts of the whole utterance. */
+static void start_counts(LineCounts* counts, const JPCommonLabel* label) {
+  memset(counts, 0, sizeof(*counts));
+  counts->groups = count_groups(label->breath_head, label->breath_tail);
+  counts->phrases = count_phrases(label->accent_head, label->accent_tail);
+  counts->moras = count_moras(label->mora_head, label->mora_tail);
+}
+
+/* ---- label lines ---- */
+
 /* An inner line's text from "/B:" on depends only on its word, accent phrase and
    breath group, and from "/E:" on only on the phrase and group: consecutive lines
    that share them share it. */
@@ -649,36 +758,32 @@ static void make_line(JPCommonLabel* label, LineCounts* counts, LineTail* tails,
                       const JPCommonLabelPhoneme* p) {
   LineTail* tail = &tails[0];
   LineTail* phrase_tail = &tails[1];
-  const int first_line = k == 0;
-  const int last_line = k == n + 1;
-  const int pause_line = !first_line && !last_line && is_pause(p);
-  const int inner = !first_line && !last_line && !pause_line;
-  const JPCommonLabelMora* mora = pause_line ? NULL : p->up;
-  const JPCommonLabelWord* word = word_of(p);
-  const JPCommonLabelAccentPhrase* phrase = phrase_of(p);
-  const JPCommonLabelBreathGroup* group = group_of(p);
+  const LineContext c = line_context(k, n, p);
+  const int inner = c.inner;
+  const JPCommonLabelWord* word = c.word;
+  const JPCommonLabelAccentPhrase* phrase = c.phrase;
+  const JPCommonLabelBreathGroup* group = c.group;
   const JPCommonLabelWord* w;
   const JPCommonLabelAccentPhrase* a;
   const JPCommonLabelBreathGroup* g;
   size_t tail_start, phrase_start;
+  int numbers[8];
+  const char* question;
   int i;
 
   /* phonemes */
   for (i = 0; i < 5; i++) {
     static const char* const kSeparators[] = {"", "^", "-", "+", "="};
     const JPCommonLabelPhoneme* q = window[k + i];
-    const char* text = q != NULL ? q->phoneme : (k + i == 2 || k + i == n + 3) ? kSilence : kAbsent;
     put_text(b, kSeparators[i]);
-    put_text(b, text);
+    put_text(b, window_text(q, k + i, n));
   }
 
   /* A: the mora in its accent phrase */
-  if (inner && mora != NULL && phrase != NULL) {
-    int moras = counted_phrase_moras(counts, phrase);
-    int front = count_moras(phrase_first_mora(phrase), mora);
-    put_field(b, "/A:", clamp((long long)front - counted_phrase_accent(counts, phrase), -49, 49));
-    put_field(b, "+", clamp(front, 1, 49));
-    put_field(b, "+", clamp(moras - front + 1, 1, 49));
+  if (mora_numbers(counts, &c, numbers)) {
+    put_field(b, "/A:", numbers[0]);
+    put_field(b, "+", numbers[1]);
+    put_field(b, "+", numbers[2]);
   } else {
     put_literal(b, "/A:xx+xx+xx");
   }
@@ -691,21 +796,21 @@ static void make_line(JPCommonLabel* label, LineCounts* counts, LineTail* tails,
   tail_start = b->size;
 
   /* B, C, D: previous, current and next word */
-  if (pause_line)
+  if (c.pause_line)
     w = word_of(p->prev);
   else if (word == NULL || word->prev == NULL)
     w = NULL;
-  else if (last_line)
+  else if (c.last_line)
     w = word;
   else
     w = word->prev;
   put_word_codes(b, "/B:", "-", "_", w);
   put_word_codes(b, "/C:", "_", "+", inner ? word : NULL);
-  if (pause_line)
+  if (c.pause_line)
     w = word_of(p->next);
   else if (word == NULL || word->next == NULL)
     w = NULL;
-  else if (first_line)
+  else if (c.first_line)
     w = word;
   else
     w = word->next;
@@ -720,9 +825,9 @@ static void make_line(JPCommonLabel* label, LineCounts* counts, LineTail* tails,
   phrase_start = b->size;
 
   /* E: previous accent phrase */
-  if (pause_line)
+  if (c.pause_line)
     a = phrase_of(p->prev);
-  else if (last_line)
+  else if (c.last_line)
     a = phrase;
   else
     a = phrase != NULL ? phrase->prev : NULL;
@@ -743,28 +848,23 @@ static void make_line(JPCommonLabel* label, LineCounts* counts, LineTail* tails,
   }
 
   /* F: this accent phrase */
-  if (inner && phrase != NULL && group != NULL) {
-    int moras = counted_phrase_moras(counts, phrase);
-    int phrases = counted_group(counts, group)->phrases;
-    int front = count_phrases(group->head, phrase);
-    int gmoras = counted_group(counts, group)->moras;
-    int mfront = count_moras(phrase_first_mora(group->head), phrase_first_mora(phrase));
-    put_field(b, "/F:", clamp(moras, 1, 49));
-    put_field(b, "_", clamp(counted_phrase_accent(counts, phrase), 1, 49));
+  if (phrase_numbers(counts, &c, numbers, &question)) {
+    put_field(b, "/F:", numbers[0]);
+    put_field(b, "_", numbers[1]);
     put_literal(b, "#");
-    put_text(b, phrase_emotion(phrase));
-    put_field(b, "_xx@", clamp(front, 1, 49));
-    put_field(b, "_", clamp(phrases - front + 1, 1, 49));
-    put_field(b, "|", clamp(mfront, 1, 99));
-    put_field(b, "_", clamp(gmoras - mfront + 1, 1, 99));
+    put_text(b, question);
+    put_field(b, "_xx@", numbers[2]);
+    put_field(b, "_", numbers[3]);
+    put_field(b, "|", numbers[4]);
+    put_field(b, "_", numbers[5]);
   } else {
     put_literal(b, "/F:xx_xx#xx_xx@xx_xx|xx_xx");
   }
 
   /* G: next accent phrase */
-  if (first_line)
+  if (c.first_line)
     a = label->accent_head;
-  else if (pause_line)
+  else if (c.pause_line)
     a = phrase_of(p->next);
   else
     a = phrase != NULL ? phrase->next : NULL;
@@ -785,9 +885,9 @@ static void make_line(JPCommonLabel* label, LineCounts* counts, LineTail* tails,
   }
 
   /* H: previous breath group */
-  if (pause_line)
+  if (c.pause_line)
     g = group_of(p->prev);
-  else if (last_line)
+  else if (c.last_line)
     g = group;
   else
     g = group != NULL ? group->prev : NULL;
@@ -799,28 +899,23 @@ static void make_line(JPCommonLabel* label, LineCounts* counts, LineTail* tails,
   }
 
   /* I: this breath group */
-  if (inner && group != NULL) {
-    int gfront, afront, mfront;
-    place_group(counts, label, group);
-    gfront = counts->group_front;
-    afront = counts->phrase_front;
-    mfront = counts->mora_front;
-    put_field(b, "/I:", clamp(counted_group(counts, group)->phrases, 1, 49));
-    put_field(b, "-", clamp(counted_group(counts, group)->moras, 1, 99));
-    put_field(b, "@", clamp(gfront, 1, 19));
-    put_field(b, "+", clamp(counts->groups - gfront + 1, 1, 19));
-    put_field(b, "&", clamp(afront, 1, 49));
-    put_field(b, "-", clamp(counts->phrases - afront + 1, 1, 49));
-    put_field(b, "|", clamp(mfront, 1, 199));
-    put_field(b, "+", clamp(counts->moras - mfront + 1, 1, 199));
+  if (group_numbers(counts, label, &c, numbers)) {
+    put_field(b, "/I:", numbers[0]);
+    put_field(b, "-", numbers[1]);
+    put_field(b, "@", numbers[2]);
+    put_field(b, "+", numbers[3]);
+    put_field(b, "&", numbers[4]);
+    put_field(b, "-", numbers[5]);
+    put_field(b, "|", numbers[6]);
+    put_field(b, "+", numbers[7]);
   } else {
     put_literal(b, "/I:xx-xx@xx+xx&xx-xx|xx+xx");
   }
 
   /* J: next breath group */
-  if (first_line)
+  if (c.first_line)
     g = label->breath_head;
-  else if (pause_line)
+  else if (c.pause_line)
     g = group_of(p->next);
   else
     g = group != NULL ? group->next : NULL;
@@ -832,9 +927,10 @@ static void make_line(JPCommonLabel* label, LineCounts* counts, LineTail* tails,
   }
 
   /* K: the utterance */
-  put_field(b, "/K:", clamp(counts->groups, 1, 19));
-  put_field(b, "+", clamp(counts->phrases, 1, 49));
-  put_field(b, "-", clamp(counts->moras, 1, 199));
+  utterance_numbers(counts, numbers);
+  put_field(b, "/K:", numbers[0]);
+  put_field(b, "+", numbers[1]);
+  put_field(b, "-", numbers[2]);
 
   tail->size = 0;
   phrase_tail->size = 0;
@@ -913,10 +1009,7 @@ void JPCommonLabel_make(JPCommonLabel* label) {
   tails[0].size = 0;
   tails[1].size = 0;
   for (k = 3, p = label->phoneme_head; p != NULL; p = p->next, k++) window[k] = p;
-  memset(&counts, 0, sizeof(counts));
-  counts.groups = count_groups(label->breath_head, label->breath_tail);
-  counts.phrases = count_phrases(label->accent_head, label->accent_tail);
-  counts.moras = count_moras(label->mora_head, label->mora_tail);
+  start_counts(&counts, label);
 
   for (k = 0; k < n + 2; k++) {
     LineBuffer b;
@@ -943,6 +1036,99 @@ void JPCommonLabel_make(JPCommonLabel* label) {
   free(offsets);
   free(tails);
   free(window);
+}
+
+/* ---- label records ---- */
+
+int JPCommonLabel_count_lines(JPCommonLabel* label) {
+  const JPCommonLabelPhoneme* p;
+  int n = 0;
+  for (p = label->phoneme_head; p != NULL; p = p->next) n++;
+  return n > 0 ? n + 2 : 0;
+}
+
+/* A phoneme text that a line carries as it is and the label parser reads back
+   as the same text: 1 to 15 ASCII letters (short enough that no line is cut),
+   not "xx". */
+static int plain_phoneme(const char* text) {
+  size_t i;
+  for (i = 0; text[i] != '\0'; i++) {
+    const char ch = text[i];
+    if (i == 15 || !((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'))) return 0;
+  }
+  return i > 0 && strcmp(text, kAbsent) != 0;
+}
+
+/* The question flag that a question text stands for, or -1. */
+static int question_flag(const char* text) {
+  if (strcmp(text, kQuestionFlag) == 0) return 1;
+  if (strcmp(text, kNoQuestionFlag) == 0) return 0;
+  return -1;
+}
+
+int JPCommonLabel_make_records(JPCommonLabel* label, JPCommonLabelRecord* records, int count) {
+  const JPCommonLabelAccentPhrase* a;
+  const JPCommonLabelPhoneme* p = label->phoneme_head;
+  /* The last inner line: F and I, like its text from "/E:" on, depend only on
+     its phrase and group. */
+  const JPCommonLabelRecord* shared = NULL;
+  const JPCommonLabelAccentPhrase* shared_phrase = NULL;
+  const JPCommonLabelBreathGroup* shared_group = NULL;
+  LineCounts counts;
+  int utterance[3];
+  int numbers[8];
+  const int n = count - 2;
+  int k, i;
+
+  if (count < 3 || JPCommonLabel_count_lines(label) != count) return 0;
+  for (a = label->accent_head; a != NULL; a = a->next)
+    if (question_flag(phrase_emotion(a)) < 0) return 0;
+  start_counts(&counts, label);
+  utterance_numbers(&counts, utterance);
+
+  for (k = 0; k < count; k++) {
+    JPCommonLabelRecord* r = &records[k];
+    const int edge = k == 0 || k == n + 1;
+    const JPCommonLabelPhoneme* own = k == 0       ? label->phoneme_head
+                                      : k == n + 1 ? label->phoneme_tail
+                                                   : p;
+    const LineContext c = line_context(k, n, own);
+    const char* question;
+    memset(r, 0, sizeof(*r));
+    /* the line's p3, window entry k + 2 */
+    r->phoneme = window_text(edge ? NULL : own, k + 2, n);
+    if (!edge) {
+      if (!plain_phoneme(r->phoneme)) return 0;
+      p = p->next;
+    }
+    if (mora_numbers(&counts, &c, numbers)) {
+      r->has_mora = 1;
+      for (i = 0; i < 3; i++) r->mora[i] = (short)numbers[i];
+    }
+    if (c.inner && shared != NULL && shared_phrase == c.phrase && shared_group == c.group) {
+      r->has_phrase = shared->has_phrase;
+      r->has_group = shared->has_group;
+      memcpy(r->phrase, shared->phrase, sizeof(r->phrase));
+      memcpy(r->group, shared->group, sizeof(r->group));
+    } else if (c.inner) {
+      if (phrase_numbers(&counts, &c, numbers, &question)) {
+        r->has_phrase = 1;
+        r->phrase[0] = (unsigned char)numbers[0];
+        r->phrase[1] = (unsigned char)numbers[1];
+        r->phrase[2] = (unsigned char)question_flag(question);
+        for (i = 2; i < 6; i++) r->phrase[i + 1] = (unsigned char)numbers[i];
+      }
+      if (group_numbers(&counts, label, &c, numbers)) {
+        r->has_group = 1;
+        for (i = 0; i < 8; i++) r->group[i] = (unsigned char)numbers[i];
+      }
+      shared = r;
+      shared_phrase = c.phrase;
+      shared_group = c.group;
+    }
+    for (i = 0; i < 3; i++) r->utterance[i] = (unsigned char)utterance[i];
+  }
+  return 1;
 }
 
 int JPCommonLabel_get_size(JPCommonLabel* label) {

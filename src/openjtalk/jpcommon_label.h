@@ -96,6 +96,31 @@ void JPCommonLabel_fprint(JPCommonLabel* label, FILE* fp);
 
 void JPCommonLabel_clear(JPCommonLabel* label);
 
+/* What one label line says for building accent phrases, without writing it:
+   its own phoneme (p3) and the numbers of sections A, F, I and K, as
+   JPCommonLabel_make writes them. A section written as "xx" has its flag 0
+   and its numbers 0. */
+typedef struct {
+  const char* phoneme;        /* owned by the label */
+  unsigned char has_mora;     /* A */
+  unsigned char has_phrase;   /* F */
+  unsigned char has_group;    /* I */
+  short mora[3];              /* a1, a2, a3 */
+  unsigned char phrase[7];    /* f1, f2, f3 (1: a question), f5, f6, f7, f8 */
+  unsigned char group[8];     /* i1 to i8 */
+  unsigned char utterance[3]; /* k1, k2, k3 */
+} JPCommonLabelRecord;
+
+/* The number of lines JPCommonLabel_make writes (the phonemes and a silence at
+   each end), or 0 without any phoneme. */
+int JPCommonLabel_count_lines(JPCommonLabel* label);
+
+/* Writes the record of each of the count lines (count as JPCommonLabel_count_lines
+   gives it) and returns 1. Returns 0, with the records unspecified, for a label
+   that only its lines stand for: no phoneme, a different count, or a phoneme or
+   question text that a line would not carry as a plain word of letters. */
+int JPCommonLabel_make_records(JPCommonLabel* label, JPCommonLabelRecord* records, int count);
+
 #ifdef __cplusplus
 }
 #endif

@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -281,6 +283,107 @@ TEST(JPCommonLabel, ExtremeAccentTypesClamp) {
     EXPECT_EQ(Field(lines[1], "A"), c.a) << c.acc;
     EXPECT_EQ(Field(lines[1], "F"), c.f) << c.acc;
   }
+}
+
+// The fields of a line as its record gives them, in the line's own notation.
+std::string RecordFields(const JPCommonLabelRecord& r) {
+  auto numbers = [](const auto& values, std::size_t count, const std::vector<std::string>& seps,
+                    bool present) {
+    std::string out;
+    for (std::size_t i = 0; i < count; i++) {
+      out += seps[i];
+      out += present ? std::to_string(static_cast<int>(values[i])) : "xx";
+    }
+    return out;
+  };
+  std::string f = numbers(r.phrase, 2, {"F:", "_"}, r.has_phrase) + "#" +
+                  (r.has_phrase ? std::to_string(r.phrase[2]) : "xx") + "_xx" +
+                  numbers(r.phrase + 3, 4, {"@", "_", "|", "_"}, r.has_phrase);
+  return std::string(r.phoneme) + " " + numbers(r.mora, 3, {"A:", "+", "+"}, r.has_mora) + " " + f +
+         " " + numbers(r.group, 8, {"I:", "-", "@", "+", "&", "-", "|", "+"}, r.has_group) + " " +
+         numbers(r.utterance, 3, {"K:", "+", "-"}, true);
+}
+
+std::string LineFields(const std::string& line) {
+  size_t begin = line.find('-') + 1;
+  std::string phoneme = line.substr(begin, line.find('+', begin) - begin);
+  return phoneme + " " + Field(line, "A") + " " + Field(line, "F") + " " + Field(line, "I") + " " +
+         Field(line, "K");
+}
+
+// Without writing the lines, the records hold what the lines say, clamps included.
+TEST(JPCommonLabel, RecordsHoldWhatTheLinesSay) {
+  std::string sixty;
+  for (int i = 0; i < 60; i++) sixty += "ア";
+  std::vector<Word> many_groups;  // past the clamps of i3, i4, i7 and i8
+  for (int i = 0; i < 25; i++) {
+    many_groups.push_back({.pron = "カキクケコ", .acc = i % 6});
+    many_groups.push_back({.pron = "ガ", .chain_flag = 1});
+    many_groups.push_back({.pron = i % 3 == 0 ? "？" : "、"});
+  }
+  std::vector<Word> many_phrases;  // past the clamps of f5, f6, f7, f8 and i1
+  for (int i = 0; i < 70; i++) many_phrases.push_back({.pron = "キャー", .acc = i % 3});
+  const std::vector<std::vector<Word>> cases = {
+      {{.pron = "コンニチワ", .pos = "感動詞"}},
+      {{.pron = "カ", .acc = 1}, {.pron = "、"}, {.pron = "キ", .acc = 1}},
+      {{.pron = "カ", .acc = 2}, {.pron = "ガ", .chain_flag = 1}, {.pron = "キ", .acc = 1}},
+      {{.pron = "カ", .acc = 1}, {.pron = "？"}, {.pron = "キ", .acc = 1}, {.pron = "？"}},
+      {{.pron = "カー"}, {.pron = "キ’ク", .chain_flag = 1}, {.pron = "ン"}, {.pron = "ッ"}},
+      {{.pron = sixty, .acc = 0}},
+      {{.pron = sixty, .acc = 1}, {.pron = "、"}, {.pron = sixty, .acc = 70}},
+      {{.pron = "カキ", .acc = INT_MIN}, {.pron = "カキ", .acc = INT_MAX}},
+      many_groups,
+      many_phrases,
+  };
+  for (std::size_t c = 0; c < std::size(cases); c++) {
+    Label label;
+    label.Make(cases[c]);
+    std::vector<std::string> lines = label.Lines();
+    const int count = JPCommonLabel_count_lines(label.get());
+    ASSERT_EQ(count, static_cast<int>(lines.size())) << c;
+    std::vector<JPCommonLabelRecord> records(lines.size());
+    ASSERT_EQ(JPCommonLabel_make_records(label.get(), records.data(), count), 1) << c;
+    for (std::size_t k = 0; k < lines.size(); k++) {
+      EXPECT_EQ(RecordFields(records[k]), LineFields(lines[k])) << c << " line " << k;
+    }
+  }
+}
+
+// A label the records cannot stand for is left to its lines.
+TEST(JPCommonLabel, RecordsLeaveOddLabelsToTheLines) {
+  JPCommonLabelRecord records[8];
+  Label empty;
+  empty.Make({{.pron = "、"}});
+  EXPECT_EQ(JPCommonLabel_count_lines(empty.get()), 0);
+  EXPECT_EQ(JPCommonLabel_make_records(empty.get(), records, 0), 0);
+
+  // "sil ky a k i sil"
+  const std::vector<Word> words = {{.pron = "キャ", .acc = 1}, {.pron = "キ", .acc = 1}};
+  Label good;
+  good.Make(words);
+  ASSERT_EQ(JPCommonLabel_count_lines(good.get()), 6);
+  EXPECT_EQ(JPCommonLabel_make_records(good.get(), records, 6), 1);
+  EXPECT_EQ(JPCommonLabel_make_records(good.get(), records, 5), 0);
+
+  // Texts that a line would not carry as they are, or that read as "xx".
+  for (const char* text : {"k-", "xx", "k/", "", "k1", "^"}) {
+    Label label;
+    label.Make(words);
+    char* phoneme = label.get()->phoneme_head->phoneme;  // "ky", room for two bytes
+    ASSERT_STREQ(phoneme, "ky");
+    std::strcpy(phoneme, text);
+    EXPECT_EQ(JPCommonLabel_make_records(label.get(), records, 6), 0) << text;
+    std::strcpy(phoneme, "ky");
+    EXPECT_EQ(JPCommonLabel_make_records(label.get(), records, 6), 1) << text;
+  }
+  // A question flag other than 0 or 1.
+  Label question;
+  question.Make(words);
+  char* flag = static_cast<char*>(std::malloc(2));
+  ASSERT_NE(flag, nullptr);
+  std::strcpy(flag, "2");
+  question.get()->accent_head->emotion = flag;  // freed with the label
+  EXPECT_EQ(JPCommonLabel_make_records(question.get(), records, 6), 0);
 }
 
 TEST(JPCommonLabel, PrintsTheTree) {

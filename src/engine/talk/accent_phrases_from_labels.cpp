@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 
@@ -19,8 +20,53 @@ Cause label_error(FullContextLabelError::Kind kind, std::string phoneme = {}) {
   return std::make_shared<const FullContextLabelError>(kind, std::move(phoneme));
 }
 
-bool same_phrase(const FullContextLabel& a, const FullContextLabel& b) {
-  return a.breath_group == b.breath_group && a.accent_phrase == b.accent_phrase;
+bool same_mora(const LabelRecord& a, const LabelRecord& b) {
+  return a.has_mora == b.has_mora && std::memcmp(a.mora, b.mora, sizeof(a.mora)) == 0;
+}
+
+bool same_phrase(const LabelRecord& a, const LabelRecord& b) {
+  return a.has_phrase == b.has_phrase && a.has_group == b.has_group &&
+         std::memcmp(a.phrase, b.phrase, sizeof(a.phrase)) == 0 &&
+         std::memcmp(a.group, b.group, sizeof(a.group)) == 0;
+}
+
+// The record of a parsed label (its phoneme text stays in the label).
+LabelRecord record_of(const FullContextLabel& label) {
+  LabelRecord r{};
+  r.phoneme = label.phoneme() ? label.phoneme()->c_str() : nullptr;
+  if (const auto& a = label.mora) {
+    r.has_mora = 1;
+    r.mora[0] = a->relative_accent_position;
+    r.mora[1] = a->position_forward;
+    r.mora[2] = a->position_backward;
+  }
+  if (const auto& f = label.accent_phrase) {
+    r.has_phrase = 1;
+    const std::uint8_t fields[] = {f->mora_count,
+                                   f->accent_position,
+                                   static_cast<std::uint8_t>(f->is_interrogative),
+                                   f->accent_phrase_position_forward,
+                                   f->accent_phrase_position_backward,
+                                   f->mora_position_forward,
+                                   f->mora_position_backward};
+    std::copy(std::begin(fields), std::end(fields), r.phrase);
+  }
+  if (const auto& i = label.breath_group) {
+    r.has_group = 1;
+    const std::uint8_t fields[] = {i->accent_phrase_count,
+                                   i->mora_count,
+                                   i->breath_group_position_forward,
+                                   i->breath_group_position_backward,
+                                   i->accent_phrase_position_forward,
+                                   i->accent_phrase_position_backward,
+                                   i->mora_position_forward,
+                                   i->mora_position_backward};
+    std::copy(std::begin(fields), std::end(fields), r.group);
+  }
+  r.utterance[0] = label.utterance.breath_group_count;
+  r.utterance[1] = label.utterance.accent_phrase_count;
+  r.utterance[2] = label.utterance.mora_count;
+  return r;
 }
 
 CauseOr<Mora> mora_of_texts(std::optional<std::string_view> consonant_text,
@@ -90,6 +136,33 @@ class MoraTable {
   std::unordered_map<std::uint64_t, Mora> moras_;
 };
 
+const MoraTable& mora_table() {
+  static const MoraTable table;
+  return table;
+}
+
+// The mora of a consonant text (or none) and a vowel text, into `moras`.
+CauseOr<void> push_mora(std::vector<Mora>& moras, std::optional<std::string_view> consonant,
+                        std::string_view vowel) {
+  if (const Mora* mora = mora_table().find(consonant, vowel)) {
+    moras.push_back(*mora);
+    return {};
+  }
+  QL_TRY_ASSIGN(Mora mora, mora_of_texts(consonant, vowel));
+  moras.push_back(std::move(mora));
+  return {};
+}
+
+std::optional<std::string_view> phoneme_text(const LabelRecord& r) {
+  if (r.phoneme == nullptr) return std::nullopt;
+  return std::string_view(r.phoneme);
+}
+
+std::string_view vowel_text(const LabelRecord& r) {
+  if (r.phoneme == nullptr) internal_error("a vowel label should have a phoneme");
+  return r.phoneme;
+}
+
 }  // namespace
 
 CauseOr<Mora> mora_from_phonemes(const FullContextLabel* consonant, const FullContextLabel& vowel) {
@@ -98,64 +171,70 @@ CauseOr<Mora> mora_from_phonemes(const FullContextLabel* consonant, const FullCo
   if (!vowel.phoneme()) internal_error("a vowel label should have a phoneme");
   const std::string& vowel_text = *vowel.phoneme();
 
-  static const MoraTable table;
-  if (const Mora* mora = table.find(consonant_text, vowel_text)) return *mora;
+  if (const Mora* mora = mora_table().find(consonant_text, vowel_text)) return *mora;
   return mora_of_texts(consonant_text, vowel_text);
 }
 
 CauseOr<std::vector<AccentPhrase>> accent_phrases_from_labels(
     const std::vector<FullContextLabel>& labels) {
+  std::vector<LabelRecord> records;
+  records.reserve(labels.size());
+  for (const FullContextLabel& label : labels) records.push_back(record_of(label));
+  return accent_phrases_from_records(records);
+}
+
+CauseOr<std::vector<AccentPhrase>> accent_phrases_from_records(
+    std::span<const LabelRecord> records) {
   std::vector<AccentPhrase> phrases;
-  if (labels.empty()) return phrases;
-  phrases.reserve(labels.front().utterance.accent_phrase_count);
+  if (records.empty()) return phrases;
+  phrases.reserve(records.front().utterance[1]);
 
   std::vector<Mora> moras;
-  for (std::size_t run = 0; run < labels.size();) {
+  for (std::size_t run = 0; run < records.size();) {
     std::size_t run_end = run + 1;
-    while (run_end < labels.size() && same_phrase(labels[run], labels[run_end])) ++run_end;
+    while (run_end < records.size() && same_phrase(records[run], records[run_end])) ++run_end;
 
     moras.clear();
     moras.reserve(run_end - run);
     for (std::size_t sub = run; sub < run_end;) {
       std::size_t sub_end = sub + 1;
-      while (sub_end < run_end && labels[sub_end].mora == labels[sub].mora) ++sub_end;
-      // The labels of one mora that have a mora section (a consonant and a vowel at most).
-      const FullContextLabel* kept[3];
+      while (sub_end < run_end && same_mora(records[sub_end], records[sub])) ++sub_end;
+      // The records of one mora that have a mora section (a consonant and a vowel at most).
+      const LabelRecord* kept[3];
       std::size_t count = 0;
       for (std::size_t k = sub; k < sub_end; ++k) {
-        if (!labels[k].mora) continue;
-        if (count < 3) kept[count] = &labels[k];
+        if (!records[k].has_mora) continue;
+        if (count < 3) kept[count] = &records[k];
         ++count;
       }
       sub = sub_end;
       if (count == 0) continue;
       if (count >= 3) {
-        const LabelMora& m = *kept[0]->mora;
-        if (m.position_forward == kClampedPosition && m.position_backward == kClampedPosition) {
-          continue;
-        }
+        const LabelRecord& m = *kept[0];
+        if (m.mora[1] == kClampedPosition && m.mora[2] == kClampedPosition) continue;
         return label_error(FullContextLabelError::Kind::TooLongMora);
       }
-      QL_TRY_ASSIGN(Mora mora, count == 1 ? mora_from_phonemes(nullptr, *kept[0])
-                                          : mora_from_phonemes(kept[0], *kept[1]));
-      moras.push_back(std::move(mora));
+      QL_TRY(count == 1 ? push_mora(moras, std::nullopt, vowel_text(*kept[0]))
+                        : push_mora(moras, phoneme_text(*kept[0]), vowel_text(*kept[1])));
     }
 
-    const FullContextLabel& first = labels[run];
+    const LabelRecord& first = records[run];
     run = run_end;
-    if (moras.empty() || !first.accent_phrase || !first.breath_group) continue;
-    const LabelAccentPhrase& f = *first.accent_phrase;
-    const LabelBreathGroup& i = *first.breath_group;
+    if (moras.empty() || !first.has_phrase || !first.has_group) continue;
+    // f2, f6 and i4
+    const std::uint8_t accent_position = first.phrase[1];
+    const std::uint8_t phrase_position_backward = first.phrase[4];
+    const std::uint8_t group_position_backward = first.group[3];
     AccentPhrase phrase;
-    std::size_t accent = std::min<std::size_t>(moras.size(), f.accent_position);
+    std::size_t accent = std::min<std::size_t>(moras.size(), accent_position);
     if (accent == 0) internal_error("Open JTalk is not considered to emit `0` as of v1.11");
     phrase.moras = std::move(moras);
     moras = {};
     phrase.accent = accent;
-    if (f.accent_phrase_position_backward == 1 && i.breath_group_position_backward != 1) {
+    if (phrase_position_backward == 1 && group_position_backward != 1) {
       phrase.pause_mora = pause_mora();
     }
-    phrase.is_interrogative = f.is_interrogative;
+    phrase.is_interrogative = first.phrase[2] == 1;
     phrases.push_back(std::move(phrase));
   }
   return phrases;

@@ -1,5 +1,8 @@
 #include "engine/talk/text_analysis.h"
 
+#include <optional>
+#include <span>
+
 #include "engine/talk/accent_phrases_from_labels.h"
 #include "engine/talk/full_context_label.h"
 #include "engine/talk/talk_error.h"
@@ -21,11 +24,17 @@ Result<std::vector<AccentPhrase>> text_to_accent_phrases(const OpenJtalk& analyz
                                                          std::string_view text) {
   if (text.empty()) return std::vector<AccentPhrase>();
 
-  // Parsed straight from the front end's lines, under the analyzer's lock.
-  std::vector<FullContextLabel> labels;
+  // Built from the front end's records under the analyzer's lock, or from its lines
+  // where only the lines stand for the label.
+  std::optional<CauseOr<std::vector<AccentPhrase>>> phrases;
   Cause parse_error;
-  CauseOr<void> run =
-      analyzer.with_full_context_labels(text, [&](const char* const* lines, int count) {
+  CauseOr<void> run = analyzer.with_label_records(
+      text,
+      [&](std::span<const LabelRecord> records) {
+        phrases.emplace(accent_phrases_from_records(records));
+      },
+      [&](const char* const* lines, int count) {
+        std::vector<FullContextLabel> labels;
         labels.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
         LabelSequence sequence;
         for (int i = 0; i < count; ++i) {
@@ -37,6 +46,7 @@ Result<std::vector<AccentPhrase>> text_to_accent_phrases(const OpenJtalk& analyz
             return;
           }
         }
+        phrases.emplace(accent_phrases_from_labels(labels));
       });
   if (!run) {
     return analyze_text_error(text,
@@ -46,10 +56,8 @@ Result<std::vector<AccentPhrase>> text_to_accent_phrases(const OpenJtalk& analyz
     return analyze_text_error(text,
                               label_error(FullContextLabelError::Kind::LabelParse, parse_error));
   }
-
-  CauseOr<std::vector<AccentPhrase>> phrases = accent_phrases_from_labels(labels);
-  if (!phrases) return analyze_text_error(text, phrases.error());
-  return std::move(phrases).value();
+  if (!*phrases) return analyze_text_error(text, phrases->error());
+  return std::move(*phrases).value();
 }
 
 }  // namespace quorlith

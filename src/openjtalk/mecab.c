@@ -10,6 +10,8 @@
 int Mecab_initialize(Mecab* m) {
   m->feature = NULL;
   m->size = 0;
+  m->block = NULL;
+  m->block_size = 0;
   m->model = NULL;
   m->tagger = NULL;
   m->lattice = NULL;
@@ -54,9 +56,12 @@ static int is_readable(const char* path) {
   return 1;
 }
 
-/* Drops the analyser objects and the last result; the view stays. */
+/* Drops the analyser objects, the last result and its block; the view stays. */
 static void unload(Mecab* m) {
   Mecab_refresh(m);
+  free(m->block);
+  m->block = NULL;
+  m->block_size = 0;
   if (m->lattice != NULL) {
     mecab_lattice_destroy(m->lattice);
     m->lattice = NULL;
@@ -115,9 +120,27 @@ int Mecab_load_with_userdic(Mecab* m, const char* dicdir, const char* userdic) {
   return 0;
 }
 
+static int is_morpheme(const mecab_node_t* node) {
+  return node->stat != MECAB_BOS_NODE && node->stat != MECAB_EOS_NODE;
+}
+
+/* Makes the block hold at least size bytes. Returns 0 when memory runs out. */
+static int reserve_block(Mecab* m, size_t size) {
+  void* block;
+  if (size <= m->block_size) return 1;
+  block = malloc(size);
+  if (block == NULL) return 0;
+  free(m->block);
+  m->block = block;
+  m->block_size = size;
+  return 1;
+}
+
 int Mecab_analysis(Mecab* m, const char* str) {
   const mecab_node_t* node;
   int count = 0, index = 0;
+  size_t size = 0;
+  char* text;
 
   if (m == NULL || m->model == NULL || m->tagger == NULL || m->lattice == NULL || str == NULL)
     return 0;
@@ -129,37 +152,35 @@ int Mecab_analysis(Mecab* m, const char* str) {
     return 0;
   }
 
+  /* The array, then "surface,feature" per morpheme. */
   for (node = mecab_lattice_get_bos_node(m->lattice); node != NULL; node = node->next) {
-    if (node->stat != MECAB_BOS_NODE && node->stat != MECAB_EOS_NODE) count++;
+    if (!is_morpheme(node)) continue;
+    count++;
+    size += sizeof(char*) + node->length + 1 + (node->feature != NULL ? strlen(node->feature) : 0) + 1;
   }
   if (count == 0) {
     mecab_lattice_clear(m->lattice);
     return 1;
   }
 
-  m->feature = (char**)calloc((size_t)count, sizeof(char*));
-  if (m->feature == NULL) {
+  if (!reserve_block(m, size)) {
     mecab_lattice_clear(m->lattice);
     return 0;
   }
+  m->feature = (char**)m->block;
   m->size = count;
+  text = (char*)(m->feature + count);
   for (node = mecab_lattice_get_bos_node(m->lattice); node != NULL; node = node->next) {
     size_t surface_length, feature_length;
-    char* text;
-    if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
+    if (!is_morpheme(node)) continue;
     surface_length = node->length;
     feature_length = node->feature != NULL ? strlen(node->feature) : 0;
-    text = (char*)malloc(surface_length + 1 + feature_length + 1);
-    if (text == NULL) {
-      Mecab_refresh(m);
-      mecab_lattice_clear(m->lattice);
-      return 0;
-    }
     memcpy(text, node->surface, surface_length);
     text[surface_length] = ',';
     if (feature_length > 0) memcpy(text + surface_length + 1, node->feature, feature_length);
     text[surface_length + 1 + feature_length] = '\0';
     m->feature[index++] = text;
+    text += surface_length + 1 + feature_length + 1;
   }
   mecab_lattice_clear(m->lattice);
   return 1;
@@ -180,12 +201,7 @@ char** Mecab_get_feature(Mecab* m) {
 }
 
 int Mecab_refresh(Mecab* m) {
-  int i;
-  if (m->feature != NULL) {
-    for (i = 0; i < m->size; i++) free(m->feature[i]);
-    free(m->feature);
-    m->feature = NULL;
-  }
+  m->feature = NULL; /* the block stays for the next analysis */
   m->size = 0;
   return 1;
 }

@@ -2,6 +2,8 @@
 #ifndef QUORLITH_OPENJTALK_MECAB_H
 #define QUORLITH_OPENJTALK_MECAB_H
 
+#include <stddef.h>
+
 #include "mecab_dictionary_view.h"
 
 #ifdef __cplusplus
@@ -15,6 +17,8 @@ struct mecab_lattice_t;
 typedef struct _Mecab {
   char** feature; /* "surface,feature" per morpheme of the last analysis, or NULL */
   int size;       /* number of entries of feature */
+  void* block;    /* holds feature and its texts; kept for the next analysis */
+  size_t block_size;
   struct mecab_model_t* model;
   struct mecab_t* tagger;
   struct mecab_lattice_t* lattice;

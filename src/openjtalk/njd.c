@@ -236,10 +236,8 @@ void mecab2njd(NJD* njd, char** feature, int size) {
   int i;
   if (feature == NULL) return;
   for (i = 0; i < size; i++) {
-    NJDNode* node = (NJDNode*)malloc(sizeof(NJDNode));
+    NJDNode* node = NJDNode_create_loaded(feature[i]);
     if (node == NULL) return;
-    NJDNode_initialize(node);
-    NJDNode_load(node, feature[i]);
     NJD_push_node(njd, node);
   }
 }

@@ -1,6 +1,7 @@
 #include "njd_node.h"
 
 #include <limits.h>
+#include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -27,31 +28,16 @@ enum {
   FIELD_COUNT
 };
 
+/* Where text field k lives in a node. */
+static const size_t field_offset[FIELD_COUNT] = {
+    offsetof(NJDNode, string),     offsetof(NJDNode, pos),        offsetof(NJDNode, pos_group1),
+    offsetof(NJDNode, pos_group2), offsetof(NJDNode, pos_group3), offsetof(NJDNode, ctype),
+    offsetof(NJDNode, cform),      offsetof(NJDNode, orig),       offsetof(NJDNode, read),
+    offsetof(NJDNode, pron),       offsetof(NJDNode, chain_rule),
+};
+
 static char** field_at(NJDNode* node, int k) {
-  switch (k) {
-    case FIELD_STRING:
-      return &node->string;
-    case FIELD_POS:
-      return &node->pos;
-    case FIELD_POS_GROUP1:
-      return &node->pos_group1;
-    case FIELD_POS_GROUP2:
-      return &node->pos_group2;
-    case FIELD_POS_GROUP3:
-      return &node->pos_group3;
-    case FIELD_CTYPE:
-      return &node->ctype;
-    case FIELD_CFORM:
-      return &node->cform;
-    case FIELD_ORIG:
-      return &node->orig;
-    case FIELD_READ:
-      return &node->read;
-    case FIELD_PRON:
-      return &node->pron;
-    default:
-      return &node->chain_rule;
-  }
+  return (char**)(void*)((char*)node + field_offset[k]);
 }
 
 /* Drops field k's text. */
@@ -258,21 +244,33 @@ int NJDNode_get_chain_flag(const NJDNode* node) {
 
 /* ---- loading a feature text ---- */
 
-/* The length of the text from str up to the first delimiter (or the end); a
-   text longer than NJD_NODE_FIELD_SIZE - 1 bytes is cut at the last whole UTF-8
-   character that fits. *rest gets the position after the delimiter, or the end
-   of the text. */
-static size_t field_extent(const char* str, char delimiter, const char** rest) {
-  size_t length;
-  const char* end = str;
-  while (*end != '\0' && *end != delimiter) end++;
-  length = (size_t)(end - str);
+/* length, or for a text longer than NJD_NODE_FIELD_SIZE - 1 bytes the length
+   up to the last whole UTF-8 character that fits. */
+static size_t cut_length(const char* str, size_t length) {
   if (length > NJD_NODE_FIELD_SIZE - 1) {
     length = NJD_NODE_FIELD_SIZE - 1;
     while (length > 0 && ((unsigned char)str[length] & 0xC0) == 0x80) length--;
   }
-  *rest = *end == delimiter ? end + 1 : end;
   return length;
+}
+
+/* The length, cut as cut_length cuts it, of the text from str up to the first
+   delimiter before end (or up to end), which holds no NUL. *rest gets the
+   position after the delimiter, or end. */
+static size_t field_extent_within(const char* str, const char* end, char delimiter,
+                                  const char** rest) {
+  const char* stop = (const char*)memchr(str, delimiter, (size_t)(end - str));
+  if (stop == NULL) {
+    *rest = end;
+    return cut_length(str, (size_t)(end - str));
+  }
+  *rest = stop + 1;
+  return cut_length(str, (size_t)(stop - str));
+}
+
+/* field_extent_within for a NUL-terminated text. */
+static size_t field_extent(const char* str, char delimiter, const char** rest) {
+  return field_extent_within(str, str + strlen(str), delimiter, rest);
 }
 
 /* Copies the text from str up to the first delimiter (or the end), cut as
@@ -299,18 +297,25 @@ static void read_piece(const char* str, int k, char* buff) {
   read_field(str, ':', buff);
 }
 
-/* Reads "acc/mora_size" into the node. */
-static void load_accent_pair(NJDNode* node, const char* pair) {
-  char acc[NJD_NODE_FIELD_SIZE];
-  char mora_size[NJD_NODE_FIELD_SIZE];
-  const char* rest = read_field(pair, '/', acc);
-  read_field(rest, ':', mora_size);
-  if (acc[0] == '\0') fprintf(stderr, "WARNING: NJDNode_load() in njd_node: Accent is empty.\n");
-  if (mora_size[0] == '\0') {
+/* Reads "acc/mora_size" from the text [pair, end) into the node. */
+static void load_accent_pair_within(NJDNode* node, const char* pair, const char* end) {
+  const char* mora_size;
+  const char* rest;
+  size_t acc_length = field_extent_within(pair, end, '/', &mora_size);
+  size_t mora_size_length = field_extent_within(mora_size, end, ':', &rest);
+  if (acc_length == 0) {
+    fprintf(stderr, "WARNING: NJDNode_load() in njd_node: Accent is empty.\n");
+  }
+  if (mora_size_length == 0) {
     fprintf(stderr, "WARNING: NJDNode_load() in njd_node: Mora size is empty.\n");
   }
-  NJDNode_set_acc(node, njd_parse_int(acc));
-  NJDNode_set_mora_size(node, njd_parse_int(mora_size));
+  NJDNode_set_acc(node, njd_parse_int_within(pair, acc_length));
+  NJDNode_set_mora_size(node, njd_parse_int_within(mora_size, mora_size_length));
+}
+
+/* Reads "acc/mora_size" into the node. */
+static void load_accent_pair(NJDNode* node, const char* pair) {
+  load_accent_pair_within(node, pair, pair + strlen(pair));
 }
 
 /* The comma-separated fields of a feature text. */
@@ -337,41 +342,104 @@ static int field_of_feature(int k) {
   return k == FEATURE_CHAIN_RULE ? FIELD_CHAIN_RULE : -1;
 }
 
+/* A feature text split into its fields, each cut as field_extent cuts it. */
+typedef struct {
+  const char* text;
+  const char* start[FEATURE_COUNT];
+  size_t length[FEATURE_COUNT];
+  int words;        /* the '/'s of the accent field; 0 when it holds a '*' */
+  size_t text_size; /* bytes from the text up to the end of its last text field, and a NUL */
+} Feature;
+
+static void split_feature(const char* str, Feature* f) {
+  const char* p = str;
+  const char* acc;
+  size_t i, acc_length;
+  int k = 0;
+  f->text = str;
+  f->start[0] = str;
+  for (;; p++) {
+    if (*p == ',') {
+      f->length[k] = cut_length(f->start[k], (size_t)(p - f->start[k]));
+      if (++k == FEATURE_COUNT) break;
+      f->start[k] = p + 1;
+    } else if (*p == '\0') {
+      f->length[k] = cut_length(f->start[k], (size_t)(p - f->start[k]));
+      for (k++; k < FEATURE_COUNT; k++) {
+        f->start[k] = p;
+        f->length[k] = 0;
+      }
+      break;
+    }
+  }
+  f->text_size = (size_t)(f->start[FEATURE_CHAIN_RULE] - str) + f->length[FEATURE_CHAIN_RULE] + 1;
+  acc = f->start[FEATURE_ACC];
+  acc_length = f->length[FEATURE_ACC];
+  f->words = 0;
+  for (i = 0; i < acc_length; i++) {
+    if (acc[i] == '/') f->words++;
+  }
+  if (memchr(acc, '*', acc_length) != NULL) f->words = 0; /* no accent: one word without moras */
+}
+
+/* Points the node's text fields, which hold nothing, at the feature's texts
+   in block (f->text_size bytes): a copy of the feature text, cut into pieces. */
+static void place_texts(NJDNode* node, const Feature* f, char* block) {
+  int k;
+  memcpy(block, f->text, f->text_size - 1);
+  block[f->text_size - 1] = '\0';
+  for (k = 0; k < FEATURE_COUNT; k++) {
+    int field = field_of_feature(k);
+    char* text;
+    if (field < 0 || f->length[k] == 0) continue;
+    text = block + (f->start[k] - f->text);
+    text[f->length[k]] = '\0';
+    *field_at(node, field) = text;
+    node->in_texts |= 1u << field;
+  }
+}
+
 /* Stores the texts of the feature fields in one block. Returns 0, storing
    nothing, when memory runs out. */
-static int load_texts(NJDNode* node, const char* const* start, const size_t* length) {
-  size_t size = 0;
-  char* block;
-  char* at;
+static int load_texts(NJDNode* node, const Feature* f) {
+  char* block = (char*)malloc(f->text_size);
   int k;
-  for (k = 0; k < FEATURE_COUNT; k++) {
-    if (field_of_feature(k) >= 0 && length[k] > 0) size += length[k] + 1;
-  }
-  block = size > 0 ? (char*)malloc(size) : NULL;
-  if (size > 0 && block == NULL) return 0;
+  if (block == NULL) return 0;
   for (k = 0; k < FIELD_COUNT; k++) release_text(node, k);
   free(node->texts);
   node->texts = block;
-  at = block;
-  for (k = 0; k < FEATURE_COUNT; k++) {
-    int field = field_of_feature(k);
-    if (field < 0 || length[k] == 0) continue;
-    memcpy(at, start[k], length[k]);
-    at[length[k]] = '\0';
-    *field_at(node, field) = at;
-    node->in_texts |= 1u << field;
-    at += length[k] + 1;
-  }
+  place_texts(node, f, block);
   return 1;
 }
 
-/* Copies feature field k into buff (NJD_NODE_FIELD_SIZE bytes). */
-static void copy_feature(char* buff, const char* const* start, const size_t* length, int k) {
-  memcpy(buff, start[k], length[k]);
-  buff[length[k]] = '\0';
+static int feature_is(const Feature* f, int k, char c) {
+  return f->length[k] == 1 && f->start[k][0] == c;
 }
 
-void NJDNode_load(NJDNode* node, const char* str) {
+/* The chain flag and accent of a one-word feature. */
+static void load_word_numbers(NJDNode* node, const Feature* f) {
+  if (feature_is(f, FEATURE_CHAIN_FLAG, '1')) {
+    NJDNode_set_chain_flag(node, 1);
+  } else if (feature_is(f, FEATURE_CHAIN_FLAG, '0')) {
+    NJDNode_set_chain_flag(node, 0);
+  }
+  if (f->words == 1) {
+    const char* acc = f->start[FEATURE_ACC];
+    load_accent_pair_within(node, acc, acc + f->length[FEATURE_ACC]);
+  } else {
+    NJDNode_set_acc(node, 0);
+    NJDNode_set_mora_size(node, 0);
+  }
+}
+
+/* Copies feature field k into buff (NJD_NODE_FIELD_SIZE bytes). */
+static void copy_feature(char* buff, const Feature* f, int k) {
+  memcpy(buff, f->start[k], f->length[k]);
+  buff[f->length[k]] = '\0';
+}
+
+/* NJDNode_load for a feature that fits no single block. */
+static void load_words(NJDNode* node, const Feature* f) {
   char string[NJD_NODE_FIELD_SIZE];
   char pos[NJD_NODE_FIELD_SIZE];
   char pos_group1[NJD_NODE_FIELD_SIZE];
@@ -384,54 +452,23 @@ void NJDNode_load(NJDNode* node, const char* str) {
   char pron[NJD_NODE_FIELD_SIZE];
   char acc[NJD_NODE_FIELD_SIZE];
   char chain_rule[NJD_NODE_FIELD_SIZE];
-  char chain_flag[NJD_NODE_FIELD_SIZE];
   char piece[NJD_NODE_FIELD_SIZE];
-  const char* start[FEATURE_COUNT];
-  size_t length[FEATURE_COUNT];
-  int count = 0, k;
+  int count = f->words, k;
   size_t consumed = 0;
-  const char* p;
   NJDNode* current = node;
 
-  if (node == NULL || str == NULL) return;
-  for (k = 0; k < FEATURE_COUNT; k++) {
-    start[k] = str;
-    length[k] = field_extent(str, ',', &str);
-  }
-  copy_feature(acc, start, length, FEATURE_ACC);
-  copy_feature(chain_flag, start, length, FEATURE_CHAIN_FLAG);
-  for (p = acc; *p != '\0'; p++) {
-    if (*p == '/') count++;
-  }
-  if (strchr(acc, '*') != NULL) count = 0; /* no accent: one word without moras */
-
-  /* One word: its texts in one block. */
-  if (count <= 1 && load_texts(node, start, length)) {
-    if (strcmp(chain_flag, "1") == 0) {
-      NJDNode_set_chain_flag(node, 1);
-    } else if (strcmp(chain_flag, "0") == 0) {
-      NJDNode_set_chain_flag(node, 0);
-    }
-    if (count == 1) {
-      load_accent_pair(node, acc);
-    } else {
-      NJDNode_set_acc(node, 0);
-      NJDNode_set_mora_size(node, 0);
-    }
-    return;
-  }
-
-  copy_feature(string, start, length, FEATURE_STRING);
-  copy_feature(pos, start, length, FEATURE_POS);
-  copy_feature(pos_group1, start, length, FEATURE_POS_GROUP1);
-  copy_feature(pos_group2, start, length, FEATURE_POS_GROUP2);
-  copy_feature(pos_group3, start, length, FEATURE_POS_GROUP3);
-  copy_feature(ctype, start, length, FEATURE_CTYPE);
-  copy_feature(cform, start, length, FEATURE_CFORM);
-  copy_feature(orig, start, length, FEATURE_ORIG);
-  copy_feature(read, start, length, FEATURE_READ);
-  copy_feature(pron, start, length, FEATURE_PRON);
-  copy_feature(chain_rule, start, length, FEATURE_CHAIN_RULE);
+  copy_feature(string, f, FEATURE_STRING);
+  copy_feature(pos, f, FEATURE_POS);
+  copy_feature(pos_group1, f, FEATURE_POS_GROUP1);
+  copy_feature(pos_group2, f, FEATURE_POS_GROUP2);
+  copy_feature(pos_group3, f, FEATURE_POS_GROUP3);
+  copy_feature(ctype, f, FEATURE_CTYPE);
+  copy_feature(cform, f, FEATURE_CFORM);
+  copy_feature(orig, f, FEATURE_ORIG);
+  copy_feature(read, f, FEATURE_READ);
+  copy_feature(pron, f, FEATURE_PRON);
+  copy_feature(acc, f, FEATURE_ACC);
+  copy_feature(chain_rule, f, FEATURE_CHAIN_RULE);
 
   NJDNode_set_pos(node, pos);
   NJDNode_set_pos_group1(node, pos_group1);
@@ -440,24 +477,19 @@ void NJDNode_load(NJDNode* node, const char* str) {
   NJDNode_set_ctype(node, ctype);
   NJDNode_set_cform(node, cform);
   NJDNode_set_chain_rule(node, chain_rule);
-  if (strcmp(chain_flag, "1") == 0) {
-    NJDNode_set_chain_flag(node, 1);
-  } else if (strcmp(chain_flag, "0") == 0) {
-    NJDNode_set_chain_flag(node, 0);
-  }
 
   if (count <= 1) {
     NJDNode_set_string(node, string);
     NJDNode_set_orig(node, orig);
     NJDNode_set_read(node, read);
     NJDNode_set_pron(node, pron);
-    if (count == 1) {
-      load_accent_pair(node, acc);
-    } else {
-      NJDNode_set_acc(node, 0);
-      NJDNode_set_mora_size(node, 0);
-    }
+    load_word_numbers(node, f);
     return;
+  }
+  if (feature_is(f, FEATURE_CHAIN_FLAG, '1')) {
+    NJDNode_set_chain_flag(node, 1);
+  } else if (feature_is(f, FEATURE_CHAIN_FLAG, '0')) {
+    NJDNode_set_chain_flag(node, 0);
   }
 
   /* One feature for several words: the surface starts with the orig pieces of
@@ -490,6 +522,38 @@ void NJDNode_load(NJDNode* node, const char* str) {
     read_piece(acc, k, piece);
     load_accent_pair(current, piece);
   }
+}
+
+void NJDNode_load(NJDNode* node, const char* str) {
+  Feature f;
+  if (node == NULL || str == NULL) return;
+  split_feature(str, &f);
+  /* One word: its texts in one block. */
+  if (f.words <= 1 && load_texts(node, &f)) {
+    load_word_numbers(node, &f);
+    return;
+  }
+  load_words(node, &f);
+}
+
+NJDNode* NJDNode_create_loaded(const char* str) {
+  Feature f;
+  NJDNode* node;
+  if (str != NULL) split_feature(str, &f);
+  if (str == NULL || f.words > 1) {
+    node = (NJDNode*)malloc(sizeof(NJDNode));
+    if (node == NULL) return NULL;
+    NJDNode_initialize(node);
+    if (str != NULL) load_words(node, &f);
+    return node;
+  }
+  /* One word: the node and its texts in one allocation. */
+  node = (NJDNode*)malloc(sizeof(NJDNode) + f.text_size);
+  if (node == NULL) return NULL;
+  NJDNode_initialize(node);
+  place_texts(node, &f, (char*)(node + 1));
+  load_word_numbers(node, &f);
+  return node;
 }
 
 void NJDNode_copy(NJDNode* dst, const NJDNode* src) {

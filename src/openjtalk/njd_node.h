@@ -25,7 +25,8 @@ typedef struct _NJDNode {
   int mora_size;
   char* chain_rule;      /* accent combination rule */
   int chain_flag;        /* -1 not set, 0 new accent phrase, 1 joins the previous one */
-  char* texts;           /* one block holding the texts NJDNode_load stored */
+  char* texts;           /* a block holding the texts NJDNode_load stored, or NULL when
+                            they lie in the node's own allocation */
   unsigned int in_texts; /* bit k: text field k points into texts */
   struct _NJDNode* prev;
   struct _NJDNode* next;
@@ -75,6 +76,12 @@ int NJDNode_get_chain_flag(const NJDNode* node);
 /* Fills the node from one analyser feature text. A feature that stands for
    several words adds further nodes directly after this one. */
 void NJDNode_load(NJDNode* node, const char* str);
+
+/* A new node (malloc'ed, its texts in the same allocation when the feature is
+   one word) filled from the feature text as NJDNode_load fills a node, or an
+   empty node for NULL. Returns NULL when memory runs out. Freed like any node:
+   NJDNode_clear, then free. */
+NJDNode* NJDNode_create_loaded(const char* str);
 
 /* Copies every field but the links from src into dst. */
 void NJDNode_copy(NJDNode* dst, const NJDNode* src);

@@ -102,11 +102,7 @@ static void voice_pron(NJDNode* node, int kind) {
 
 /* A new node made from a feature text; NULL when memory runs out. */
 static NJDNode* new_node(const char* feature) {
-  NJDNode* node = malloc(sizeof(NJDNode));
-  if (node == NULL) return NULL;
-  NJDNode_initialize(node);
-  NJDNode_load(node, feature);
-  return node;
+  return NJDNode_create_loaded(feature);
 }
 
 /* Inserts a node with the feature after node; returns the inserted node, or

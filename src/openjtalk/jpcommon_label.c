@@ -749,6 +749,7 @@ typedef struct {
   int moras;
   PhraseCount phrase[JPCOMMON_LABEL_MEMO_SIZE];
   int phrase_next;
+  int phrase_last; /* the slot found last */
   GroupCount group[JPCOMMON_LABEL_MEMO_SIZE];
   int group_next;
   /* where the group of the last line starts in the utterance (1-based) */
@@ -756,18 +757,54 @@ typedef struct {
   int group_front;
   int phrase_front;
   int mora_front;
+  /* the mora of the last line and its place in its accent phrase (1-based) */
+  const JPCommonLabelAccentPhrase* front_phrase;
+  const JPCommonLabelMora* front_mora;
+  int front;
 } LineCounts;
 
 static int counted_phrase_moras(LineCounts* c, const JPCommonLabelAccentPhrase* a) {
   PhraseCount* slot;
   int i;
-  for (i = 0; i < JPCOMMON_LABEL_MEMO_SIZE; i++)
-    if (c->phrase[i].phrase == a) return c->phrase[i].moras;
+  if (c->phrase[c->phrase_last].phrase == a) return c->phrase[c->phrase_last].moras;
+  for (i = 0; i < JPCOMMON_LABEL_MEMO_SIZE; i++) {
+    if (c->phrase[i].phrase == a) {
+      c->phrase_last = i;
+      return c->phrase[i].moras;
+    }
+  }
+  c->phrase_last = c->phrase_next;
   slot = &c->phrase[c->phrase_next];
   c->phrase_next = (c->phrase_next + 1) % JPCOMMON_LABEL_MEMO_SIZE;
   slot->phrase = a;
   slot->moras = phrase_moras(a);
   return slot->moras;
+}
+
+/* count_moras(phrase_first_mora(a), m), one step on from the last line's mora
+   when m follows it. */
+static int counted_mora_front(LineCounts* c, const JPCommonLabelAccentPhrase* a,
+                              const JPCommonLabelMora* m) {
+  const JPCommonLabelMora* at;
+  int n = 0;
+  if (c->front_phrase == a) {
+    if (c->front_mora == m) return c->front;
+    if (c->front_mora->next == m) {
+      c->front_mora = m;
+      return ++c->front;
+    }
+  }
+  for (at = phrase_first_mora(a); at != NULL; at = at->next) {
+    n++;
+    if (at == m) {
+      c->front_phrase = a;
+      c->front_mora = m;
+      c->front = n;
+      return n;
+    }
+  }
+  c->front_phrase = NULL; /* m is not in the list after the phrase's first mora */
+  return n;
 }
 
 /* Accent type where 0 (flat) counts as the number of moras. */
@@ -848,7 +885,7 @@ static inline int mora_numbers(LineCounts* counts, const LineContext* c, int a[3
   int moras, front;
   if (!c->inner || c->mora == NULL || c->phrase == NULL) return 0;
   moras = counted_phrase_moras(counts, c->phrase);
-  front = count_moras(phrase_first_mora(c->phrase), c->mora);
+  front = counted_mora_front(counts, c->phrase, c->mora);
   /* counted_phrase_accent, with the count at hand */
   a[0] = clamp((long long)front - (c->phrase->accent == 0 ? moras : c->phrase->accent), -49, 49);
   a[1] = clamp(front, 1, 49);

@@ -1,19 +1,27 @@
 #include "njd_set_accent_phrase.h"
 
-#include <string.h>
-
 #include "frontend_text.h"
 
+/* Most tests fail on the first bytes, so they are compared here. */
 static int is(const char* field, const char* value) {
-  return strcmp(field, value) == 0;
+  while (*field != '\0' && *field == *value) {
+    field++;
+    value++;
+  }
+  return *field == *value;
+}
+
+/* A node's text as its getter reads it. */
+static const char* text_of(const char* field) {
+  return field != NULL ? field : "*";
 }
 
 static int pos_is(const NJDNode* node, const char* pos) {
-  return is(NJDNode_get_pos(node), pos);
+  return is(text_of(node->pos), pos);
 }
 
 static int group1_is(const NJDNode* node, const char* group) {
-  return is(NJDNode_get_pos_group1(node), group);
+  return is(text_of(node->pos_group1), group);
 }
 
 static int is_adverbial_or_conjunctive(const NJDNode* node) {
@@ -25,7 +33,7 @@ static int is_auxiliary_or_particle(const NJDNode* node) {
 }
 
 static int is_continuative(const NJDNode* node) {
-  return frontend_starts_with(NJDNode_get_cform(node), "連用");
+  return frontend_starts_with(text_of(node->cform), "連用");
 }
 
 static int rule_noun_noun(const NJDNode* p, const NJDNode* n) {
@@ -85,7 +93,7 @@ static int rule_dependent_adjective(const NJDNode* p, const NJDNode* n) {
   if (pos_is(p, "動詞") && is_continuative(p)) return 1;
   if (pos_is(p, "形容詞") && is_continuative(p)) return 1;
   return pos_is(p, "助詞") && group1_is(p, "接続助詞") &&
-         (is(NJDNode_get_string(p), "て") || is(NJDNode_get_string(p), "で"));
+         (is(text_of(p->string), "て") || is(text_of(p->string), "で"));
 }
 
 static int rule_dependent_verb(const NJDNode* p, const NJDNode* n) {
@@ -109,11 +117,11 @@ static int rule_prefix(const NJDNode* p, const NJDNode* n) {
 }
 
 static int rule_surname_noun(const NJDNode* p, const NJDNode* n) {
-  return is(NJDNode_get_pos_group3(p), "姓") && pos_is(n, "名詞");
+  return is(text_of(p->pos_group3), "姓") && pos_is(n, "名詞");
 }
 
 static int rule_noun_given_name(const NJDNode* p, const NJDNode* n) {
-  return pos_is(p, "名詞") && is(NJDNode_get_pos_group3(n), "名");
+  return pos_is(p, "名詞") && is(text_of(n->pos_group3), "名");
 }
 
 static int rule_suffix(const NJDNode* p, const NJDNode* n) {
@@ -153,9 +161,13 @@ void njd_set_accent_phrase(NJD* njd) {
     size_t i;
     int flag = 1;
     if (NJDNode_get_chain_flag(node) >= 0) continue;
-    for (i = 0; i < njd_accent_phrase_rules_size; i++)
-      if (njd_accent_phrase_rules[i].matches(node->prev, node))
+    /* the last rule that matches decides */
+    for (i = njd_accent_phrase_rules_size; i-- > 0;) {
+      if (njd_accent_phrase_rules[i].matches(node->prev, node)) {
         flag = njd_accent_phrase_rules[i].chain_flag;
+        break;
+      }
+    }
     NJDNode_set_chain_flag(node, flag);
   }
 }

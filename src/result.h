@@ -28,8 +28,9 @@ class [[nodiscard]] BasicResult {
   using value_type = T;
   using error_type = E;
 
-  BasicResult(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT
-  BasicResult(E error) : state_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
+  BasicResult(const T& value) : state_(std::in_place_index<0>, value) {}        // NOLINT
+  BasicResult(T&& value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT
+  BasicResult(E error) : state_(std::in_place_index<1>, std::move(error)) {}    // NOLINT
   template <class U>
   requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::remove_cvref_t<U>, T> &&
            !std::is_same_v<std::remove_cvref_t<U>, E> &&

@@ -43,22 +43,22 @@ std::string invalid_value(const Value& found, std::string_view expected) {
   return "invalid value: " + found.unexpected() + ", expected " + std::string(expected);
 }
 
-// The format version; on a fault, its message.
-std::variant<ManifestFormatVersion, std::string> format_version(const Value& v) {
-  if (v.kind != Value::Kind::Number) return invalid_type(v, kExpectU64);
+// The format version; a fault is a message without position.
+CauseOr<ManifestFormatVersion> format_version(const Value& v) {
+  if (v.kind != Value::Kind::Number) return make_cause(invalid_type(v, kExpectU64));
   switch (v.number.kind()) {
     case json::Number::Kind::Signed:
-      return invalid_value(v, kExpectU64);
+      return make_cause(invalid_value(v, kExpectU64));
     case json::Number::Kind::Float:
-      return invalid_type(v, kExpectU64);
+      return make_cause(invalid_type(v, kExpectU64));
     case json::Number::Kind::Unsigned:
       break;
   }
   std::uint64_t n = v.number.as_unsigned();
   if (n == 1) return ManifestFormatVersion::V1;
   if (n == 2) return ManifestFormatVersion::V2;
-  return "未知の形式です（`qlm_format_version=" + std::to_string(n) +
-         "`）。新しいバージョンのQUORLITH COREであれば対応しているかもしれません";
+  return make_cause("未知の形式です（`qlm_format_version=" + std::to_string(n) +
+                    "`）。新しいバージョンのQUORLITH COREであれば対応しているかもしれません");
 }
 
 // The top-level keys that the schema reads; the values of all others are only checked
@@ -71,283 +71,258 @@ bool is_schema_key(std::string_view key) {
   return false;
 }
 
+struct TopLevel {
+  OrderedEntries entries;
+  ManifestFormatVersion version = ManifestFormatVersion::V2;
+};
+
 // First pass: the top-level object read whole, the format version checked as met.
-bool read_top_level(json::Reader& r, OrderedEntries* entries, ManifestFormatVersion* version) {
+CauseOr<TopLevel> read_top_level(json::Reader& r) {
   if (r.peek() != '{') {
     return r.fail_invalid_type("an unsigned integer 'qlm_format_version' field");
   }
-  if (!r.begin_object()) return false;
+  QL_TRY(r.begin_object());
+  TopLevel top;
   bool has_version = false;
-  std::string key;
   for (;;) {
-    bool has = false;
-    if (!r.next_key(&key, &has)) return false;
-    if (!has) break;
-    if (!r.colon()) return false;
-    if (!is_schema_key(key)) {
-      if (!r.skip_value()) return false;
+    QL_TRY_ASSIGN(const std::optional<std::string_view> next, r.next_key());
+    if (!next) break;
+    QL_TRY(r.colon());
+    if (!is_schema_key(*next)) {
+      QL_TRY(r.skip_value());
       continue;
     }
-    Value value;
-    if (!json::read_value(r, &value)) return false;
+    // The view ends with the next key read, inside the value.
+    std::string key(*next);
+    QL_TRY_ASSIGN(Value value, json::read_value(r));
     if (key == kFormatVersionKey) {
-      auto checked = format_version(value);
-      if (auto* message = std::get_if<std::string>(&checked)) {
+      CauseOr<ManifestFormatVersion> checked = format_version(value);
+      if (!checked) {
         // Placed after the white space behind the value, and after a closing brace there.
-        if (r.peek() == '}') return r.fail_peek(std::move(*message));
-        return r.fail(std::move(*message));
+        if (r.peek() == '}') return r.fail_peek(checked.error()->message());
+        return r.fail(checked.error()->message());
       }
-      *version = std::get<ManifestFormatVersion>(checked);
+      top.version = *checked;
       has_version = true;
     }
-    entries->put(std::move(key), std::move(value));
+    top.entries.put(std::move(key), std::move(value));
   }
-  if (!r.end_object()) return false;
+  QL_TRY(r.end_object());
   if (!has_version) return r.fail("missing field `qlm_format_version`");
-  return true;
+  return top;
 }
 
-// Second pass: reading the schema out of the entries. Each reader returns false with
-// the message in `message_`.
-class SchemaReader {
- public:
-  const std::string& message() const { return message_; }
+// Second pass: reading the schema out of the entries. A fault is a message without
+// position; it stands just past the top-level object.
 
-  bool read(const OrderedEntries& top, ManifestFormatVersion version, Manifest* out) {
-    out->qlm_format_version = version;
-    bool has_id = false;
-    bool has_metas = false;
-    std::vector<const json::Member*> set_aside;
-    for (const auto& entry : top.entries()) {
-      const auto& [key, value] = entry;
-      if (key == kFormatVersionKey) {
-        auto checked = format_version(value);
-        if (auto* m = std::get_if<std::string>(&checked)) return fail(std::move(*m));
-      } else if (key == "id") {
-        if (!read_id(value, &out->id)) return false;
-        has_id = true;
-      } else if (key == "metas_filename") {
-        if (value.kind != Value::Kind::String) return fail(invalid_type(value, "a string"));
-        out->metas_filename = value.string;
-        has_metas = true;
-      } else if (version == ManifestFormatVersion::V1) {
-        // Version 1 reads its domains as met, and has no streaming_talk.
-        std::optional<DomainKind> domain = domain_of(key);
-        if (domain && *domain != DomainKind::StreamingTalk) {
-          if (!read_optional_domain(*domain, value, out)) return false;
-        }
-      } else {
-        set_aside.push_back(&entry);
-      }
-    }
-    if (!has_id) return fail("missing field `id`");
-    if (!has_metas) return fail("missing field `metas_filename`");
-    for (const auto* entry : set_aside) {
-      if (std::optional<DomainKind> domain = domain_of(entry->first)) {
-        if (!read_optional_domain(*domain, entry->second, out)) return false;
-      }
-    }
-    return true;
+std::optional<DomainKind> domain_of(std::string_view key) {
+  for (DomainKind d : kDomainOrder) {
+    if (domain_info(d).key == key) return d;
   }
+  return std::nullopt;
+}
 
- private:
-  bool fail(std::string message) {
-    message_ = std::move(message);
-    return false;
+CauseOr<VoiceModelId> read_id(const Value& v) {
+  if (v.kind != Value::Kind::String) return make_cause(invalid_type(v, "a UUID string"));
+  std::optional<Uuid> uuid = Uuid::parse(v.string);
+  if (!uuid) return make_cause("UUID parsing failed: " + Uuid::parse_failure(v.string));
+  VoiceModelId id;
+  id.value = *uuid;
+  return id;
+}
+
+// Decimal digits with one optional leading "+"; the first fault from the left counts.
+CauseOr<std::uint32_t> parse_style_id_key(std::string_view text) {
+  if (text.empty()) return make_cause("cannot parse integer from empty string");
+  if (text == "+" || text == "-") return make_cause("invalid digit found in string");
+  if (text.front() == '+') text.remove_prefix(1);
+  std::uint32_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return make_cause("invalid digit found in string");
+    std::uint32_t digit = static_cast<std::uint32_t>(c - '0');
+    if (value > (std::numeric_limits<std::uint32_t>::max() - digit) / 10) {
+      return make_cause("number too large to fit in target type");
+    }
+    value = value * 10 + digit;
   }
+  return value;
+}
 
-  static std::optional<DomainKind> domain_of(std::string_view key) {
-    for (DomainKind d : kDomainOrder) {
-      if (domain_info(d).key == key) return d;
-    }
-    return std::nullopt;
+CauseOr<std::uint32_t> read_u32(const Value& v) {
+  if (v.kind != Value::Kind::Number) return make_cause(invalid_type(v, kExpectU32));
+  switch (v.number.kind()) {
+    case json::Number::Kind::Signed:
+      return make_cause(invalid_value(v, kExpectU32));
+    case json::Number::Kind::Float:
+      return make_cause(invalid_type(v, kExpectU32));
+    case json::Number::Kind::Unsigned:
+      break;
   }
-
-  bool read_id(const Value& v, VoiceModelId* out) {
-    if (v.kind != Value::Kind::String) return fail(invalid_type(v, "a UUID string"));
-    std::optional<Uuid> uuid = Uuid::parse(v.string);
-    if (!uuid) return fail("UUID parsing failed: " + Uuid::parse_failure(v.string));
-    out->value = *uuid;
-    return true;
+  if (v.number.as_unsigned() > std::numeric_limits<std::uint32_t>::max()) {
+    return make_cause(invalid_value(v, kExpectU32));
   }
+  return static_cast<std::uint32_t>(v.number.as_unsigned());
+}
 
-  bool read_optional_domain(DomainKind domain, const Value& v, Manifest* out) {
-    auto& slot = out->domains[static_cast<std::size_t>(domain)];
-    if (v.kind == Value::Kind::Null) {
-      slot.reset();
-      return true;
-    }
-    ManifestDomain record;
-    if (!read_domain(domain, v, &record)) return false;
-    slot = std::move(record);
-    return true;
+CauseOr<SharedStyleIdToInnerVoiceId> read_style_map(const Value& v) {
+  if (v.kind != Value::Kind::Object) return make_cause(invalid_type(v, "a map"));
+  auto map = std::make_shared<StyleIdToInnerVoiceId>();
+  for (const auto& [key, value] : v.object) {
+    QL_TRY_ASSIGN(const std::uint32_t style, parse_style_id_key(key));
+    QL_TRY_ASSIGN(const std::uint32_t inner, read_u32(value));
+    (*map)[StyleId{style}] = InnerVoiceId{inner};
   }
+  return SharedStyleIdToInnerVoiceId(std::move(map));
+}
 
-  bool read_domain(DomainKind domain, const Value& v, ManifestDomain* out) {
-    if (v.kind != Value::Kind::Object) {
-      return fail(invalid_type(v, "struct ManifestDomain"));
+CauseOr<ModelFormat> read_model_format(const Value& v) {
+  auto variant = [](const std::string& name) -> CauseOr<ModelFormat> {
+    if (name == "onnx") return ModelFormat::Onnx;
+    if (name == "ql_bin") return ModelFormat::QlBin;
+    return make_cause("unknown variant `" + name + "`, expected `onnx` or `ql_bin`");
+  };
+  if (v.kind == Value::Kind::String) return variant(v.string);
+  if (v.kind == Value::Kind::Object) {
+    if (v.object.size() != 1) {
+      return make_cause("invalid value: map, expected map with a single key");
     }
-    std::vector<const json::Member*> set_aside;
-    for (const auto& entry : v.object) {
-      if (entry.first == kStyleMapKey) {
-        if (!read_style_map(entry.second, out)) return false;
-      } else {
-        set_aside.push_back(&entry);
-      }
-    }
-    if (!out->style_id_to_inner_voice_id) {
-      out->style_id_to_inner_voice_id = std::make_shared<const StyleIdToInnerVoiceId>();
-    }
-    const DomainInfo& info = domain_info(domain);
-    std::vector<std::optional<ModelFile>> files(info.operations.size());
-    for (const auto* entry : set_aside) {
-      std::size_t op = 0;
-      while (op < info.operations.size() && info.operations[op] != entry->first) ++op;
-      if (op == info.operations.size()) {
-        return fail("unknown variant `" + entry->first + "`, expected " +
-                    std::string(info.expected_operations));
-      }
-      ModelFile file;
-      if (!read_model_file(entry->second, &file)) return false;
-      files[op] = std::move(file);
-    }
-    out->filenames.clear();
-    for (auto& file : files) {
-      if (!file) return fail("key not specified");
-      out->filenames.push_back(std::move(*file));
-    }
-    return true;
+    QL_TRY_ASSIGN(const ModelFormat format, variant(v.object.front().first));
+    const Value& unit = v.object.front().second;
+    if (unit.kind != Value::Kind::Null) return make_cause(invalid_type(unit, "unit"));
+    return format;
   }
+  return make_cause(invalid_type(v, "string or map"));
+}
 
-  bool read_style_map(const Value& v, ManifestDomain* out) {
-    if (v.kind != Value::Kind::Object) return fail(invalid_type(v, "a map"));
-    auto map = std::make_shared<StyleIdToInnerVoiceId>();
+CauseOr<std::shared_ptr<const std::string>> read_filename(const Value& v) {
+  if (v.kind != Value::Kind::String) return make_cause(invalid_type(v, "a string"));
+  return std::make_shared<const std::string>(v.string);
+}
+
+CauseOr<ModelFile> read_model_file(const Value& v) {
+  ModelFile file;
+  if (v.kind == Value::Kind::Object) {
+    bool has_type = false;
+    bool has_filename = false;
     for (const auto& [key, value] : v.object) {
-      std::uint32_t style = 0;
-      if (!parse_style_id_key(key, &style)) return false;
-      std::uint32_t inner = 0;
-      if (!read_u32(value, &inner)) return false;
-      (*map)[StyleId{style}] = InnerVoiceId{inner};
-    }
-    out->style_id_to_inner_voice_id = std::move(map);
-    return true;
-  }
-
-  // Decimal digits with one optional leading "+"; the first fault from the left counts.
-  bool parse_style_id_key(std::string_view text, std::uint32_t* out) {
-    if (text.empty()) return fail("cannot parse integer from empty string");
-    if (text == "+" || text == "-") return fail("invalid digit found in string");
-    if (text.front() == '+') text.remove_prefix(1);
-    std::uint32_t value = 0;
-    for (char c : text) {
-      if (c < '0' || c > '9') return fail("invalid digit found in string");
-      std::uint32_t digit = static_cast<std::uint32_t>(c - '0');
-      if (value > (std::numeric_limits<std::uint32_t>::max() - digit) / 10) {
-        return fail("number too large to fit in target type");
+      if (key == "type") {
+        QL_TRY_ASSIGN(file.type, read_model_format(value));
+        has_type = true;
+      } else if (key == "filename") {
+        QL_TRY_ASSIGN(file.filename, read_filename(value));
+        has_filename = true;
       }
-      value = value * 10 + digit;
     }
-    *out = value;
-    return true;
+    if (!has_type) return make_cause("missing field `type`");
+    if (!has_filename) return make_cause("missing field `filename`");
+    return file;
   }
-
-  bool read_u32(const Value& v, std::uint32_t* out) {
-    if (v.kind != Value::Kind::Number) return fail(invalid_type(v, kExpectU32));
-    switch (v.number.kind()) {
-      case json::Number::Kind::Signed:
-        return fail(invalid_value(v, kExpectU32));
-      case json::Number::Kind::Float:
-        return fail(invalid_type(v, kExpectU32));
-      case json::Number::Kind::Unsigned:
-        break;
+  if (v.kind == Value::Kind::Array) {
+    const auto& items = v.array;
+    if (items.size() < 2) {
+      return make_cause("invalid length " + std::to_string(items.size()) +
+                        ", expected struct ModelFile with 2 elements");
     }
-    if (v.number.as_unsigned() > std::numeric_limits<std::uint32_t>::max()) {
-      return fail(invalid_value(v, kExpectU32));
+    QL_TRY_ASSIGN(file.type, read_model_format(items[0]));
+    QL_TRY_ASSIGN(file.filename, read_filename(items[1]));
+    if (items.size() > 2) {
+      return make_cause("invalid length " + std::to_string(items.size()) +
+                        ", expected 2 elements in sequence");
     }
-    *out = static_cast<std::uint32_t>(v.number.as_unsigned());
-    return true;
+    return file;
   }
+  return make_cause(invalid_type(v, "struct ModelFile"));
+}
 
-  bool read_model_format(const Value& v, ModelFormat* out) {
-    auto variant = [&](const std::string& name) {
-      if (name == "onnx") {
-        *out = ModelFormat::Onnx;
-      } else if (name == "ql_bin") {
-        *out = ModelFormat::QlBin;
-      } else {
-        return fail("unknown variant `" + name + "`, expected `onnx` or `ql_bin`");
+CauseOr<ManifestDomain> read_domain(DomainKind domain, const Value& v) {
+  if (v.kind != Value::Kind::Object) return make_cause(invalid_type(v, "struct ManifestDomain"));
+  ManifestDomain record;
+  std::vector<const json::Member*> set_aside;
+  for (const auto& entry : v.object) {
+    if (entry.first == kStyleMapKey) {
+      QL_TRY_ASSIGN(record.style_id_to_inner_voice_id, read_style_map(entry.second));
+    } else {
+      set_aside.push_back(&entry);
+    }
+  }
+  if (!record.style_id_to_inner_voice_id) {
+    record.style_id_to_inner_voice_id = std::make_shared<const StyleIdToInnerVoiceId>();
+  }
+  const DomainInfo& info = domain_info(domain);
+  std::vector<std::optional<ModelFile>> files(info.operations.size());
+  for (const auto* entry : set_aside) {
+    std::size_t op = 0;
+    while (op < info.operations.size() && info.operations[op] != entry->first) ++op;
+    if (op == info.operations.size()) {
+      return make_cause("unknown variant `" + entry->first + "`, expected " +
+                        std::string(info.expected_operations));
+    }
+    QL_TRY_ASSIGN(files[op], read_model_file(entry->second));
+  }
+  for (auto& file : files) {
+    if (!file) return make_cause("key not specified");
+    record.filenames.push_back(std::move(*file));
+  }
+  return record;
+}
+
+// null for no domain.
+CauseOr<std::optional<ManifestDomain>> read_optional_domain(DomainKind domain, const Value& v) {
+  if (v.kind == Value::Kind::Null) return std::optional<ManifestDomain>();
+  QL_TRY_ASSIGN(ManifestDomain record, read_domain(domain, v));
+  return std::optional<ManifestDomain>(std::move(record));
+}
+
+CauseOr<Manifest> read_schema(const OrderedEntries& top, ManifestFormatVersion version) {
+  Manifest manifest;
+  manifest.qlm_format_version = version;
+  auto slot = [&](DomainKind domain) -> auto& {
+    return manifest.domains[static_cast<std::size_t>(domain)];
+  };
+  bool has_id = false;
+  bool has_metas = false;
+  std::vector<const json::Member*> set_aside;
+  for (const auto& entry : top.entries()) {
+    const auto& [key, value] = entry;
+    if (key == kFormatVersionKey) {
+      QL_TRY(format_version(value));
+    } else if (key == "id") {
+      QL_TRY_ASSIGN(manifest.id, read_id(value));
+      has_id = true;
+    } else if (key == "metas_filename") {
+      if (value.kind != Value::Kind::String) return make_cause(invalid_type(value, "a string"));
+      manifest.metas_filename = value.string;
+      has_metas = true;
+    } else if (version == ManifestFormatVersion::V1) {
+      // Version 1 reads its domains as met, and has no streaming_talk.
+      std::optional<DomainKind> domain = domain_of(key);
+      if (domain && *domain != DomainKind::StreamingTalk) {
+        QL_TRY_ASSIGN(slot(*domain), read_optional_domain(*domain, value));
       }
-      return true;
-    };
-    if (v.kind == Value::Kind::String) return variant(v.string);
-    if (v.kind == Value::Kind::Object) {
-      if (v.object.size() != 1) return fail("invalid value: map, expected map with a single key");
-      if (!variant(v.object.front().first)) return false;
-      const Value& unit = v.object.front().second;
-      if (unit.kind != Value::Kind::Null) return fail(invalid_type(unit, "unit"));
-      return true;
+    } else {
+      set_aside.push_back(&entry);
     }
-    return fail(invalid_type(v, "string or map"));
   }
-
-  bool read_filename(const Value& v, ModelFile* out) {
-    if (v.kind != Value::Kind::String) return fail(invalid_type(v, "a string"));
-    out->filename = std::make_shared<const std::string>(v.string);
-    return true;
-  }
-
-  bool read_model_file(const Value& v, ModelFile* out) {
-    if (v.kind == Value::Kind::Object) {
-      bool has_type = false;
-      bool has_filename = false;
-      for (const auto& [key, value] : v.object) {
-        if (key == "type") {
-          if (!read_model_format(value, &out->type)) return false;
-          has_type = true;
-        } else if (key == "filename") {
-          if (!read_filename(value, out)) return false;
-          has_filename = true;
-        }
-      }
-      if (!has_type) return fail("missing field `type`");
-      if (!has_filename) return fail("missing field `filename`");
-      return true;
+  if (!has_id) return make_cause("missing field `id`");
+  if (!has_metas) return make_cause("missing field `metas_filename`");
+  for (const auto* entry : set_aside) {
+    if (std::optional<DomainKind> domain = domain_of(entry->first)) {
+      QL_TRY_ASSIGN(slot(*domain), read_optional_domain(*domain, entry->second));
     }
-    if (v.kind == Value::Kind::Array) {
-      const auto& items = v.array;
-      if (items.size() < 2) {
-        return fail("invalid length " + std::to_string(items.size()) +
-                    ", expected struct ModelFile with 2 elements");
-      }
-      if (!read_model_format(items[0], &out->type)) return false;
-      if (!read_filename(items[1], out)) return false;
-      if (items.size() > 2) {
-        return fail("invalid length " + std::to_string(items.size()) +
-                    ", expected 2 elements in sequence");
-      }
-      return true;
-    }
-    return fail(invalid_type(v, "struct ModelFile"));
   }
-
-  std::string message_;
-};
+  return manifest;
+}
 
 }  // namespace
 
 CauseOr<Manifest> manifest_from_json(std::string_view text) {
   json::Reader r(text, json::DuplicateKeys::KeepLast);
-  OrderedEntries entries;
-  ManifestFormatVersion version = ManifestFormatVersion::V2;
-  if (!read_top_level(r, &entries, &version)) return r.fault().cause();
+  QL_TRY_ASSIGN(const TopLevel top, read_top_level(r));
   // Faults of the schema stand just past the top-level object.
-  json::Position after_object = r.position();
-  SchemaReader schema;
-  Manifest manifest;
-  if (!schema.read(entries, version, &manifest)) {
-    return json::Fault{schema.message(), after_object}.cause();
-  }
-  if (!r.end()) return r.fault().cause();
+  const json::Position after_object = r.position();
+  CauseOr<Manifest> manifest = read_schema(top.entries, top.version);
+  if (!manifest) return json::Fault{manifest.error()->message(), after_object}.cause();
+  QL_TRY(r.end());
   return manifest;
 }
 

@@ -33,89 +33,87 @@ constexpr std::string_view kExpectV1Types =
 constexpr std::string_view kExpectV2Types =
     "one of `talk`, `singing_teacher`, `frame_decode`, `sing`, `streaming_talk`";
 
-bool read_style_type_name(json::Reader& r, MetasSchemaVersion version, std::string_view name,
-                          StyleType* out) {
+CauseOr<StyleType> read_style_type_name(const json::Reader& r, MetasSchemaVersion version,
+                                        std::string_view name) {
   const std::optional<StyleType> type = style_type_from_text(name);
   if (!type || (*type == StyleType::StreamingTalk && version == MetasSchemaVersion::V1)) {
     return r.fail("unknown variant `" + std::string(name) + "`, expected " +
                   std::string(version == MetasSchemaVersion::V1 ? kExpectV1Types : kExpectV2Types));
   }
-  *out = *type;
-  return true;
+  return *type;
 }
 
 // The type's text, or an object whose only key is that text with a null value.
-bool read_style_type(json::Reader& r, MetasSchemaVersion version, StyleType* out) {
+CauseOr<StyleType> read_style_type(json::Reader& r, MetasSchemaVersion version) {
   const char c = r.peek();
-  std::string name;
   if (c == '"') {
-    return r.read_string(&name) && read_style_type_name(r, version, name, out);
+    QL_TRY_ASSIGN(const std::string name, r.read_string());
+    return read_style_type_name(r, version, name);
   }
   if (c != '{') return r.fail_invalid_type("string or map");
-  if (!r.begin_object()) return false;
-  bool has = false;
-  if (!r.next_key(&name, &has)) return false;
-  if (!has) return json::fail_invalid_value(r, "map", "map with a single key");
-  if (!read_style_type_name(r, version, name, out) || !r.colon()) return false;
-  bool is_null = false;
-  if (!r.read_null(&is_null)) return false;
+  QL_TRY(r.begin_object());
+  QL_TRY_ASSIGN(const std::optional<std::string_view> name, r.next_key());
+  if (!name) return json::fail_invalid_value(r, "map", "map with a single key");
+  QL_TRY_ASSIGN(const StyleType type, read_style_type_name(r, version, *name));
+  QL_TRY(r.colon());
+  QL_TRY_ASSIGN(const bool is_null, r.read_null());
   if (!is_null) return r.fail_invalid_type("unit");
-  if (!r.next_key(&name, &has)) return false;
-  if (has) return json::fail_invalid_value(r, "map", "map with a single key");
-  return r.end_object();
+  QL_TRY_ASSIGN(const std::optional<std::string_view> more, r.next_key());
+  if (more) return json::fail_invalid_value(r, "map", "map with a single key");
+  QL_TRY(r.end_object());
+  return type;
 }
 
-bool read_order(json::Reader& r, std::optional<std::uint32_t>* out) {
-  return json::read_optional(r, out, [&](std::uint32_t* v) { return json::read_u32(r, v); });
+CauseOr<std::optional<std::uint32_t>> read_order(json::Reader& r) {
+  return json::read_optional(r, [&] { return json::read_u32(r); });
 }
 
 }  // namespace
 
-bool read_style_meta(json::Reader& r, MetasSchemaVersion version, StyleMeta* out) {
-  *out = StyleMeta{};
+CauseOr<StyleMeta> read_style_meta(json::Reader& r, MetasSchemaVersion version) {
+  StyleMeta style;
   const auto& shape = version == MetasSchemaVersion::V1 ? kStyleV1 : kStyleV2;
-  return json::read_record(r, shape, [&](std::size_t field) {
+  QL_TRY(json::read_record(r, shape, [&](std::size_t field) -> CauseOr<void> {
     switch (field) {
       case 0:
-        return json::read_u32(r, &out->id.value);
+        return json::store(style.id.value, json::read_u32(r));
       case 1:
-        return r.read_string(&out->name);
+        return json::store(style.name, r.read_string());
       case 2:
-        return read_style_type(r, version, &out->type);
+        return json::store(style.type, read_style_type(r, version));
       default:
-        return read_order(r, &out->order);
+        return json::store(style.order, read_order(r));
     }
-  });
+  }));
+  return style;
 }
 
-bool read_character_meta(json::Reader& r, MetasSchemaVersion version, CharacterMeta* out) {
-  *out = CharacterMeta{};
+CauseOr<CharacterMeta> read_character_meta(json::Reader& r, MetasSchemaVersion version) {
+  CharacterMeta character;
   const auto& shape = version == MetasSchemaVersion::V1 ? kCharacterV1 : kCharacterV2;
-  return json::read_record(r, shape, [&](std::size_t field) {
+  QL_TRY(json::read_record(r, shape, [&](std::size_t field) -> CauseOr<void> {
     switch (field) {
       case 0:
-        return r.read_string(&out->name);
+        return json::store(character.name, r.read_string());
       case 1:
-        out->styles.clear();
-        return json::read_sequence(
-            r, [&] { return read_style_meta(r, version, &out->styles.emplace_back()); });
+        return json::store(character.styles,
+                           json::read_sequence(r, [&] { return read_style_meta(r, version); }));
       case 2:
-        return r.read_string(&out->version.value);
+        return json::store(character.version.value, r.read_string());
       case 3:
-        return r.read_string(&out->speaker_uuid);
+        return json::store(character.speaker_uuid, r.read_string());
       default:
-        return read_order(r, &out->order);
+        return json::store(character.order, read_order(r));
     }
-  });
+  }));
+  return character;
 }
 
 CauseOr<std::vector<CharacterMeta>> metas_from_json(std::string_view text,
                                                     MetasSchemaVersion version) {
-  return json::read_document<std::vector<CharacterMeta>>(
-      text, [&](json::Reader& r, std::vector<CharacterMeta>* metas) {
-        return json::read_sequence(
-            r, [&] { return read_character_meta(r, version, &metas->emplace_back()); });
-      });
+  return json::read_document(text, [&](json::Reader& r) {
+    return json::read_sequence(r, [&] { return read_character_meta(r, version); });
+  });
 }
 
 }  // namespace quorlith

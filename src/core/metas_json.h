@@ -23,7 +23,7 @@ CauseOr<std::vector<CharacterMeta>> metas_from_json(std::string_view text,
                                                     MetasSchemaVersion version);
 
 // Record readers, for documents that embed these records.
-bool read_character_meta(json::Reader& r, MetasSchemaVersion version, CharacterMeta* out);
-bool read_style_meta(json::Reader& r, MetasSchemaVersion version, StyleMeta* out);
+CauseOr<CharacterMeta> read_character_meta(json::Reader& r, MetasSchemaVersion version);
+CauseOr<StyleMeta> read_style_meta(json::Reader& r, MetasSchemaVersion version);
 
 }  // namespace quorlith

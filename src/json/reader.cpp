@@ -67,19 +67,22 @@ namespace {
 
 class FaultCause final : public ErrorSource {
  public:
-  explicit FaultCause(Fault fault) : fault_(std::move(fault)) {}
+  FaultCause(Fault fault, bool unplaced) : fault_(std::move(fault)), unplaced_(unplaced) {}
   const Fault& fault() const { return fault_; }
+  // Its position may still move to where the enclosing value's reading ends.
+  bool unplaced() const { return unplaced_; }
   std::string message() const override { return fault_.text(); }
   std::string debug() const override { return debug_quote(fault_.text()); }
 
  private:
   Fault fault_;
+  bool unplaced_;
 };
 
 }  // namespace
 
 Cause Fault::cause() const {
-  return std::make_shared<const FaultCause>(*this);
+  return std::make_shared<const FaultCause>(*this, false);
 }
 
 const Fault* as_fault(const Cause& cause) {
@@ -103,29 +106,22 @@ Position Reader::position_of(std::size_t index) const {
   return Position{mark_.line, index - mark_.line_start};
 }
 
-bool Reader::fail(std::string message) {
-  if (!fault_) fault_ = Fault{std::move(message), position_of(index_)};
-  return false;
+Cause Reader::fail(std::string message) const {
+  return Fault{std::move(message), position_of(index_)}.cause();
 }
 
-bool Reader::fail_peek(std::string message) {
-  if (!fault_) fault_ = Fault{std::move(message), position_of(index_ + 1)};
-  return false;
+Cause Reader::fail_peek(std::string message) const {
+  return Fault{std::move(message), position_of(index_ + 1)}.cause();
 }
 
-bool Reader::fail_unplaced(std::string message) {
-  if (!fault_) {
-    fault_ = Fault{std::move(message), position_of(index_)};
-    unplaced_ = true;
-  }
-  return false;
+Cause Reader::fail_unplaced(std::string message) const {
+  return std::make_shared<const FaultCause>(Fault{std::move(message), position_of(index_)}, true);
 }
 
-void Reader::place_fault() {
-  if (fault_ && unplaced_) {
-    fault_->position = position_of(index_);
-    unplaced_ = false;
-  }
+Cause Reader::place(Cause fault) const {
+  const auto* held = dynamic_cast<const FaultCause*>(fault.get());
+  if (held == nullptr || !held->unplaced()) return fault;
+  return Fault{held->fault().message, position_of(index_)}.cause();
 }
 
 void Reader::skip_ws() {
@@ -137,65 +133,67 @@ char Reader::peek() {
   return at_end() ? '\0' : cur();
 }
 
-bool Reader::end() {
+CauseOr<void> Reader::end() {
   skip_ws();
   if (!at_end()) return fail_peek("trailing characters");
-  return true;
+  return {};
 }
 
-bool Reader::enter() {
+CauseOr<void> Reader::enter() {
   if (--remaining_depth_ == 0) {
     ++remaining_depth_;
     return fail_peek("recursion limit exceeded");
   }
-  return true;
+  return {};
 }
 
-bool Reader::parse_ident(std::string_view rest) {
+CauseOr<void> Reader::parse_ident(std::string_view rest) {
   for (char expected : rest) {
     if (at_end()) return fail("EOF while parsing a value");
     const char c = cur();
     ++index_;
     if (c != expected) return fail("expected ident");
   }
-  return true;
+  return {};
 }
 
-bool Reader::read_null(bool* is_null) {
-  *is_null = false;
-  if (peek() != 'n') return true;
+CauseOr<bool> Reader::read_null() {
+  if (peek() != 'n') return false;
   ++index_;
-  if (!parse_ident("ull")) return false;
-  *is_null = true;
+  QL_TRY(parse_ident("ull"));
   return true;
 }
 
-bool Reader::read_bool(bool* out, std::string_view expected) {
+CauseOr<bool> Reader::read_bool(std::string_view expected) {
   switch (peek()) {
     case 't':
       ++index_;
-      *out = true;
-      return parse_ident("rue");
+      QL_TRY(parse_ident("rue"));
+      return true;
     case 'f':
       ++index_;
-      *out = false;
-      return parse_ident("alse");
+      QL_TRY(parse_ident("alse"));
+      return false;
     default:
       return fail_invalid_type(expected);
   }
 }
 
-bool Reader::read_string(std::string* out, std::string_view expected) {
+CauseOr<std::string> Reader::read_string(std::string_view expected) {
   if (peek() != '"') return fail_invalid_type(expected);
   ++index_;
-  out->clear();
-  return parse_string_body(out);
+  std::string scratch;
+  QL_TRY_ASSIGN(const std::string_view text, parse_string_body(scratch));
+  // A string with an escape was built in the scratch.
+  if (!scratch.empty()) return scratch;
+  return std::string(text);
 }
 
-bool Reader::parse_string_body(std::string* out) {
+CauseOr<std::string_view> Reader::parse_string_body(std::string& scratch) {
   bool bad_utf8 = false;
-  for (;;) {
-    // Copy the run of plain bytes at once.
+  // The plain bytes from the reader on; past them the reader stands in front of a quote,
+  // a backslash, a control character or the end.
+  auto plain_run = [&] {
     std::size_t run = index_;
     while (run < text_.size()) {
       const auto b = static_cast<unsigned char>(text_[run]);
@@ -213,8 +211,20 @@ bool Reader::parse_string_body(std::string* out) {
       }
       ++run;
     }
-    out->append(text_.substr(index_, run - index_));
+    const std::string_view plain = text_.substr(index_, run - index_);
     index_ = run;
+    return plain;
+  };
+  // Without an escape the string is the text itself.
+  const std::string_view plain = plain_run();
+  if (!at_end() && cur() == '"') {
+    ++index_;
+    if (bad_utf8) return fail("invalid unicode code point");
+    return plain;
+  }
+  scratch.assign(plain);
+  for (bool first = true;; first = false) {
+    if (!first) scratch.append(plain_run());
     if (at_end()) return fail("EOF while parsing a string");
     const char c = cur();
     ++index_;
@@ -225,43 +235,42 @@ bool Reader::parse_string_body(std::string* out) {
     ++index_;
     switch (e) {
       case '"':
-        *out += '"';
+        scratch += '"';
         break;
       case '\\':
-        *out += '\\';
+        scratch += '\\';
         break;
       case '/':
-        *out += '/';
+        scratch += '/';
         break;
       case 'b':
-        *out += '\b';
+        scratch += '\b';
         break;
       case 'f':
-        *out += '\f';
+        scratch += '\f';
         break;
       case 'n':
-        *out += '\n';
+        scratch += '\n';
         break;
       case 'r':
-        *out += '\r';
+        scratch += '\r';
         break;
       case 't':
-        *out += '\t';
+        scratch += '\t';
         break;
       case 'u': {
-        auto hex4 = [&](char32_t* v) {
-          *v = 0;
+        auto hex4 = [&]() -> CauseOr<char32_t> {
+          char32_t v = 0;
           for (int k = 0; k < 4; ++k) {
             if (at_end()) return fail("EOF while parsing a string");
             const int h = hex_value(cur());
             ++index_;
             if (h < 0) return fail("invalid escape");
-            *v = (*v << 4) | static_cast<char32_t>(h);
+            v = (v << 4) | static_cast<char32_t>(h);
           }
-          return true;
+          return v;
         };
-        char32_t cp;
-        if (!hex4(&cp)) return false;
+        QL_TRY_ASSIGN(char32_t cp, hex4());
         if (cp >= 0xDC00 && cp <= 0xDFFF) return fail("lone leading surrogate in hex escape");
         if (cp >= 0xD800 && cp <= 0xDBFF) {
           if (at_end()) return fail("EOF while parsing a string");
@@ -276,12 +285,11 @@ bool Reader::parse_string_body(std::string* out) {
             return fail("unexpected end of hex escape");
           }
           ++index_;
-          char32_t low;
-          if (!hex4(&low)) return false;
+          QL_TRY_ASSIGN(const char32_t low, hex4());
           if (low < 0xDC00 || low > 0xDFFF) return fail("lone leading surrogate in hex escape");
           cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
         }
-        utf8_append(*out, cp);
+        utf8_append(scratch, cp);
         break;
       }
       default:
@@ -289,16 +297,16 @@ bool Reader::parse_string_body(std::string* out) {
     }
   }
   if (bad_utf8) return fail("invalid unicode code point");
-  return true;
+  return std::string_view(scratch);
 }
 
-bool Reader::read_number(Number* out, std::string_view expected) {
+CauseOr<Number> Reader::read_number(std::string_view expected) {
   const char c = peek();
   if (c != '-' && !is_digit(c)) return fail_invalid_type(expected);
-  return parse_number_body(out);
+  return parse_number_body();
 }
 
-bool Reader::parse_number_body(Number* out) {
+CauseOr<Number> Reader::parse_number_body() {
   const std::size_t start = index_;
   const bool negative = cur() == '-';
   if (negative) ++index_;
@@ -338,17 +346,13 @@ bool Reader::parse_number_body(Number* out) {
     if (!negative) {
       std::uint64_t u = 0;
       const auto res = std::from_chars(first, last, u);
-      if (res.ec == std::errc{} && res.ptr == last) {
-        *out = Number::from_unsigned(u);
-        return true;
-      }
+      if (res.ec == std::errc{} && res.ptr == last) return Number::from_unsigned(u);
     } else {
       std::int64_t i = 0;
       const auto res = std::from_chars(first, last, i);
       if (res.ec == std::errc{} && res.ptr == last) {
         // "-0" has no signed integer form; it reads as the float -0.0.
-        *out = i == 0 ? Number::from_float(-0.0) : Number::from_signed(i);
-        return true;
+        return i == 0 ? Number::from_float(-0.0) : Number::from_signed(i);
       }
     }
   }
@@ -360,11 +364,10 @@ bool Reader::parse_number_body(Number* out) {
   } else if (res.ec != std::errc{} || res.ptr != last) {
     return fail("invalid number");
   }
-  *out = Number::from_float(d);
-  return true;
+  return Number::from_float(d);
 }
 
-bool Reader::describe_next(std::string* out) {
+CauseOr<std::string> Reader::describe_next() {
   const char c = peek();
   switch (c) {
     case '\0':
@@ -372,68 +375,59 @@ bool Reader::describe_next(std::string* out) {
       return fail_peek("expected value");
     case 'n':
       ++index_;
-      if (!parse_ident("ull")) return false;
-      *out = "null";
-      return true;
+      QL_TRY(parse_ident("ull"));
+      return std::string("null");
     case 't':
       ++index_;
-      if (!parse_ident("rue")) return false;
-      *out = "boolean `true`";
-      return true;
+      QL_TRY(parse_ident("rue"));
+      return std::string("boolean `true`");
     case 'f':
       ++index_;
-      if (!parse_ident("alse")) return false;
-      *out = "boolean `false`";
-      return true;
+      QL_TRY(parse_ident("alse"));
+      return std::string("boolean `false`");
     case '"': {
       ++index_;
-      std::string s;
-      if (!parse_string_body(&s)) return false;
-      *out = "string " + debug_quote(s);
-      return true;
+      std::string scratch;
+      QL_TRY_ASSIGN(const std::string_view s, parse_string_body(scratch));
+      return "string " + debug_quote(s);
     }
     case '[':
-      *out = "sequence";
-      return true;
+      return std::string("sequence");
     case '{':
-      *out = "map";
-      return true;
+      return std::string("map");
     default:
       break;
   }
   if (c == '-' || is_digit(c)) {
-    Number n;
-    if (!parse_number_body(&n)) return false;
-    *out = n.unexpected();
-    return true;
+    QL_TRY_ASSIGN(const Number n, parse_number_body());
+    return n.unexpected();
   }
   return fail_peek("expected value");
 }
 
-bool Reader::fail_invalid_type(std::string_view expected) {
-  std::string found;
-  if (!describe_next(&found)) return false;
+Cause Reader::fail_invalid_type(std::string_view expected) {
+  CauseOr<std::string> found = describe_next();
+  if (!found) return std::move(found).error();
   std::string message = "invalid type: ";
-  message += found;
+  message += *found;
   message += ", expected ";
   message += expected;
   return fail(std::move(message));
 }
 
-bool Reader::begin_array(std::string_view expected) {
+CauseOr<void> Reader::begin_array(std::string_view expected) {
   if (peek() != '[') return fail_invalid_type(expected);
-  if (!enter()) return false;
+  QL_TRY(enter());
   ++index_;
   first_.push_back(true);
-  return true;
+  return {};
 }
 
-bool Reader::next_element(bool* has) {
-  *has = false;
+CauseOr<bool> Reader::next_element() {
   skip_ws();
   if (at_end()) return fail_peek("EOF while parsing a list");
   char c = cur();
-  if (c == ']') return true;
+  if (c == ']') return false;
   if (first_.back()) {
     first_.back() = false;
   } else if (c == ',') {
@@ -445,11 +439,10 @@ bool Reader::next_element(bool* has) {
   } else {
     return fail_peek("expected `,` or `]`");
   }
-  *has = true;
   return true;
 }
 
-bool Reader::end_array() {
+CauseOr<void> Reader::end_array() {
   skip_ws();
   if (at_end()) return fail_peek("EOF while parsing a list");
   const char c = cur();
@@ -457,7 +450,7 @@ bool Reader::end_array() {
     ++index_;
     first_.pop_back();
     leave();
-    return true;
+    return {};
   }
   if (c == ',') {
     ++index_;
@@ -467,7 +460,7 @@ bool Reader::end_array() {
   return fail_peek("trailing characters");
 }
 
-bool Reader::settle_array() {
+Cause Reader::settle_array(Cause fault) {
   skip_ws();
   if (!at_end()) {
     if (cur() == ']') {
@@ -477,24 +470,22 @@ bool Reader::settle_array() {
       skip_ws();
     }
   }
-  place_fault();
-  return false;
+  return place(std::move(fault));
 }
 
-bool Reader::begin_object(std::string_view expected) {
+CauseOr<void> Reader::begin_object(std::string_view expected) {
   if (peek() != '{') return fail_invalid_type(expected);
-  if (!enter()) return false;
+  QL_TRY(enter());
   ++index_;
   first_.push_back(true);
-  return true;
+  return {};
 }
 
-bool Reader::next_key(std::string* key, bool* has) {
-  *has = false;
+CauseOr<std::optional<std::string_view>> Reader::next_key() {
   skip_ws();
   if (at_end()) return fail_peek("EOF while parsing an object");
   char c = cur();
-  if (c == '}') return true;
+  if (c == '}') return std::nullopt;
   if (first_.back()) {
     first_.back() = false;
   } else if (c == ',') {
@@ -508,21 +499,20 @@ bool Reader::next_key(std::string* key, bool* has) {
   }
   if (c != '"') return fail_peek("key must be a string");
   ++index_;
-  key->clear();
-  if (!parse_string_body(key)) return false;
-  *has = true;
-  return true;
+  key_scratch_.clear();
+  QL_TRY_ASSIGN(const std::string_view key, parse_string_body(key_scratch_));
+  return key;
 }
 
-bool Reader::colon() {
+CauseOr<void> Reader::colon() {
   skip_ws();
   if (at_end()) return fail_peek("EOF while parsing an object");
   if (cur() != ':') return fail_peek("expected `:`");
   ++index_;
-  return true;
+  return {};
 }
 
-bool Reader::end_object() {
+CauseOr<void> Reader::end_object() {
   skip_ws();
   if (at_end()) return fail_peek("EOF while parsing an object");
   const char c = cur();
@@ -530,20 +520,19 @@ bool Reader::end_object() {
     ++index_;
     first_.pop_back();
     leave();
-    return true;
+    return {};
   }
   if (c == ',') return fail_peek("trailing comma");
   return fail_peek("trailing characters");
 }
 
-bool Reader::settle_object() {
+Cause Reader::settle_object(Cause fault) {
   skip_ws();
   if (!at_end() && cur() == '}') ++index_;
-  place_fault();
-  return false;
+  return place(std::move(fault));
 }
 
-bool Reader::skip_value() {
+CauseOr<void> Reader::skip_value() {
   const char c = peek();
   switch (c) {
     case 'n':
@@ -557,8 +546,9 @@ bool Reader::skip_value() {
       return parse_ident("alse");
     case '"': {
       ++index_;
-      std::string ignored;
-      return parse_string_body(&ignored);
+      std::string scratch;
+      QL_TRY(parse_string_body(scratch));
+      return {};
     }
     case '[':
     case '{':
@@ -567,31 +557,30 @@ bool Reader::skip_value() {
       break;
   }
   if (c == '-' || is_digit(c)) {
-    Number ignored;
-    return parse_number_body(&ignored);
+    QL_TRY(parse_number_body());
+    return {};
   }
   if (at_end()) return fail_peek("EOF while parsing a value");
   return fail_peek("expected value");
 }
 
 // Recursion is bounded by the nesting limit.
-bool Reader::skip_nested() {
-  bool has = false;
+CauseOr<void> Reader::skip_nested() {
   if (cur() == '[') {
-    if (!begin_array()) return false;
+    QL_TRY(begin_array());
     for (;;) {
-      if (!next_element(&has)) return false;
+      QL_TRY_ASSIGN(const bool has, next_element());
       if (!has) break;
-      if (!skip_value()) return false;
+      QL_TRY(skip_value());
     }
     return end_array();
   }
-  if (!begin_object()) return false;
-  std::string key;
+  QL_TRY(begin_object());
   for (;;) {
-    if (!next_key(&key, &has)) return false;
-    if (!has) break;
-    if (!colon() || !skip_value()) return false;
+    QL_TRY_ASSIGN(const std::optional<std::string_view> key, next_key());
+    if (!key) break;
+    QL_TRY(colon());
+    QL_TRY(skip_value());
   }
   return end_object();
 }

@@ -4,24 +4,25 @@
 // UTF-8 text one at a time and knows where it stands (line from 1, column = bytes read
 // on that line), so each fault is a message plus the position " at line {} column {}".
 //
-// A record reader names its fields and reads each value as it is met; `read_record`
-// (record.h) does the object/array-form bookkeeping:
+// Every read returns its value or a fault (CauseOr), and a caller returns the fault
+// as it gets it. A record reader names its fields and reads each value as it is met;
+// `read_record` (record.h) does the object/array-form bookkeeping:
 //
-//   json::Reader r(text);
-//   Mora mora;
-//   if (!read_mora(r, &mora) || !r.end()) return r.fault().text();
+//   CauseOr<Mora> mora = json::read_document(text, read_mora);
+//   if (!mora) return mora.error()->message();  // "... at line 1 column 9"
 //
-//   bool read_mora(json::Reader& r, Mora* out) {
-//     return json::read_record(r, kMoraShape, [&](std::size_t field) {
+//   CauseOr<Mora> read_mora(json::Reader& r) {
+//     Mora mora;
+//     QL_TRY(json::read_record(r, kMoraShape, [&](std::size_t field) -> CauseOr<void> {
 //       switch (field) {
-//         case 0: return r.read_string(&out->text);
+//         case 0: return json::store(mora.text, r.read_string());
 //         ...
 //       }
-//     });
+//     }));
+//     return mora;
 //   }
 //
-// Every read_* returns false on a fault; the fault is then kept in the reader
-// (`fault()`) and the reader must not be used further except to read the fault.
+// Once a read has failed, the reader is only used to settle or place that fault.
 // Objects and arrays nest at most 127 levels deep, counted in skipped values too.
 // A document tree with positions (value.h) serves readers that need two passes.
 
@@ -34,6 +35,7 @@
 
 #include "error.h"
 #include "json/number.h"
+#include "result.h"
 
 namespace quorlith::json {
 
@@ -68,70 +70,68 @@ class Reader {
 
   DuplicateKeys duplicates() const { return duplicates_; }
 
-  bool failed() const { return fault_.has_value(); }
-  // Valid once a read returned false.
-  const Fault& fault() const { return *fault_; }
   // Where the reader stands now.
   Position position() const { return position_of(index_); }
 
   // After the top-level value: only white space may follow ("trailing characters").
-  bool end();
+  CauseOr<void> end();
 
   // Skips white space; the first byte of the next value, or '\0' at the end of input.
   char peek();
 
   // ---- scalar values; `expected` names what the caller wanted, for messages ----
 
-  // Reads a null if one is next (*is_null = true); otherwise consumes nothing.
-  bool read_null(bool* is_null);
-  bool read_bool(bool* out, std::string_view expected = "a boolean");
-  bool read_string(std::string* out, std::string_view expected = "a string");
-  bool read_number(Number* out, std::string_view expected);
+  // Reads a null if one is next (true); otherwise consumes nothing (false).
+  CauseOr<bool> read_null();
+  CauseOr<bool> read_bool(std::string_view expected = "a boolean");
+  CauseOr<std::string> read_string(std::string_view expected = "a string");
+  CauseOr<Number> read_number(std::string_view expected);
   // Reads and drops one well-formed value.
-  bool skip_value();
+  CauseOr<void> skip_value();
 
-  // Fails with "invalid type: {what the next value is}, expected {expected}", consuming
+  // The fault "invalid type: {what the next value is}, expected {expected}", consuming
   // the value if it is a scalar (the position is then just past it) and stopping in
   // front of an array or object.
-  bool fail_invalid_type(std::string_view expected);
+  Cause fail_invalid_type(std::string_view expected);
 
   // ---- arrays ----
   // "[" (one level deeper). Anything else is an invalid type.
-  bool begin_array(std::string_view expected = "a sequence");
-  // Positions on the next element: *has = false in front of "]".
-  bool next_element(bool* has);
+  CauseOr<void> begin_array(std::string_view expected = "a sequence");
+  // Positions on the next element: false in front of "]".
+  CauseOr<bool> next_element();
   // "]" after the last element a caller wanted; surplus elements fail with
   // "trailing characters" (or "trailing comma").
-  bool end_array();
+  CauseOr<void> end_array();
 
   // ---- objects ----
-  bool begin_object(std::string_view expected = "a map");
-  // Reads the next key (*has = false in front of "}"); the colon follows with `colon`.
-  bool next_key(std::string* key, bool* has);
-  bool colon();
-  bool end_object();
+  CauseOr<void> begin_object(std::string_view expected = "a map");
+  // The next key (nullopt in front of "}"); the colon follows with `colon`. The view
+  // holds until the next key is read.
+  CauseOr<std::optional<std::string_view>> next_key();
+  CauseOr<void> colon();
+  CauseOr<void> end_object();
 
-  // ---- faults ----
+  // ---- faults: each returns the fault for the caller to return ----
   // Message at the current position (just past the last byte read).
-  bool fail(std::string message);
+  Cause fail(std::string message) const;
   // Message at the position one byte further (the byte in front of the reader counts).
-  bool fail_peek(std::string message);
+  Cause fail_peek(std::string message) const;
   // Message whose position is set later by the enclosing record or sequence once it
-  // has finished reading (see `settle_object` / `settle_array`), or by `end()`.
-  bool fail_unplaced(std::string message);
-  // Gives an unplaced fault the current position. Called by the readers of composite
-  // values after their closing bracket; harmless when there is no such fault.
-  void place_fault();
+  // has finished reading (see `settle_object` / `settle_array`), or by
+  // `read_document` after the top-level value.
+  Cause fail_unplaced(std::string message) const;
+  // An unplaced fault given the current position; any other fault as it is. Called by
+  // the readers of composite values after their closing bracket.
+  Cause place(Cause fault) const;
 
   // After a fault inside an object or array, consume what a finished reading would
   // have consumed (white space and the closing bracket) and place the fault there.
-  // Always returns false.
-  bool settle_object();
-  bool settle_array();
+  Cause settle_object(Cause fault);
+  Cause settle_array(Cause fault);
 
   // Enters/leaves one nesting level; entering fails at level 128 with
   // "recursion limit exceeded".
-  bool enter();
+  CauseOr<void> enter();
   void leave() { ++remaining_depth_; }
 
   // The raw text and the index of the next byte, for readers that need them.
@@ -143,20 +143,21 @@ class Reader {
   void skip_ws();
   bool at_end() const { return index_ >= text_.size(); }
   char cur() const { return text_[index_]; }
-  bool parse_ident(std::string_view rest);
-  bool parse_string_body(std::string* out);  // after the opening quote
-  bool parse_number_body(Number* out);       // at '-' or a digit
-  bool skip_nested();                        // at '[' or '{'
+  CauseOr<void> parse_ident(std::string_view rest);
+  // After the opening quote: the string, a view of the text when it holds no escape,
+  // else of `scratch` (which is then not empty).
+  CauseOr<std::string_view> parse_string_body(std::string& scratch);
+  CauseOr<Number> parse_number_body();  // at '-' or a digit
+  CauseOr<void> skip_nested();          // at '[' or '{'
   // Describes (and consumes, if scalar) the next value for an invalid-type message.
-  bool describe_next(std::string* out);
+  CauseOr<std::string> describe_next();
 
   std::string_view text_;
   std::size_t index_ = 0;
   DuplicateKeys duplicates_;
   int remaining_depth_ = kMaxDepth + 1;
-  bool unplaced_ = false;
   std::vector<bool> first_;  // per open array/object: no element read yet
-  std::optional<Fault> fault_;
+  std::string key_scratch_;  // the last key read, when it held an escape
   // The last position computed: positions are counted on from it, so that a reading
   // that asks for many of them in text order stays linear.
   struct LineMark {

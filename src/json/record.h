@@ -13,7 +13,13 @@
 //                                      {"is_interrogative", json::Presence::Defaulted}};
 //   constexpr json::RecordShape kShape{"struct AccentPhrase",
 //                                      "struct AccentPhrase with 4 elements", kFields};
-//   json::read_record(r, kShape, [&](std::size_t i) { ... return ok; });
+//   AccentPhrase phrase;
+//   QL_TRY(json::read_record(r, kShape, [&](std::size_t i) -> CauseOr<void> {
+//     switch (i) {
+//       case 1: return json::store(phrase.accent, json::read_nonzero_usize(r));
+//       ...
+//     }
+//   }));
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +27,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "json/reader.h"
@@ -55,87 +62,95 @@ struct FieldsSeen {
 namespace detail {
 // Non-template parts of read_record.
 std::optional<std::size_t> field_index(const RecordShape& shape, std::string_view key);
-bool missing_fields(Reader& r, const RecordShape& shape, const FieldsSeen& seen);
+CauseOr<void> missing_fields(const Reader& r, const RecordShape& shape, const FieldsSeen& seen);
 }  // namespace detail
 
+// Stores what a read gave into `slot`, or passes its fault on.
+template <class T, class U>
+CauseOr<void> store(T& slot, CauseOr<U>&& read) {
+  if (!read) return std::move(read).error();
+  slot = std::move(read).value();
+  return {};
+}
+
 // Reads one record. `read_field(i)` reads the value of field i (the reader stands in
-// front of it) and returns false on a fault. Faults without a position of their own
+// front of it) and returns CauseOr<void>. Faults without a position of their own
 // (`fail_unplaced`, missing and duplicate fields) are placed where the record's reading
-// ended, past its closing bracket when that follows.
+// ended, past its closing bracket when that follows. Gives the fields that were met.
 template <class ReadField>
-bool read_record(Reader& r, const RecordShape& shape, ReadField&& read_field,
-                 FieldsSeen* seen_out = nullptr) {
+CauseOr<FieldsSeen> read_record(Reader& r, const RecordShape& shape, ReadField&& read_field) {
   FieldsSeen seen;
   seen.seen.assign(shape.fields.size(), false);
   const char c = r.peek();
   if (c == '{') {
-    if (!r.begin_object(shape.expected)) return false;
-    std::string key;
+    QL_TRY(r.begin_object(shape.expected));
     for (;;) {
-      bool has = false;
-      if (!r.next_key(&key, &has)) return false;
-      if (!has) break;
-      const std::optional<std::size_t> i = detail::field_index(shape, key);
-      if (!i) {
-        if (!r.colon() || !r.skip_value()) return r.settle_object();
-        continue;
+      QL_TRY_ASSIGN(const std::optional<std::string_view> key, r.next_key());
+      if (!key) break;
+      const std::optional<std::size_t> i = detail::field_index(shape, *key);
+      if (i) {
+        if (seen.seen[*i] && r.duplicates() == DuplicateKeys::Refuse) {
+          return r.settle_object(
+              r.fail_unplaced("duplicate field `" + std::string(shape.fields[*i].key) + "`"));
+        }
+        seen.seen[*i] = true;
       }
-      if (seen.seen[*i] && r.duplicates() == DuplicateKeys::Refuse) {
-        r.fail_unplaced("duplicate field `" + std::string(shape.fields[*i].key) + "`");
-        return r.settle_object();
-      }
-      seen.seen[*i] = true;
-      if (!r.colon() || !read_field(*i)) return r.settle_object();
+      CauseOr<void> member = r.colon();
+      if (member) member = i ? CauseOr<void>(read_field(*i)) : r.skip_value();
+      if (!member) return r.settle_object(std::move(member).error());
     }
-    if (!detail::missing_fields(r, shape, seen)) return r.settle_object();
-    if (!r.end_object()) return false;
+    if (CauseOr<void> all = detail::missing_fields(r, shape, seen); !all) {
+      return r.settle_object(std::move(all).error());
+    }
+    QL_TRY(r.end_object());
   } else if (c == '[') {
     seen.array_form = true;
-    if (!r.begin_array(shape.expected)) return false;
+    QL_TRY(r.begin_array(shape.expected));
     for (std::size_t i = 0; i < shape.fields.size(); ++i) {
-      bool has = false;
-      if (!r.next_element(&has)) return false;
+      QL_TRY_ASSIGN(const bool has, r.next_element());
       if (!has) {
         if (shape.fields[i].presence == Presence::Defaulted) continue;
-        r.fail_unplaced("invalid length " + std::to_string(i) + ", expected " +
-                        std::string(shape.expected_length));
-        return r.settle_array();
+        return r.settle_array(r.fail_unplaced("invalid length " + std::to_string(i) +
+                                              ", expected " + std::string(shape.expected_length)));
       }
       seen.seen[i] = true;
-      if (!read_field(i)) return r.settle_array();
+      if (CauseOr<void> field = read_field(i); !field) {
+        return r.settle_array(std::move(field).error());
+      }
     }
-    if (!r.end_array()) return false;
+    QL_TRY(r.end_array());
   } else {
     return r.fail_invalid_type(shape.expected);
   }
-  if (seen_out) *seen_out = std::move(seen);
-  return true;
+  return seen;
 }
 
-// Reads an array, calling `read_element()` once per element.
+// Reads an array into a vector, `read_element()` giving each element as a CauseOr.
 template <class ReadElement>
-bool read_sequence(Reader& r, ReadElement&& read_element,
-                   std::string_view expected = "a sequence") {
-  if (!r.begin_array(expected)) return false;
+auto read_sequence(Reader& r, ReadElement&& read_element, std::string_view expected = "a sequence")
+    -> CauseOr<std::vector<typename decltype(read_element())::value_type>> {
+  std::vector<typename decltype(read_element())::value_type> elements;
+  QL_TRY(r.begin_array(expected));
   for (;;) {
-    bool has = false;
-    if (!r.next_element(&has)) return false;
+    QL_TRY_ASSIGN(const bool has, r.next_element());
     if (!has) break;
-    if (!read_element()) return r.settle_array();
+    auto element = read_element();
+    if (!element) return r.settle_array(std::move(element).error());
+    elements.push_back(std::move(element).value());
   }
-  return r.end_array();
+  QL_TRY(r.end_array());
+  return elements;
 }
 
-// Reads null as an absent value, anything else with `read_value(T*)`.
-template <class T, class ReadValue>
-bool read_optional(Reader& r, std::optional<T>* out, ReadValue&& read_value) {
-  bool is_null = false;
-  if (!r.read_null(&is_null)) return false;
-  if (is_null) {
-    out->reset();
-    return true;
-  }
-  return read_value(&out->emplace());
+// Reads null as an absent value, anything else with `read_value()`.
+template <class ReadValue>
+auto read_optional(Reader& r, ReadValue&& read_value)
+    -> CauseOr<std::optional<typename decltype(read_value())::value_type>> {
+  using T = typename decltype(read_value())::value_type;
+  QL_TRY_ASSIGN(const bool is_null, r.read_null());
+  if (is_null) return std::optional<T>();
+  QL_TRY_ASSIGN(T value, read_value());
+  return std::optional<T>(std::move(value));
 }
 
 // ---- numbers with the expectation texts of their types ----
@@ -147,31 +162,29 @@ inline constexpr std::string_view kExpectU64 = "u64";
 inline constexpr std::string_view kExpectNonZeroUsize = "a nonzero usize";
 
 // Any number, converted to the nearest 32-bit float (an infinity beyond its range).
-bool read_f32(Reader& r, float* out, std::string_view expected = kExpectF32);
-bool read_f64(Reader& r, double* out, std::string_view expected = kExpectF64);
+CauseOr<float> read_f32(Reader& r, std::string_view expected = kExpectF32);
+CauseOr<double> read_f64(Reader& r, std::string_view expected = kExpectF64);
 // An integer in range: a float is an invalid type, an integer out of range an invalid
 // value, both named with `expected`.
-bool read_u64(Reader& r, std::uint64_t* out, std::string_view expected = kExpectU64);
-bool read_u32(Reader& r, std::uint32_t* out, std::string_view expected = kExpectU32);
-bool read_nonzero_usize(Reader& r, std::size_t* out,
-                        std::string_view expected = kExpectNonZeroUsize);
+CauseOr<std::uint64_t> read_u64(Reader& r, std::string_view expected = kExpectU64);
+CauseOr<std::uint32_t> read_u32(Reader& r, std::string_view expected = kExpectU32);
+CauseOr<std::size_t> read_nonzero_usize(Reader& r, std::string_view expected = kExpectNonZeroUsize);
 
-// "invalid value: {found}, expected {expected}" at the current position.
-bool fail_invalid_value(Reader& r, std::string_view found, std::string_view expected);
-// "invalid type: {found}, expected {expected}" at the current position.
-bool fail_invalid_type(Reader& r, std::string_view found, std::string_view expected);
+// The fault "invalid value: {found}, expected {expected}" at the current position.
+Cause fail_invalid_value(const Reader& r, std::string_view found, std::string_view expected);
+// The fault "invalid type: {found}, expected {expected}" at the current position.
+Cause fail_invalid_type(const Reader& r, std::string_view found, std::string_view expected);
 
-// Reads a whole document: `read(r, &value)` reads the top-level value, and only white
-// space may follow it. Fails with the placed fault as a cause.
-template <class T, class Read>
-CauseOr<T> read_document(std::string_view text, Read&& read,
-                         DuplicateKeys duplicates = DuplicateKeys::Refuse) {
+// Reads a whole document: `read(r)` reads the top-level value, and only white space
+// may follow it. Fails with the placed fault as a cause.
+template <class Read>
+auto read_document(std::string_view text, Read&& read,
+                   DuplicateKeys duplicates = DuplicateKeys::Refuse)
+    -> CauseOr<typename std::invoke_result_t<Read&, Reader&>::value_type> {
   Reader r(text, duplicates);
-  T value{};
-  if (!read(r, &value) || !r.end()) {
-    r.place_fault();
-    return r.fault().cause();
-  }
+  auto value = read(r);
+  if (!value) return r.place(std::move(value).error());
+  if (CauseOr<void> end = r.end(); !end) return r.place(std::move(end).error());
   return value;
 }
 

@@ -32,64 +32,65 @@ std::string Value::unexpected() const {
 }
 
 // Recursion is bounded by the nesting limit.
-bool read_value(Reader& r, Value* out) {
-  *out = Value{};
-  const char c = r.peek();
-  bool has = false;
-  switch (c) {
-    case 'n': {
-      bool is_null = false;
-      if (!r.read_null(&is_null)) return false;
-      out->kind = Value::Kind::Null;
+CauseOr<Value> read_value(Reader& r) {
+  Value out;
+  switch (r.peek()) {
+    case 'n':
+      QL_TRY(r.read_null());
+      out.kind = Value::Kind::Null;
+      break;
+    case 't':
+    case 'f': {
+      QL_TRY_ASSIGN(out.boolean, r.read_bool());
+      out.kind = Value::Kind::Bool;
       break;
     }
-    case 't':
-    case 'f':
-      if (!r.read_bool(&out->boolean)) return false;
-      out->kind = Value::Kind::Bool;
+    case '"': {
+      QL_TRY_ASSIGN(out.string, r.read_string());
+      out.kind = Value::Kind::String;
       break;
-    case '"':
-      if (!r.read_string(&out->string)) return false;
-      out->kind = Value::Kind::String;
-      break;
+    }
     case '[':
-      if (!r.begin_array()) return false;
-      out->kind = Value::Kind::Array;
+      QL_TRY(r.begin_array());
+      out.kind = Value::Kind::Array;
       for (;;) {
-        if (!r.next_element(&has)) return false;
+        QL_TRY_ASSIGN(const bool has, r.next_element());
         if (!has) break;
-        if (!read_value(r, &out->array.emplace_back())) return false;
+        CauseOr<Value> element = read_value(r);
+        if (!element) return std::move(element).error();
+        out.array.push_back(std::move(element).value());
       }
-      if (!r.end_array()) return false;
+      QL_TRY(r.end_array());
       break;
     case '{': {
-      if (!r.begin_object()) return false;
-      out->kind = Value::Kind::Object;
+      QL_TRY(r.begin_object());
+      out.kind = Value::Kind::Object;
       std::unordered_map<std::string, std::size_t> index;
-      std::string key;
       for (;;) {
-        if (!r.next_key(&key, &has)) return false;
-        if (!has) break;
-        if (!r.colon()) return false;
-        Value v;
-        if (!read_value(r, &v)) return false;
-        const auto [it, inserted] = index.try_emplace(key, out->object.size());
+        QL_TRY_ASSIGN(const std::optional<std::string_view> next, r.next_key());
+        if (!next) break;
+        // The view ends with the next key, in the value's own members.
+        std::string key(*next);
+        QL_TRY(r.colon());
+        QL_TRY_ASSIGN(Value v, read_value(r));
+        const auto [it, inserted] = index.try_emplace(key, out.object.size());
         if (inserted) {
-          out->object.emplace_back(key, std::move(v));
+          out.object.emplace_back(std::move(key), std::move(v));
         } else {
-          out->object[it->second].second = std::move(v);
+          out.object[it->second].second = std::move(v);
         }
       }
-      if (!r.end_object()) return false;
+      QL_TRY(r.end_object());
       break;
     }
-    default:
-      if (!r.read_number(&out->number, "a value")) return false;
-      out->kind = Value::Kind::Number;
+    default: {
+      QL_TRY_ASSIGN(out.number, r.read_number("a value"));
+      out.kind = Value::Kind::Number;
       break;
+    }
   }
-  out->end = r.position();
-  return true;
+  out.end = r.position();
+  return out;
 }
 
 }  // namespace quorlith::json

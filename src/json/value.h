@@ -4,10 +4,10 @@
 // text, then its parts). Each value remembers the position just past it, so a later
 // pass can still report where a value stood.
 //
-//   json::Reader r(text, json::DuplicateKeys::KeepLast);
-//   json::Value doc;
-//   if (!json::read_value(r, &doc) || !r.end()) return r.fault().text();
-//   if (const json::Value* v = doc.find("id")) ...
+//   CauseOr<json::Value> doc = json::read_document(text, json::read_value,
+//                                                  json::DuplicateKeys::KeepLast);
+//   if (!doc) return doc.error();
+//   if (const json::Value* v = doc->find("id")) ...
 
 #include <cstdint>
 #include <memory>
@@ -18,6 +18,7 @@
 
 #include "json/number.h"
 #include "json/reader.h"
+#include "result.h"
 
 namespace quorlith::json {
 
@@ -53,6 +54,6 @@ struct Member {
 };
 
 // Reads one value with its nested values (nesting limit included).
-bool read_value(Reader& r, Value* out);
+CauseOr<Value> read_value(Reader& r);
 
 }  // namespace quorlith::json

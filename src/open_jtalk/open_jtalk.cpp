@@ -64,13 +64,13 @@ CauseOr<void> OpenJtalk::run_front_end(Resources& r, std::string_view text) {
     return make_cause("the text holds a NUL character at byte " + std::to_string(nul));
   }
   std::string& normalized = r.normalized_text();
-  normalized.assign(kNormalizedTextCapacity, '\0');
+  // text2mecab ends its text with a NUL, so the buffer is sized once and never cleared.
+  if (normalized.size() != kNormalizedTextCapacity) normalized.resize(kNormalizedTextCapacity);
   std::string& input = r.input_text();
   input.assign(text);
   if (int code = text2mecab(normalized.data(), normalized.size(), input.c_str()); code != 0) {
     return function_error("text2mecab", code);
   }
-  normalized.resize(std::strlen(normalized.c_str()));
 
   if (Mecab_analysis(r.mecab(), normalized.c_str()) != 1) return function_error("Mecab_analysis");
   char** features = Mecab_get_feature(r.mecab());

@@ -188,7 +188,8 @@ NJDNode* NJD_remove_node(NJD* njd, NJDNode* node) {
 void NJD_remove_silent_node(NJD* njd) {
   NJDNode* node = njd->head;
   while (node != NULL) {
-    if (strcmp(NJDNode_get_pron(node), "*") == 0) {
+    const char* pron = NJDNode_get_pron(node);
+    if (pron[0] == '*' && pron[1] == '\0') {
       node = NJD_remove_node(njd, node);
     } else {
       node = node->next;

@@ -2,6 +2,7 @@
 
 #include <limits.h>
 #include <stddef.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -259,12 +260,9 @@ static size_t cut_length(const char* str, size_t length) {
    position after the delimiter, or end. */
 static size_t field_extent_within(const char* str, const char* end, char delimiter,
                                   const char** rest) {
-  const char* stop = (const char*)memchr(str, delimiter, (size_t)(end - str));
-  if (stop == NULL) {
-    *rest = end;
-    return cut_length(str, (size_t)(end - str));
-  }
-  *rest = stop + 1;
+  const char* stop = str;
+  while (stop < end && *stop != delimiter) stop++;
+  *rest = stop < end ? stop + 1 : end;
   return cut_length(str, (size_t)(stop - str));
 }
 
@@ -351,26 +349,45 @@ typedef struct {
   size_t text_size; /* bytes from the text up to the end of its last text field, and a NUL */
 } Feature;
 
+/* The first comma in [p, end), or end. */
+static const char* find_comma(const char* p, const char* end) {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  /* Eight bytes at a time: a comma xors to a zero byte, and the lowest byte
+     the test flags is always a zero byte. */
+  const uint64_t ones = 0x0101010101010101ull;
+  const uint64_t highs = 0x8080808080808080ull;
+  while (end - p >= 8) {
+    uint64_t word;
+    memcpy(&word, p, sizeof(word));
+    word ^= ones * (unsigned char)',';
+    word = (word - ones) & ~word & highs;
+    if (word != 0) return p + (__builtin_ctzll(word) >> 3);
+    p += 8;
+  }
+#endif
+  while (p < end && *p != ',') p++;
+  return p;
+}
+
 static void split_feature(const char* str, Feature* f) {
+  const char* end = str + strlen(str);
   const char* p = str;
   const char* acc;
   size_t i, acc_length;
-  int k = 0;
+  int k;
   f->text = str;
-  f->start[0] = str;
-  for (;; p++) {
-    if (*p == ',') {
-      f->length[k] = cut_length(f->start[k], (size_t)(p - f->start[k]));
-      if (++k == FEATURE_COUNT) break;
-      f->start[k] = p + 1;
-    } else if (*p == '\0') {
-      f->length[k] = cut_length(f->start[k], (size_t)(p - f->start[k]));
+  for (k = 0; k < FEATURE_COUNT; k++) {
+    const char* comma = find_comma(p, end);
+    f->start[k] = p;
+    f->length[k] = cut_length(p, (size_t)(comma - p));
+    if (comma == end) {
       for (k++; k < FEATURE_COUNT; k++) {
-        f->start[k] = p;
+        f->start[k] = end;
         f->length[k] = 0;
       }
       break;
     }
+    p = comma + 1;
   }
   f->text_size = (size_t)(f->start[FEATURE_CHAIN_RULE] - str) + f->length[FEATURE_CHAIN_RULE] + 1;
   acc = f->start[FEATURE_ACC];
@@ -623,7 +640,10 @@ int NJDNode_sprint(const NJDNode* node, char* buff, size_t size, const char* spl
 
 void NJDNode_clear(NJDNode* node) {
   int k;
-  for (k = 0; k < FIELD_COUNT; k++) release_text(node, k);
+  for (k = 0; k < FIELD_COUNT; k++) {
+    char* text = *field_at(node, k);
+    if (text != NULL && (node->in_texts & (1u << k)) == 0) free(text);
+  }
   free(node->texts);
   NJDNode_initialize(node);
 }

@@ -5,8 +5,13 @@
 
 #include "njd_parse_int.h"
 
+/* Most tests fail on the first bytes, so they are compared here. */
 static int is(const char* text, const char* value) {
-  return strcmp(text, value) == 0;
+  while (*text != '\0' && *text == *value) {
+    text++;
+    value++;
+  }
+  return *text == *value;
 }
 
 static int is_numeral(const NJDNode* node) {

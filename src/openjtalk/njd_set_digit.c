@@ -8,8 +8,13 @@
 
 #define NJD_SET_DIGIT_BUFFER_SIZE 1024
 
+/* Most tests fail on the first bytes, so they are compared here. */
 static int is(const char* text, const char* value) {
-  return strcmp(text, value) == 0;
+  while (*text != '\0' && *text == *value) {
+    text++;
+    value++;
+  }
+  return *text == *value;
 }
 
 static int is_su(const NJDNode* node) {

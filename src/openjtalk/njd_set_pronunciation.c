@@ -11,6 +11,15 @@ static const char kSymbol[] = "記号";
 static const char kAuxiliaryVerb[] = "助動詞";
 static const char kVerb[] = "動詞";
 
+/* Most tests fail on the first bytes, so they are compared here. */
+static int is(const char* text, const char* value) {
+  while (*text != '\0' && *text == *value) {
+    text++;
+    value++;
+  }
+  return *text == *value;
+}
+
 FRONTEND_PREFIX_LOOKUP(find_kana_entry, &njd_set_pronunciation_kana_list[0].key,
                        sizeof(njd_set_pronunciation_kana_list[0]), NJD_SET_PRONUNCIATION_KANA_COUNT)
 
@@ -22,7 +31,7 @@ static const NJDPronunciationRule* find_kana_prefix(const char* str) {
 static int is_kana_key(const char* str) {
   int i;
   for (i = 0; i < NJD_SET_PRONUNCIATION_KANA_COUNT; i++) {
-    if (strcmp(str, njd_set_pronunciation_kana_list[i].key) == 0) return 1;
+    if (is(str, njd_set_pronunciation_kana_list[i].key)) return 1;
   }
   return 0;
 }
@@ -30,7 +39,7 @@ static int is_kana_key(const char* str) {
 static const char* find_symbol(const char* str) {
   int i;
   for (i = 0; i < NJD_SET_PRONUNCIATION_SYMBOL_COUNT; i++) {
-    if (strcmp(str, njd_set_pronunciation_symbol_list[i][0]) == 0) {
+    if (is(str, njd_set_pronunciation_symbol_list[i][0])) {
       return njd_set_pronunciation_symbol_list[i][1];
     }
   }
@@ -62,13 +71,13 @@ static void read_unknown_word(NJDNode* node) {
     NJDNode_set_pos_group2(node, NULL);
     NJDNode_set_pos_group3(node, NULL);
   }
-  if (strcmp(NJDNode_get_orig(node), "*") == 0) NJDNode_set_orig(node, NJDNode_get_string(node));
-  if (strcmp(NJDNode_get_pron(node), "*") == 0 &&
+  if (is(NJDNode_get_orig(node), "*")) NJDNode_set_orig(node, NJDNode_get_string(node));
+  if (is(NJDNode_get_pron(node), "*") &&
       (symbol = find_symbol(NJDNode_get_string(node))) != NULL) {
     NJDNode_set_read(node, symbol);
     NJDNode_set_pron(node, symbol);
   }
-  if (strcmp(NJDNode_get_pron(node), "*") == 0) {
+  if (is(NJDNode_get_pron(node), "*")) {
     NJDNode_set_read(node, "、");
     NJDNode_set_pron(node, "、");
     NJDNode_set_pos(node, kSymbol);
@@ -80,7 +89,7 @@ static void merge_fillers(NJD* njd) {
   NJDNode* target = NULL;
   NJDNode* node;
   for (node = njd->head; node != NULL; node = node->next) {
-    if (strcmp(NJDNode_get_pos(node), kFiller) != 0 || !is_kana_key(NJDNode_get_string(node))) {
+    if (!is(NJDNode_get_pos(node), kFiller) || !is_kana_key(NJDNode_get_string(node))) {
       target = NULL;
     } else if (target == NULL) {
       target = node;
@@ -108,18 +117,18 @@ void njd_set_pronunciation(NJD* njd) {
 
   for (node = njd->head; node != NULL && node->next != NULL; node = node->next) {
     NJDNode* next = node->next;
-    if (strcmp(NJDNode_get_pron(next), "ウ") == 0 &&
-        strcmp(NJDNode_get_pos(next), kAuxiliaryVerb) == 0 &&
-        (strcmp(NJDNode_get_pos(node), kVerb) == 0 ||
-         strcmp(NJDNode_get_pos(node), kAuxiliaryVerb) == 0) &&
+    if (is(NJDNode_get_pron(next), "ウ") &&
+        is(NJDNode_get_pos(next), kAuxiliaryVerb) &&
+        (is(NJDNode_get_pos(node), kVerb) ||
+         is(NJDNode_get_pos(node), kAuxiliaryVerb)) &&
         NJDNode_get_mora_size(node) > 0) {
       NJDNode_set_pron(next, "ー");
     }
-    if (strcmp(NJDNode_get_pos(node), kAuxiliaryVerb) == 0 &&
-        strcmp(NJDNode_get_string(next), "？") == 0) {
-      if (strcmp(NJDNode_get_string(node), "です") == 0) {
+    if (is(NJDNode_get_pos(node), kAuxiliaryVerb) &&
+        is(NJDNode_get_string(next), "？")) {
+      if (is(NJDNode_get_string(node), "です")) {
         NJDNode_set_pron(node, "デス");
-      } else if (strcmp(NJDNode_get_string(node), "ます") == 0) {
+      } else if (is(NJDNode_get_string(node), "ます")) {
         NJDNode_set_pron(node, "マス");
       }
     }

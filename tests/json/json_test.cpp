@@ -77,29 +77,34 @@ constexpr Field kPointFields[] = {
     {"x"}, {"y"}, {"name", Presence::Optional}, {"flag", Presence::Defaulted}};
 constexpr RecordShape kPointShape{"struct Point", "struct Point with 4 elements", kPointFields};
 
-bool read_point(Reader& r, Point* p) {
-  return read_record(r, kPointShape, [&](std::size_t i) {
+CauseOr<Point> read_point(Reader& r) {
+  Point p;
+  QL_TRY(read_record(r, kPointShape, [&](std::size_t i) -> CauseOr<void> {
     switch (i) {
-      case 0:
-        if (!read_f32(r, &p->x)) return false;
-        if (std::signbit(p->x)) return r.fail_unplaced("Number is negative");
-        return true;
+      case 0: {
+        QL_TRY_ASSIGN(p.x, read_f32(r));
+        if (std::signbit(p.x)) return r.fail_unplaced("Number is negative");
+        return {};
+      }
       case 1:
-        return read_u32(r, &p->y);
+        return store(p.y, read_u32(r));
       case 2:
-        return read_optional(r, &p->name, [&](std::string* s) { return r.read_string(s); });
+        return store(p.name, read_optional(r, [&] { return r.read_string(); }));
       default:
-        return r.read_bool(&p->flag);
+        return store(p.flag, r.read_bool());
     }
-  });
+  }));
+  return p;
 }
 
 // The fault text, or "ok".
 std::string read_point_text(std::string_view text, Point* p = nullptr,
                             DuplicateKeys duplicates = DuplicateKeys::Refuse) {
   Reader r(text, duplicates);
-  Point local;
-  if (!read_point(r, p ? p : &local) || !r.end()) return r.fault().text();
+  CauseOr<Point> read = read_point(r);
+  if (!read) return read.error()->message();
+  if (CauseOr<void> end = r.end(); !end) return end.error()->message();
+  if (p) *p = std::move(read).value();
   return "ok";
 }
 
@@ -211,8 +216,10 @@ TEST(JsonReader, NestingLimitInSkippedValues) {
 
 TEST(JsonValue, TreeKeepsFirstPlaceAndLastValue) {
   Reader r(R"({"b":1,"a":[true,null,"s"],"b":{"c":-2.5}} )", DuplicateKeys::KeepLast);
-  Value v;
-  ASSERT_TRUE(read_value(r, &v) && r.end()) << r.fault().text();
+  CauseOr<Value> read = read_value(r);
+  ASSERT_TRUE(read) << read.error()->message();
+  ASSERT_TRUE(r.end());
+  const Value v = std::move(read).value();
   ASSERT_EQ(v.kind, Value::Kind::Object);
   ASSERT_EQ(v.object.size(), 2u);
   EXPECT_EQ(v.object[0].first, "b");
@@ -226,10 +233,11 @@ TEST(JsonValue, TreeKeepsFirstPlaceAndLastValue) {
   const std::string deep_text = nested(127);
   const std::string too_deep_text = nested(128);
   Reader deep(deep_text);
-  EXPECT_TRUE(read_value(deep, &v));
+  EXPECT_TRUE(read_value(deep));
   Reader too_deep(too_deep_text);
-  EXPECT_FALSE(read_value(too_deep, &v));
-  EXPECT_EQ(too_deep.fault().text(), "recursion limit exceeded at line 1 column 128");
+  CauseOr<Value> failed = read_value(too_deep);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error()->message(), "recursion limit exceeded at line 1 column 128");
 }
 
 TEST(JsonWriter, CompactWithEscapes) {

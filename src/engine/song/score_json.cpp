@@ -36,28 +36,15 @@ constexpr Field kFrameAudioQueryFields[] = {
 constexpr json::RecordShape kFrameAudioQueryShape{
     "struct FrameAudioQuery", "struct FrameAudioQuery with 6 elements", kFrameAudioQueryFields};
 
-// null for none; the types have no default value for the generic optional reader.
-template <class T, class Read>
-bool read_nullable(json::Reader& r, std::optional<T>* out, Read&& read) {
-  bool is_null = false;
-  if (!r.read_null(&is_null)) return false;
-  out->reset();
-  if (is_null) return true;
-  return read(out);
-}
-
-bool read_optional_note_id(json::Reader& r, std::optional<NoteId>* out) {
-  return read_nullable(r, out, [&](std::optional<NoteId>* id) {
-    std::string text;
-    if (!r.read_string(&text)) return false;
-    id->emplace(std::move(text));
-    return true;
+CauseOr<std::optional<NoteId>> read_optional_note_id(json::Reader& r) {
+  return json::read_optional(r, [&]() -> CauseOr<NoteId> {
+    QL_TRY_ASSIGN(std::string text, r.read_string());
+    return NoteId(std::move(text));
   });
 }
 
-bool read_note_key(json::Reader& r, std::optional<NoteKey>* out) {
-  json::Number n;
-  if (!r.read_number(&n, kExpectNoteKey)) return false;
+CauseOr<NoteKey> read_note_key(json::Reader& r) {
+  QL_TRY_ASSIGN(const json::Number n, r.read_number(kExpectNoteKey));
   if (n.kind() == json::Number::Kind::Float) {
     return json::fail_invalid_type(r, n.unexpected(), kExpectNoteKey);
   }
@@ -66,48 +53,31 @@ bool read_note_key(json::Reader& r, std::optional<NoteKey>* out) {
           ? NoteKey::make(static_cast<std::int64_t>(n.as_unsigned()))
           : std::nullopt;
   if (!key) return json::fail_invalid_value(r, n.unexpected(), kExpectNoteKey);
-  *out = key;
-  return true;
+  return *key;
 }
 
-bool read_lyric_text(json::Reader& r, Lyric* out) {
-  std::string text;
-  if (!r.read_string(&text, kExpectLyric)) return false;
+CauseOr<Lyric> read_lyric_text(json::Reader& r) {
+  QL_TRY_ASSIGN(const std::string text, r.read_string(kExpectLyric));
   const std::optional<Lyric> lyric = Lyric::parse(text);
   if (!lyric) return json::fail_invalid_value(r, "string " + debug_quote(text), kExpectLyric);
-  *out = *lyric;
-  return true;
+  return *lyric;
 }
 
-bool read_frame_count(json::Reader& r, U53* out) {
-  std::uint64_t value = 0;
-  if (!json::read_u64(r, &value, kExpectFrameCount)) return false;
+CauseOr<U53> read_frame_count(json::Reader& r) {
+  QL_TRY_ASSIGN(const std::uint64_t value, json::read_u64(r, kExpectFrameCount));
   const std::optional<U53> count = U53::make(value);
   if (!count) {
     return json::fail_invalid_value(r, json::Number::from_unsigned(value).unexpected(),
                                     kExpectFrameCount);
   }
-  *out = *count;
-  return true;
+  return *count;
 }
 
-bool read_phoneme_text(json::Reader& r, Phoneme* out) {
-  std::string text;
-  if (!r.read_string(&text, kExpectPhoneme)) return false;
+CauseOr<Phoneme> read_phoneme_text(json::Reader& r) {
+  QL_TRY_ASSIGN(const std::string text, r.read_string(kExpectPhoneme));
   Result<Phoneme> phoneme = parse_phoneme(text);
   if (!phoneme) return json::fail_invalid_value(r, "string " + debug_quote(text), kExpectPhoneme);
-  *out = std::move(*phoneme);
-  return true;
-}
-
-bool read_positive_finite_list(json::Reader& r, std::vector<PositiveFinite>* out) {
-  out->clear();
-  return json::read_sequence(r, [&] { return read_positive_finite(r, &out->emplace_back()); });
-}
-
-bool read_finite_list(json::Reader& r, std::vector<float>* out) {
-  out->clear();
-  return json::read_sequence(r, [&] { return read_finite_f32(r, &out->emplace_back()); });
+  return std::move(*phoneme);
 }
 
 void write_optional_note_id(json::Writer& w, const std::optional<NoteId>& id) {
@@ -120,76 +90,76 @@ void write_optional_note_id(json::Writer& w, const std::optional<NoteId>& id) {
 
 }  // namespace
 
-bool read_note(json::Reader& r, Note* out) {
-  *out = Note{};
-  return json::read_record(r, kNoteShape, [&](std::size_t field) {
+CauseOr<Note> read_note(json::Reader& r) {
+  Note note;
+  QL_TRY(json::read_record(r, kNoteShape, [&](std::size_t field) -> CauseOr<void> {
     switch (field) {
       case 0:
-        return read_optional_note_id(r, &out->id);
+        return json::store(note.id, read_optional_note_id(r));
       case 1:
-        return read_nullable(r, &out->key,
-                             [&](std::optional<NoteKey>* key) { return read_note_key(r, key); });
+        return json::store(note.key, json::read_optional(r, [&] { return read_note_key(r); }));
       case 2:
-        return read_lyric_text(r, &out->lyric);
+        return json::store(note.lyric, read_lyric_text(r));
       default:
-        return read_frame_count(r, &out->frame_length);
+        return json::store(note.frame_length, read_frame_count(r));
     }
-  });
+  }));
+  return note;
 }
 
-bool read_score(json::Reader& r, Score* out) {
-  *out = Score{};
-  return json::read_record(r, kScoreShape, [&](std::size_t) {
-    out->notes.clear();
-    return json::read_sequence(r, [&] { return read_note(r, &out->notes.emplace_back()); });
-  });
+CauseOr<Score> read_score(json::Reader& r) {
+  Score score;
+  QL_TRY(json::read_record(r, kScoreShape, [&](std::size_t) {
+    return json::store(score.notes, json::read_sequence(r, [&] { return read_note(r); }));
+  }));
+  return score;
 }
 
-bool read_frame_phoneme(json::Reader& r, FramePhoneme* out) {
-  *out = FramePhoneme{Phoneme::of(PhonemeCode::pau), U53(), std::nullopt};
-  return json::read_record(r, kFramePhonemeShape, [&](std::size_t field) {
+CauseOr<FramePhoneme> read_frame_phoneme(json::Reader& r) {
+  FramePhoneme phoneme{Phoneme::of(PhonemeCode::pau), U53(), std::nullopt};
+  QL_TRY(json::read_record(r, kFramePhonemeShape, [&](std::size_t field) -> CauseOr<void> {
     switch (field) {
       case 0:
-        return read_phoneme_text(r, &out->phoneme);
+        return json::store(phoneme.phoneme, read_phoneme_text(r));
       case 1:
-        return read_frame_count(r, &out->frame_length);
+        return json::store(phoneme.frame_length, read_frame_count(r));
       default:
-        return read_optional_note_id(r, &out->note_id);
+        return json::store(phoneme.note_id, read_optional_note_id(r));
     }
-  });
+  }));
+  return phoneme;
 }
 
-bool read_frame_audio_query(json::Reader& r, FrameAudioQuery* out) {
-  *out = FrameAudioQuery{};
-  return json::read_record(r, kFrameAudioQueryShape, [&](std::size_t field) {
+CauseOr<FrameAudioQuery> read_frame_audio_query(json::Reader& r) {
+  FrameAudioQuery query;
+  QL_TRY(json::read_record(r, kFrameAudioQueryShape, [&](std::size_t field) -> CauseOr<void> {
     switch (field) {
       case 0:
-        return read_positive_finite_list(r, &out->f0);
+        return json::store(query.f0,
+                           json::read_sequence(r, [&] { return read_positive_finite(r); }));
       case 1:
-        return read_finite_list(r, &out->volume);
+        return json::store(query.volume,
+                           json::read_sequence(r, [&] { return read_finite_f32(r); }));
       case 2:
-        out->phonemes.clear();
-        return json::read_sequence(r, [&] {
-          FramePhoneme& phoneme =
-              out->phonemes.emplace_back(FramePhoneme{Phoneme::of(PhonemeCode::pau), U53(), {}});
-          return read_frame_phoneme(r, &phoneme);
-        });
+        return json::store(query.phonemes,
+                           json::read_sequence(r, [&] { return read_frame_phoneme(r); }));
       case 3:
-        return read_positive_finite(r, &out->volume_scale);
+        return json::store(query.volume_scale, read_positive_finite(r));
       case 4:
-        return read_sampling_rate(r, &out->output_sampling_rate);
+        return json::store(query.output_sampling_rate, read_sampling_rate(r));
       default:
-        return r.read_bool(&out->output_stereo);
+        return json::store(query.output_stereo, r.read_bool());
     }
-  });
+  }));
+  return query;
 }
 
 CauseOr<Score> score_from_json(std::string_view text) {
-  return json::read_document<Score>(text, read_score);
+  return json::read_document(text, read_score);
 }
 
 CauseOr<FrameAudioQuery> frame_audio_query_from_json(std::string_view text) {
-  return json::read_document<FrameAudioQuery>(text, read_frame_audio_query);
+  return json::read_document(text, read_frame_audio_query);
 }
 
 void write_note(json::Writer& w, const Note& note) {

@@ -34,9 +34,9 @@ void write_frame_phoneme(json::Writer& w, const FramePhoneme& phoneme);
 CauseOr<Score> score_from_json(std::string_view text);
 CauseOr<FrameAudioQuery> frame_audio_query_from_json(std::string_view text);
 
-bool read_score(json::Reader& r, Score* out);
-bool read_note(json::Reader& r, Note* out);
-bool read_frame_audio_query(json::Reader& r, FrameAudioQuery* out);
-bool read_frame_phoneme(json::Reader& r, FramePhoneme* out);
+CauseOr<Score> read_score(json::Reader& r);
+CauseOr<Note> read_note(json::Reader& r);
+CauseOr<FrameAudioQuery> read_frame_audio_query(json::Reader& r);
+CauseOr<FramePhoneme> read_frame_phoneme(json::Reader& r);
 
 }  // namespace quorlith

@@ -40,141 +40,127 @@ constexpr Field kAudioQueryFields[] = {
 constexpr json::RecordShape kAudioQueryShape{
     "struct AudioQuery", "struct AudioQuery with 10 elements", kAudioQueryFields};
 
-bool reject(json::Reader& r, FloatRejection rejection) {
+Cause reject(const json::Reader& r, FloatRejection rejection) {
   return r.fail_unplaced(std::string(float_rejection_text(rejection)));
 }
 
-bool read_consonant(json::Reader& r, Consonant* out) {
-  std::string text;
-  if (!r.read_string(&text, kExpectConsonant)) return false;
+CauseOr<Consonant> read_consonant(json::Reader& r) {
+  QL_TRY_ASSIGN(const std::string text, r.read_string(kExpectConsonant));
   Result<Consonant> consonant = parse_consonant(text);
-  if (!consonant)
+  if (!consonant) {
     return json::fail_invalid_value(r, "string " + debug_quote(text), kExpectConsonant);
-  *out = *consonant;
-  return true;
+  }
+  return *consonant;
 }
 
-bool read_mora_tail(json::Reader& r, MoraTail* out) {
-  std::string text;
-  if (!r.read_string(&text, kExpectNonConsonant)) return false;
+CauseOr<MoraTail> read_mora_tail(json::Reader& r) {
+  QL_TRY_ASSIGN(const std::string text, r.read_string(kExpectNonConsonant));
   Result<MoraTail> tail = parse_non_consonant(text);
   if (!tail) return json::fail_invalid_value(r, "string " + debug_quote(text), kExpectNonConsonant);
-  *out = std::move(*tail);
-  return true;
+  return std::move(*tail);
 }
 
 }  // namespace
 
-bool read_positive_finite(json::Reader& r, PositiveFinite* out) {
-  float value = 0;
-  if (!json::read_f32(r, &value)) return false;
+CauseOr<PositiveFinite> read_positive_finite(json::Reader& r) {
+  QL_TRY_ASSIGN(const float value, json::read_f32(r));
   FloatRejection rejection{};
   const auto checked = PositiveFinite::make(value, &rejection);
   if (!checked) return reject(r, rejection);
-  *out = *checked;
-  return true;
+  return *checked;
 }
 
-bool read_finite_f32(json::Reader& r, float* out) {
-  float value = 0;
-  if (!json::read_f32(r, &value)) return false;
+CauseOr<float> read_finite_f32(json::Reader& r) {
+  QL_TRY_ASSIGN(const float value, json::read_f32(r));
   if (const auto rejection = check_finite(value)) return reject(r, *rejection);
-  *out = value;
-  return true;
+  return value;
 }
 
-bool read_sampling_rate(json::Reader& r, SamplingRate* out) {
-  json::Number n;
-  if (!r.read_number(&n, kExpectSamplingRate)) return false;
+CauseOr<SamplingRate> read_sampling_rate(json::Reader& r) {
+  QL_TRY_ASSIGN(const json::Number n, r.read_number(kExpectSamplingRate));
   if (n.kind() == json::Number::Kind::Float) {
     return json::fail_invalid_type(r, n.unexpected(), kExpectSamplingRate);
   }
   if (n.kind() == json::Number::Kind::Unsigned &&
       n.as_unsigned() <= std::numeric_limits<std::uint32_t>::max()) {
     Result<SamplingRate> rate = SamplingRate::make(static_cast<std::uint32_t>(n.as_unsigned()));
-    if (rate) {
-      *out = *rate;
-      return true;
-    }
+    if (rate) return *rate;
   }
   return json::fail_invalid_value(r, n.unexpected(), kExpectSamplingRate);
 }
 
-bool read_mora(json::Reader& r, Mora* out) {
-  *out = Mora{};
-  return json::read_record(r, kMoraShape, [&](std::size_t field) {
+CauseOr<Mora> read_mora(json::Reader& r) {
+  Mora mora;
+  QL_TRY(json::read_record(r, kMoraShape, [&](std::size_t field) -> CauseOr<void> {
     switch (field) {
       case 0:
-        return r.read_string(&out->text);
+        return json::store(mora.text, r.read_string());
       case 1:
-        return json::read_optional(r, &out->consonant,
-                                   [&](Consonant* c) { return read_consonant(r, c); });
+        return json::store(mora.consonant,
+                           json::read_optional(r, [&] { return read_consonant(r); }));
       case 2:
-        return json::read_optional(r, &out->consonant_length,
-                                   [&](PositiveFinite* v) { return read_positive_finite(r, v); });
+        return json::store(mora.consonant_length,
+                           json::read_optional(r, [&] { return read_positive_finite(r); }));
       case 3:
-        return read_mora_tail(r, &out->vowel);
+        return json::store(mora.vowel, read_mora_tail(r));
       case 4:
-        return read_positive_finite(r, &out->vowel_length);
+        return json::store(mora.vowel_length, read_positive_finite(r));
       default:
-        return read_finite_f32(r, &out->pitch);
+        return json::store(mora.pitch, read_finite_f32(r));
     }
-  });
+  }));
+  return mora;
 }
 
-bool read_accent_phrase(json::Reader& r, AccentPhrase* out) {
-  *out = AccentPhrase{};
-  return json::read_record(r, kAccentPhraseShape, [&](std::size_t field) {
+CauseOr<AccentPhrase> read_accent_phrase(json::Reader& r) {
+  AccentPhrase phrase;
+  QL_TRY(json::read_record(r, kAccentPhraseShape, [&](std::size_t field) -> CauseOr<void> {
     switch (field) {
       case 0:
-        out->moras.clear();
-        return json::read_sequence(r, [&] { return read_mora(r, &out->moras.emplace_back()); });
-      case 1: {
-        std::size_t accent = 0;
-        if (!json::read_nonzero_usize(r, &accent)) return false;
-        out->accent = accent;
-        return true;
-      }
+        return json::store(phrase.moras, json::read_sequence(r, [&] { return read_mora(r); }));
+      case 1:
+        return json::store(phrase.accent, json::read_nonzero_usize(r));
       case 2:
-        return json::read_optional(r, &out->pause_mora, [&](Mora* m) { return read_mora(r, m); });
+        return json::store(phrase.pause_mora, json::read_optional(r, [&] { return read_mora(r); }));
       default:
-        return r.read_bool(&out->is_interrogative);
+        return json::store(phrase.is_interrogative, r.read_bool());
     }
-  });
+  }));
+  return phrase;
 }
 
-bool read_audio_query(json::Reader& r, AudioQuery* out) {
-  *out = AudioQuery{};
-  return json::read_record(r, kAudioQueryShape, [&](std::size_t field) {
+CauseOr<AudioQuery> read_audio_query(json::Reader& r) {
+  AudioQuery query;
+  QL_TRY(json::read_record(r, kAudioQueryShape, [&](std::size_t field) -> CauseOr<void> {
     switch (field) {
       case 0:
-        out->accent_phrases.clear();
-        return json::read_sequence(
-            r, [&] { return read_accent_phrase(r, &out->accent_phrases.emplace_back()); });
+        return json::store(query.accent_phrases,
+                           json::read_sequence(r, [&] { return read_accent_phrase(r); }));
       case 1:
-        return read_positive_finite(r, &out->speed_scale);
+        return json::store(query.speed_scale, read_positive_finite(r));
       case 2:
-        return read_finite_f32(r, &out->pitch_scale);
+        return json::store(query.pitch_scale, read_finite_f32(r));
       case 3:
-        return read_finite_f32(r, &out->intonation_scale);
+        return json::store(query.intonation_scale, read_finite_f32(r));
       case 4:
-        return read_positive_finite(r, &out->volume_scale);
+        return json::store(query.volume_scale, read_positive_finite(r));
       case 5:
-        return read_positive_finite(r, &out->pre_phoneme_length);
+        return json::store(query.pre_phoneme_length, read_positive_finite(r));
       case 6:
-        return read_positive_finite(r, &out->post_phoneme_length);
+        return json::store(query.post_phoneme_length, read_positive_finite(r));
       case 7:
-        return read_sampling_rate(r, &out->output_sampling_rate);
+        return json::store(query.output_sampling_rate, read_sampling_rate(r));
       case 8:
-        return r.read_bool(&out->output_stereo);
+        return json::store(query.output_stereo, r.read_bool());
       default:
-        return json::read_optional(r, &out->kana, [&](std::string* s) { return r.read_string(s); });
+        return json::store(query.kana, json::read_optional(r, [&] { return r.read_string(); }));
     }
-  });
+  }));
+  return query;
 }
 
 CauseOr<AudioQuery> audio_query_from_json(std::string_view text) {
-  return json::read_document<AudioQuery>(text, read_audio_query);
+  return json::read_document(text, read_audio_query);
 }
 
 void write_mora(json::Writer& w, const Mora& mora) {

@@ -32,14 +32,14 @@ void write_mora(json::Writer& w, const Mora& mora);
 CauseOr<AudioQuery> audio_query_from_json(std::string_view text);
 
 // Record readers, for documents that embed these records.
-bool read_audio_query(json::Reader& r, AudioQuery* out);
-bool read_accent_phrase(json::Reader& r, AccentPhrase* out);
-bool read_mora(json::Reader& r, Mora* out);
+CauseOr<AudioQuery> read_audio_query(json::Reader& r);
+CauseOr<AccentPhrase> read_accent_phrase(json::Reader& r);
+CauseOr<Mora> read_mora(json::Reader& r);
 
 // A number as a checked float: "Number is NaN/infinite/negative" as a fault placed by
 // the enclosing record.
-bool read_positive_finite(json::Reader& r, PositiveFinite* out);
-bool read_finite_f32(json::Reader& r, float* out);
-bool read_sampling_rate(json::Reader& r, SamplingRate* out);
+CauseOr<PositiveFinite> read_positive_finite(json::Reader& r);
+CauseOr<float> read_finite_f32(json::Reader& r);
+CauseOr<SamplingRate> read_sampling_rate(json::Reader& r);
 
 }  // namespace quorlith

@@ -68,75 +68,73 @@ struct StoredWord {
   std::string accent_associative_rule;
 };
 
-bool read_i32(json::Reader& r, std::int32_t* out) {
-  json::Number n;
-  if (!r.read_number(&n, kExpectI32)) return false;
+CauseOr<std::int32_t> read_i32(json::Reader& r) {
+  QL_TRY_ASSIGN(const json::Number n, r.read_number(kExpectI32));
   switch (n.kind()) {
     case json::Number::Kind::Unsigned:
       if (n.as_unsigned() > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
         return json::fail_invalid_value(r, n.unexpected(), kExpectI32);
       }
-      *out = static_cast<std::int32_t>(n.as_unsigned());
-      return true;
+      return static_cast<std::int32_t>(n.as_unsigned());
     case json::Number::Kind::Signed:
       if (n.as_signed() < std::numeric_limits<std::int32_t>::min()) {
         return json::fail_invalid_value(r, n.unexpected(), kExpectI32);
       }
-      *out = static_cast<std::int32_t>(n.as_signed());
-      return true;
+      return static_cast<std::int32_t>(n.as_signed());
     case json::Number::Kind::Float:
       break;
   }
   return json::fail_invalid_type(r, n.unexpected(), kExpectI32);
 }
 
-bool read_priority(json::Reader& r, std::uint64_t* out) {
-  if (!json::read_u64(r, out, kExpectPriority)) return false;
-  if (*out > UserDictWordPriority::kMax) {
-    return json::fail_invalid_value(r, json::Number::from_unsigned(*out).unexpected(),
+CauseOr<std::uint64_t> read_priority(json::Reader& r) {
+  QL_TRY_ASSIGN(const std::uint64_t priority, json::read_u64(r, kExpectPriority));
+  if (priority > UserDictWordPriority::kMax) {
+    return json::fail_invalid_value(r, json::Number::from_unsigned(priority).unexpected(),
                                     kExpectPriority);
   }
-  return true;
+  return priority;
 }
 
-bool read_stored_word(json::Reader& r, StoredWord* w) {
-  return json::read_record(r, kWordShape, [&](std::size_t field) {
+CauseOr<StoredWord> read_stored_word(json::Reader& r) {
+  StoredWord w;
+  QL_TRY(json::read_record(r, kWordShape, [&](std::size_t field) -> CauseOr<void> {
     switch (field) {
       case kSurface:
-        return r.read_string(&w->surface);
+        return json::store(w.surface, r.read_string());
       case kPriority:
-        return read_priority(r, &w->priority);
+        return json::store(w.priority, read_priority(r));
       case kContextId:
-        return read_i32(r, &w->context_id);
+        return json::store(w.context_id, read_i32(r));
       case kPartOfSpeech:
-        return r.read_string(&w->part_of_speech);
+        return json::store(w.part_of_speech, r.read_string());
       case kDetail1:
-        return r.read_string(&w->detail_1);
+        return json::store(w.detail_1, r.read_string());
       case kDetail2:
-        return r.read_string(&w->detail_2);
+        return json::store(w.detail_2, r.read_string());
       case kDetail3:
-        return r.read_string(&w->detail_3);
+        return json::store(w.detail_3, r.read_string());
       case kInflectionalType:
-        return r.read_string(&w->inflectional_type);
+        return json::store(w.inflectional_type, r.read_string());
       case kInflectionalForm:
-        return r.read_string(&w->inflectional_form);
+        return json::store(w.inflectional_form, r.read_string());
       case kStem:
-        return r.read_string(&w->stem);
+        return json::store(w.stem, r.read_string());
       case kYomi:
-        return r.read_string(&w->yomi);
+        return json::store(w.yomi, r.read_string());
       case kPronunciation:
-        return r.read_string(&w->pronunciation);
+        return json::store(w.pronunciation, r.read_string());
       case kAccentType:
-        return json::read_u64(r, &w->accent_type);
+        return json::store(w.accent_type, json::read_u64(r));
       case kMoraCount:
-        return json::read_optional(r, &w->mora_count,
-                                   [&](std::uint64_t* v) { return json::read_u64(r, v); });
+        return json::store(w.mora_count, json::read_optional(r, [&] { return json::read_u64(r); }));
       case kAccentAssociativeRule:
-        return r.read_string(&w->accent_associative_rule);
+        return json::store(w.accent_associative_rule, r.read_string());
       default:
         return r.skip_value();
     }
-  });
+  }));
+  return w;
 }
 
 // The checks of a complete stored word, in file-format order; the first failure is
@@ -162,25 +160,25 @@ std::optional<std::string> to_word(StoredWord stored, std::optional<UserDictWord
   return std::nullopt;
 }
 
-bool read_words(json::Reader& r, UserDictWordMap* words) {
-  if (!r.begin_object("a map")) return false;
-  std::string key;
+CauseOr<UserDictWordMap> read_words(json::Reader& r) {
+  UserDictWordMap words;
+  QL_TRY(r.begin_object("a map"));
   for (;;) {
-    bool has = false;
-    if (!r.next_key(&key, &has)) return false;
-    if (!has) break;
-    std::optional<Uuid> id = Uuid::parse(key);
-    if (!id) return json::fail_invalid_value(r, "string " + debug_quote(key), "a UUID string");
-    if (!r.colon()) return false;
-    StoredWord stored;
-    if (!read_stored_word(r, &stored)) return false;
+    QL_TRY_ASSIGN(const std::optional<std::string_view> key, r.next_key());
+    if (!key) break;
+    std::optional<Uuid> id = Uuid::parse(*key);
+    if (!id) return json::fail_invalid_value(r, "string " + debug_quote(*key), "a UUID string");
+    QL_TRY(r.colon());
+    QL_TRY_ASSIGN(StoredWord stored, read_stored_word(r));
     std::optional<UserDictWord> word;
     if (std::optional<std::string> fault = to_word(std::move(stored), &word)) {
       return r.fail(std::move(*fault));
     }
-    words->insert_or_assign(*id, std::move(*word));
+    words.insert_or_assign(*id, std::move(*word));
   }
-  return r.end_object() && r.end();
+  QL_TRY(r.end_object());
+  QL_TRY(r.end());
+  return words;
 }
 
 }  // namespace
@@ -230,9 +228,9 @@ std::string serialize_user_dict_words(const UserDictWordMap& words) {
 
 Result<UserDictWordMap> deserialize_user_dict(std::string_view text) {
   json::Reader r(text);
-  UserDictWordMap words;
-  if (!read_words(r, &words)) return Error(errors::LoadUserDict{make_cause(r.fault().text())});
-  return words;
+  CauseOr<UserDictWordMap> words = read_words(r);
+  if (!words) return Error(errors::LoadUserDict{make_cause(words.error()->message())});
+  return std::move(words).value();
 }
 
 }  // namespace quorlith

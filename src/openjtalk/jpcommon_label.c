@@ -1269,16 +1269,16 @@ int JPCommonLabel_count_lines(JPCommonLabel* label) {
   return n > 0 ? n + 2 : 0;
 }
 
-/* A phoneme text that a line carries as it is and the label parser reads back
-   as the same text: 1 to 15 ASCII letters (short enough that no line is cut),
-   not "xx". */
-static int plain_phoneme(const char* text) {
+/* The length of a phoneme text that a line carries as it is and the label
+   parser reads back as the same text: 1 to 15 ASCII letters (short enough that
+   no line is cut), not "xx". 0 for any other text. */
+static size_t plain_phoneme_size(const char* text) {
   size_t i;
   for (i = 0; text[i] != '\0'; i++) {
     const char ch = text[i];
     if (i == 15 || !((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'))) return 0;
   }
-  return i > 0 && strcmp(text, kAbsent) != 0;
+  return strcmp(text, kAbsent) != 0 ? i : 0;
 }
 
 /* The question flag that a question text stands for, or -1. */
@@ -1319,10 +1319,9 @@ int JPCommonLabel_make_records(JPCommonLabel* label, JPCommonLabelRecord* record
     memset(r, 0, sizeof(*r));
     /* the line's p3, window entry k + 2 */
     r->phoneme = window_text(edge ? NULL : own, k + 2, n);
-    if (!edge) {
-      if (!plain_phoneme(r->phoneme)) return 0;
-      p = p->next;
-    }
+    r->phoneme_size = plain_phoneme_size(r->phoneme);
+    if (r->phoneme_size == 0) return 0;
+    if (!edge) p = p->next;
     if (mora_numbers(&counts, &c, numbers)) {
       r->has_mora = 1;
       for (i = 0; i < 3; i++) r->mora[i] = (short)numbers[i];

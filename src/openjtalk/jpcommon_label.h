@@ -102,6 +102,7 @@ void JPCommonLabel_clear(JPCommonLabel* label);
    and its numbers 0. */
 typedef struct {
   const char* phoneme;        /* owned by the label */
+  size_t phoneme_size;        /* its length */
   unsigned char has_mora;     /* A */
   unsigned char has_phrase;   /* F */
   unsigned char has_group;    /* I */

@@ -333,8 +333,9 @@ std::string RecordFields(const JPCommonLabelRecord& r) {
   std::string f = numbers(r.phrase, 2, {"F:", "_"}, r.has_phrase) + "#" +
                   (r.has_phrase ? std::to_string(r.phrase[2]) : "xx") + "_xx" +
                   numbers(r.phrase + 3, 4, {"@", "_", "|", "_"}, r.has_phrase);
-  return std::string(r.phoneme) + " " + numbers(r.mora, 3, {"A:", "+", "+"}, r.has_mora) + " " + f +
-         " " + numbers(r.group, 8, {"I:", "-", "@", "+", "&", "-", "|", "+"}, r.has_group) + " " +
+  return std::string(r.phoneme, r.phoneme_size) + " " +
+         numbers(r.mora, 3, {"A:", "+", "+"}, r.has_mora) + " " + f + " " +
+         numbers(r.group, 8, {"I:", "-", "@", "+", "&", "-", "|", "+"}, r.has_group) + " " +
          numbers(r.utterance, 3, {"K:", "+", "-"}, true);
 }
 

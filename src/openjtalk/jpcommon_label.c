@@ -45,7 +45,9 @@ static void free_chunks(JPCommonLabel* label) {
 
 /* The texts of a mora's records: kana, first and second phoneme (sizes with
    the terminator; phoneme2_size 0 for none), and, when a table row's texts
-   are laid out beforehand, all three one after another in block. */
+   are laid out beforehand, all three one after another in block, padded to
+   MORA_BLOCK_SIZE. */
+#define MORA_BLOCK_SIZE 16
 typedef struct {
   const char* kana;
   const char* phoneme1;
@@ -79,7 +81,8 @@ static void init_mora_phoneme(JPCommonLabelPhoneme* p, JPCommonLabelMora* m, cha
    when memory runs out. The phonemes are not yet in the phoneme list. */
 static JPCommonLabelMora* new_mora(JPCommonLabel* label, const MoraTexts* t) {
   const size_t phonemes = t->phoneme2_size != 0 ? 2 : 1;
-  const size_t texts = t->kana_size + t->phoneme1_size + t->phoneme2_size;
+  const size_t texts =
+      t->block != NULL ? MORA_BLOCK_SIZE : t->kana_size + t->phoneme1_size + t->phoneme2_size;
   JPCommonLabelMora* m = JPCommonArena_alloc(
       &label->arena, sizeof(*m) + phonemes * sizeof(JPCommonLabelPhoneme) + texts);
   JPCommonLabelPhoneme* p;
@@ -88,7 +91,7 @@ static JPCommonLabelMora* new_mora(JPCommonLabel* label, const MoraTexts* t) {
   p = (JPCommonLabelPhoneme*)(m + 1);
   at = (char*)(p + phonemes);
   if (t->block != NULL) {
-    memcpy(at, t->block, texts);
+    memcpy(at, t->block, MORA_BLOCK_SIZE); /* a fixed size: a move or two */
   } else {
     memcpy(at, t->kana, t->kana_size);
     memcpy(at + t->kana_size, t->phoneme1, t->phoneme1_size);
@@ -116,8 +119,6 @@ static JPCommonLabelMora* new_mora(JPCommonLabel* label, const MoraTexts* t) {
    first two characters. Built once; should a row not fit that shape, rows are
    searched through the prefix index instead. */
 #define KATAKANA_COUNT 96
-
-#define MORA_BLOCK_SIZE 16 /* room for a row's texts laid out beforehand */
 
 typedef struct {
   int by_katakana;

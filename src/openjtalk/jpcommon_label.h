@@ -122,6 +122,10 @@ int JPCommonLabel_count_lines(JPCommonLabel* label);
    question text that a line would not carry as a plain word of letters. */
 int JPCommonLabel_make_records(JPCommonLabel* label, JPCommonLabelRecord* records, int count);
 
+/* Empties the label as JPCommonLabel_clear does (it is then initialized),
+   keeping part of its storage for the next words. */
+void JPCommonLabel_refresh(JPCommonLabel* label);
+
 #ifdef __cplusplus
 }
 #endif

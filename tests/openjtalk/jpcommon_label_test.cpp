@@ -265,6 +265,40 @@ TEST(JPCommonLabel, ManyAndLargeWords) {
   }
 }
 
+// The phonemes of pron split the plain way: at each point the first row of the
+// table whose kana begins the rest.
+std::string PhonemesByTableOrder(const std::string& pron) {
+  std::string phonemes = "sil";
+  size_t at = 0;
+  while (at < pron.size()) {
+    size_t i = 0;
+    while (i < jpcommon_mora_list_size && pron.compare(at, std::strlen(jpcommon_mora_list[i].kana),
+                                                       jpcommon_mora_list[i].kana) != 0)
+      i++;
+    if (i == jpcommon_mora_list_size) return phonemes + " (no row)";
+    phonemes += std::string(" ") + jpcommon_mora_list[i].phoneme1;
+    if (jpcommon_mora_list[i].phoneme2 != nullptr)
+      phonemes += std::string(" ") + jpcommon_mora_list[i].phoneme2;
+    at += std::strlen(jpcommon_mora_list[i].kana);
+  }
+  return phonemes + " sil";
+}
+
+// Every kana of the table followed by every kana: the moras found are the ones
+// the table gives in its order.
+TEST(JPCommonLabel, SplitsEveryPairOfKanaAsTheTableOrders) {
+  for (size_t i = 0; i < jpcommon_mora_list_size; i++) {
+    std::string pron;
+    for (size_t j = 0; j < jpcommon_mora_list_size; j++) {
+      pron += jpcommon_mora_list[i].kana;
+      pron += jpcommon_mora_list[j].kana;
+    }
+    Label label;
+    EXPECT_EQ(label.Make({{.pron = pron}}), "") << jpcommon_mora_list[i].kana;
+    EXPECT_EQ(label.Phonemes(), PhonemesByTableOrder(pron)) << jpcommon_mora_list[i].kana;
+  }
+}
+
 TEST(JPCommonLabel, ExtremeAccentTypesClamp) {
   struct Case {
     int acc;

@@ -1,11 +1,15 @@
 #include "jpcommon.h"
 
 #include <stdlib.h>
+#include <string.h>
+
+#include "jpcommon_arena.h"
 
 void JPCommon_initialize(JPCommon* jpcommon) {
   jpcommon->head = NULL;
   jpcommon->tail = NULL;
   jpcommon->label = NULL;
+  jpcommon->arena = NULL;
 }
 
 void JPCommon_push(JPCommon* jpcommon, JPCommonNode* node) {
@@ -18,15 +22,29 @@ void JPCommon_push(JPCommon* jpcommon, JPCommonNode* node) {
   jpcommon->tail = node;
 }
 
+JPCommonNode* JPCommon_new_node(JPCommon* jpcommon, const char* pron, const char* pos,
+                                const char* ctype, const char* cform) {
+  size_t pron_size = strlen(pron) + 1;
+  JPCommonNode* node = JPCommonArena_alloc(&jpcommon->arena, sizeof(*node) + pron_size);
+  char* copy;
+  if (node == NULL) return NULL;
+  copy = (char*)(node + 1);
+  memcpy(copy, pron, pron_size);
+  JPCommonNode_initialize(node);
+  JPCommonNode_refer_texts(node, copy, pos, ctype, cform);
+  node->in_jpcommon = 1;
+  return node;
+}
+
 void JPCommon_build_label(JPCommon* jpcommon) {
   JPCommonNode* node;
   if (jpcommon->label != NULL) {
-    JPCommonLabel_clear(jpcommon->label);
+    JPCommonLabel_refresh(jpcommon->label);
   } else {
     jpcommon->label = malloc(sizeof(JPCommonLabel));
     if (jpcommon->label == NULL) return;
+    JPCommonLabel_initialize(jpcommon->label);
   }
-  JPCommonLabel_initialize(jpcommon->label);
   for (node = jpcommon->head; node != NULL; node = node->next)
     JPCommonLabel_push_word(jpcommon->label, JPCommonNode_get_pron(node),
                             JPCommonNode_get_pos(node), JPCommonNode_get_ctype(node),
@@ -56,19 +74,31 @@ void JPCommon_fprint(JPCommon* jpcommon, FILE* fp) {
   for (node = jpcommon->head; node != NULL; node = node->next) JPCommonNode_fprint(node, fp);
 }
 
-void JPCommon_refresh(JPCommon* jpcommon) {
-  JPCommon_clear(jpcommon);
-  JPCommon_initialize(jpcommon);
-}
-
-void JPCommon_clear(JPCommon* jpcommon) {
+/* Clears every node and frees those pushed from outside. */
+static void clear_nodes(JPCommon* jpcommon) {
   JPCommonNode* node = jpcommon->head;
   while (node != NULL) {
     JPCommonNode* next = node->next;
+    int in_jpcommon = node->in_jpcommon;
     JPCommonNode_clear(node);
-    free(node);
+    if (!in_jpcommon) free(node);
     node = next;
   }
+  jpcommon->head = NULL;
+  jpcommon->tail = NULL;
+}
+
+/* As clearing and initializing, but keeping the label record and part of the
+   storage for the next text. */
+void JPCommon_refresh(JPCommon* jpcommon) {
+  clear_nodes(jpcommon);
+  JPCommonArena_reset(&jpcommon->arena);
+  if (jpcommon->label != NULL) JPCommonLabel_refresh(jpcommon->label);
+}
+
+void JPCommon_clear(JPCommon* jpcommon) {
+  clear_nodes(jpcommon);
+  JPCommonArena_free(&jpcommon->arena);
   if (jpcommon->label != NULL) {
     JPCommonLabel_clear(jpcommon->label);
     free(jpcommon->label);

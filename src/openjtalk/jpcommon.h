@@ -24,12 +24,19 @@ typedef struct _JPCommon {
   JPCommonNode* head;
   JPCommonNode* tail;
   JPCommonLabel* label;
+  void* arena; /* the nodes of JPCommon_new_node and their texts */
 } JPCommon;
 
 void JPCommon_initialize(JPCommon* jpcommon);
 
 /* Appends the node (the record takes ownership of a malloc'ed node). */
 void JPCommon_push(JPCommon* jpcommon, JPCommonNode* node);
+
+/* A node for JPCommon_push that lives in the record's storage until the next
+   refresh: pron is copied there; pos, ctype and cform are kept as they are
+   and must outlive the node (table texts). NULL when memory runs out. */
+JPCommonNode* JPCommon_new_node(JPCommon* jpcommon, const char* pron, const char* pos,
+                                const char* ctype, const char* cform);
 
 /* Rebuilds the label from the nodes. */
 void JPCommon_make_label(JPCommon* jpcommon);

@@ -4,10 +4,12 @@
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <threads.h>
 
 #include "frontend_exact_index.h"
 #include "frontend_prefix_index.h"
 #include "frontend_text.h"
+#include "jpcommon_arena.h"
 #include "jpcommon_label_rule.h"
 
 #define JPCOMMON_LABEL_BUFFER_SIZE 1024
@@ -29,78 +31,131 @@ static int clamp(long long value, int lo, int hi) {
   return (int)value;
 }
 
+/* Whether text is the literal (an array) and nothing more. */
+#define is_text(text, literal) \
+  (frontend_starts_with((text), (literal)) && (text)[sizeof(literal) - 1] == '\0')
+
 /* ---- records ---- */
 
-/* The records of a label and their texts live in chunks that
-   JPCommonLabel_clear frees together. */
-typedef struct LabelChunk {
-  struct LabelChunk* next;
-  size_t used;
-  size_t capacity;
-  max_align_t data[];
-} LabelChunk;
-
-#define LABEL_CHUNK_CAPACITY 16384
-
-/* size bytes for a record, aligned for any type; NULL when memory runs out. */
-static void* label_alloc(JPCommonLabel* label, size_t size) {
-  LabelChunk* chunk = (LabelChunk*)label->arena;
-  void* record;
-  if (size > SIZE_MAX / 2) return NULL;
-  size = (size + sizeof(max_align_t) - 1) / sizeof(max_align_t) * sizeof(max_align_t);
-  if (chunk == NULL || chunk->capacity - chunk->used < size) {
-    size_t capacity = size > LABEL_CHUNK_CAPACITY ? size : LABEL_CHUNK_CAPACITY;
-    LabelChunk* fresh = malloc(sizeof(LabelChunk) + capacity);
-    if (fresh == NULL) return NULL;
-    fresh->next = chunk;
-    fresh->used = 0;
-    fresh->capacity = capacity;
-    label->arena = fresh;
-    chunk = fresh;
-  }
-  record = (char*)chunk->data + chunk->used;
-  chunk->used += size;
-  memset(record, 0, size);
-  return record;
-}
-
+/* The records of a label and their texts live in its arena, which
+   JPCommonLabel_clear frees. */
 static void free_chunks(JPCommonLabel* label) {
-  LabelChunk* chunk = (LabelChunk*)label->arena;
-  while (chunk != NULL) {
-    LabelChunk* next = chunk->next;
-    free(chunk);
-    chunk = next;
-  }
-  label->arena = NULL;
+  JPCommonArena_free(&label->arena);
 }
 
-/* Each record's texts follow the record. */
-static char* place_text(char** at, const char* text) {
-  size_t size = strlen(text) + 1;
-  char* placed = *at;
-  memcpy(placed, text, size);
-  *at += size;
-  return placed;
-}
+/* The texts of a mora's records: kana, first and second phoneme (sizes with
+   the terminator; phoneme2_size 0 for none), and, when a table row's texts
+   are laid out beforehand, all three one after another in block. */
+typedef struct {
+  const char* kana;
+  const char* phoneme1;
+  const char* phoneme2;
+  size_t kana_size;
+  size_t phoneme1_size;
+  size_t phoneme2_size;
+  const char* block; /* or NULL */
+} MoraTexts;
 
-static JPCommonLabelPhoneme* new_phoneme(JPCommonLabel* label, const char* text) {
-  JPCommonLabelPhoneme* p = label_alloc(label, sizeof(*p) + strlen(text) + 1);
-  char* at;
+/* A pause phoneme (no mora); NULL when memory runs out. */
+static JPCommonLabelPhoneme* new_pause(JPCommonLabel* label) {
+  JPCommonLabelPhoneme* p = JPCommonArena_alloc(&label->arena, sizeof(*p) + sizeof(kPausePhoneme));
   if (p == NULL) return NULL;
-  at = (char*)(p + 1);
-  p->phoneme = place_text(&at, text);
+  p->phoneme = (char*)(p + 1);
+  memcpy(p->phoneme, kPausePhoneme, sizeof(kPausePhoneme));
+  p->prev = NULL;
+  p->next = NULL;
+  p->up = NULL;
   return p;
 }
 
-static JPCommonLabelMora* new_mora(JPCommonLabel* label, const char* text) {
-  JPCommonLabelMora* m = label_alloc(label, sizeof(*m) + strlen(text) + 1);
+static void init_mora_phoneme(JPCommonLabelPhoneme* p, JPCommonLabelMora* m, char* text) {
+  p->phoneme = text;
+  p->prev = NULL;
+  p->next = NULL;
+  p->up = m;
+}
+
+/* A mora with its one or two phonemes and their texts in one allocation; NULL
+   when memory runs out. The phonemes are not yet in the phoneme list. */
+static JPCommonLabelMora* new_mora(JPCommonLabel* label, const MoraTexts* t) {
+  const size_t phonemes = t->phoneme2_size != 0 ? 2 : 1;
+  const size_t texts = t->kana_size + t->phoneme1_size + t->phoneme2_size;
+  JPCommonLabelMora* m = JPCommonArena_alloc(
+      &label->arena, sizeof(*m) + phonemes * sizeof(JPCommonLabelPhoneme) + texts);
+  JPCommonLabelPhoneme* p;
   char* at;
   if (m == NULL) return NULL;
-  at = (char*)(m + 1);
-  m->mora = place_text(&at, text);
+  p = (JPCommonLabelPhoneme*)(m + 1);
+  at = (char*)(p + phonemes);
+  if (t->block != NULL) {
+    memcpy(at, t->block, texts);
+  } else {
+    memcpy(at, t->kana, t->kana_size);
+    memcpy(at + t->kana_size, t->phoneme1, t->phoneme1_size);
+    if (t->phoneme2_size != 0)
+      memcpy(at + t->kana_size + t->phoneme1_size, t->phoneme2, t->phoneme2_size);
+  }
+  m->mora = at;
+  init_mora_phoneme(&p[0], m, at + t->kana_size);
+  m->head = &p[0];
+  m->tail = &p[0];
+  if (phonemes == 2) {
+    init_mora_phoneme(&p[1], m, at + t->kana_size + t->phoneme1_size);
+    m->tail = &p[1];
+  }
+  m->prev = NULL;
+  m->next = NULL;
+  m->up = NULL;
   return m;
 }
 
+/* ---- tables ---- */
+
+/* Every kana of the mora table is one or two katakana (U+30A0 to U+30FF, three
+   bytes each in UTF-8), so the rows a text can begin with follow from its
+   first two characters. Built once; should a row not fit that shape, rows are
+   searched through the prefix index instead. */
+#define KATAKANA_COUNT 96
+
+#define MORA_BLOCK_SIZE 16 /* room for a row's texts laid out beforehand */
+
+typedef struct {
+  int by_katakana;
+  short single[KATAKANA_COUNT];                  /* row of the one-character kana, or -1 */
+  unsigned short pair_start[KATAKANA_COUNT + 1]; /* two-character kana by first character */
+  unsigned char pair_second[JPCOMMON_MORA_LIST_SIZE];
+  short pair_row[JPCOMMON_MORA_LIST_SIZE];
+  MoraTexts texts[JPCOMMON_MORA_LIST_SIZE];
+  char blocks[JPCOMMON_MORA_LIST_SIZE][MORA_BLOCK_SIZE];
+} MoraIndex;
+
+/* The label categories' names by address (njd2jpcommon hands over the names of
+   these tables themselves), other texts through the exact index. */
+#define CODE_SLOT_BITS 7
+#define CODE_SLOTS (1u << CODE_SLOT_BITS)
+
+typedef struct {
+  const char* name[CODE_SLOTS]; /* NULL: an empty slot */
+  short row[CODE_SLOTS];
+} CodeIndex;
+
+/* A code and its size with the terminator. */
+typedef struct {
+  const char* text;
+  size_t size;
+} Code;
+
+/* The first slot to look at for a text at this address. */
+static size_t code_slot(const char* text) {
+  return (size_t)(((uint64_t)(uintptr_t)text * 0x9E3779B97F4A7C15ull) >> (64 - CODE_SLOT_BITS));
+}
+
+static MoraIndex mora_index;
+static CodeIndex pos_codes, ctype_codes, cform_codes;
+static once_flag tables_once = ONCE_FLAG_INIT;
+
+FRONTEND_PREFIX_LOOKUP(find_mora_entry, &jpcommon_mora_list[0].kana, sizeof(jpcommon_mora_list[0]),
+                       jpcommon_mora_list_size)
 FRONTEND_EXACT_LOOKUP(find_pos_code, &jpcommon_pos_list[0].name, sizeof(JPCommonLabelCodeRule),
                       jpcommon_pos_list_size, 1)
 FRONTEND_EXACT_LOOKUP(find_ctype_code, &jpcommon_ctype_list[0].name, sizeof(JPCommonLabelCodeRule),
@@ -108,49 +163,170 @@ FRONTEND_EXACT_LOOKUP(find_ctype_code, &jpcommon_ctype_list[0].name, sizeof(JPCo
 FRONTEND_EXACT_LOOKUP(find_cform_code, &jpcommon_cform_list[0].name, sizeof(JPCommonLabelCodeRule),
                       jpcommon_cform_list_size, 1)
 
-/* The code of entry i of list, or NULL for -1. */
-static const char* code_of(const JPCommonLabelCodeRule* list, long i) {
-  return i >= 0 ? list[i].code : NULL;
+/* The number of the katakana text begins with, or -1. Reads no further than
+   a byte that differs, so never past the terminator. */
+static int katakana_at(const char* text) {
+  const unsigned char* s = (const unsigned char*)text;
+  if (s[0] != 0xE3) return -1;
+  if (s[1] == 0x82) return s[2] >= 0xA0 && s[2] <= 0xBF ? s[2] - 0xA0 : -1;
+  if (s[1] == 0x83) return s[2] >= 0x80 && s[2] <= 0xBF ? s[2] - 0x80 + 32 : -1;
+  return -1;
 }
 
-/* Makes a word record with its codes; NULL when memory runs out. */
+/* Whether kana is one or two whole katakana. */
+static int is_katakana_kana(const char* kana, size_t size) {
+  if (size == 4) return katakana_at(kana) >= 0;
+  return size == 7 && katakana_at(kana) >= 0 && katakana_at(kana + 3) >= 0;
+}
+
+static void build_mora_index(void) {
+  size_t i, fill[KATAKANA_COUNT];
+  int c;
+  for (i = 0; i < jpcommon_mora_list_size; i++) {
+    const JPCommonLabelMoraRule* rule = &jpcommon_mora_list[i];
+    MoraTexts* t = &mora_index.texts[i];
+    t->kana = rule->kana;
+    t->phoneme1 = rule->phoneme1;
+    t->phoneme2 = rule->phoneme2;
+    t->kana_size = strlen(rule->kana) + 1;
+    t->phoneme1_size = strlen(rule->phoneme1) + 1;
+    t->phoneme2_size = rule->phoneme2 != NULL ? strlen(rule->phoneme2) + 1 : 0;
+    t->block = NULL;
+    if (t->kana_size + t->phoneme1_size + t->phoneme2_size <= MORA_BLOCK_SIZE) {
+      char* block = mora_index.blocks[i];
+      memcpy(block, t->kana, t->kana_size);
+      memcpy(block + t->kana_size, t->phoneme1, t->phoneme1_size);
+      if (t->phoneme2 != NULL)
+        memcpy(block + t->kana_size + t->phoneme1_size, t->phoneme2, t->phoneme2_size);
+      t->block = block;
+    }
+  }
+  for (c = 0; c < KATAKANA_COUNT; c++) mora_index.single[c] = -1;
+  for (c = 0; c <= KATAKANA_COUNT; c++) mora_index.pair_start[c] = 0;
+  for (i = 0; i < jpcommon_mora_list_size; i++) {
+    const char* kana = jpcommon_mora_list[i].kana;
+    if (!is_katakana_kana(kana, mora_index.texts[i].kana_size)) return; /* searched by prefix */
+    if (mora_index.texts[i].kana_size == 7) mora_index.pair_start[katakana_at(kana) + 1]++;
+  }
+  for (c = 0; c < KATAKANA_COUNT; c++) {
+    mora_index.pair_start[c + 1] =
+        (unsigned short)(mora_index.pair_start[c + 1] + mora_index.pair_start[c]);
+    fill[c] = mora_index.pair_start[c];
+  }
+  for (i = 0; i < jpcommon_mora_list_size; i++) {
+    const char* kana = jpcommon_mora_list[i].kana;
+    int first = katakana_at(kana);
+    if (mora_index.texts[i].kana_size == 4) {
+      if (mora_index.single[first] < 0) mora_index.single[first] = (short)i;
+    } else {
+      /* A repeated kana stays after its first row, which the search meets first. */
+      mora_index.pair_second[fill[first]] = (unsigned char)katakana_at(kana + 3);
+      mora_index.pair_row[fill[first]] = (short)i;
+      fill[first]++;
+    }
+  }
+  mora_index.by_katakana = 1;
+}
+
+static void build_code_index(CodeIndex* index, const JPCommonLabelCodeRule* list, size_t count,
+                             long (*find)(const char* const*)) {
+  size_t i;
+  if (count > CODE_SLOTS / 2) return; /* all by text */
+  for (i = 0; i < count; i++) {
+    const char* name = list[i].name;
+    size_t slot;
+    if (name == NULL) continue;
+    slot = code_slot(name);
+    while (index->name[slot] != NULL && index->name[slot] != name) slot = (slot + 1) % CODE_SLOTS;
+    if (index->name[slot] != NULL) continue;
+    index->name[slot] = name;
+    index->row[slot] = (short)find(&name); /* the first row of that name */
+  }
+}
+
+static void build_tables(void) {
+  build_mora_index();
+  build_code_index(&pos_codes, jpcommon_pos_list, jpcommon_pos_list_size, find_pos_code);
+  build_code_index(&ctype_codes, jpcommon_ctype_list, jpcommon_ctype_list_size, find_ctype_code);
+  build_code_index(&cform_codes, jpcommon_cform_list, jpcommon_cform_list_size, find_cform_code);
+}
+
+/* The first row in table order whose kana begins text, or -1. */
+static long find_mora_rule(const char* text) {
+  int first, second;
+  long row, k;
+  if (!mora_index.by_katakana) return find_mora_entry(text);
+  first = katakana_at(text);
+  if (first < 0) return -1; /* every kana begins with a katakana */
+  row = mora_index.single[first];
+  second = katakana_at(text + 3);
+  if (second < 0) return row;
+  for (k = mora_index.pair_start[first]; k < mora_index.pair_start[first + 1]; k++) {
+    if (mora_index.pair_second[k] == second) {
+      if (row < 0 || mora_index.pair_row[k] < row) row = mora_index.pair_row[k];
+      break;
+    }
+  }
+  return row;
+}
+
+/* The code of text in list, or kAbsent after the warning that names what. */
+static Code find_code(const CodeIndex* index, const JPCommonLabelCodeRule* list,
+                      long (*find)(const char* const*), const char* text, const char* warning) {
+  size_t slot = code_slot(text);
+  long row = -1;
+  Code code;
+  for (; index->name[slot] != NULL; slot = (slot + 1) % CODE_SLOTS) {
+    if (index->name[slot] == text) {
+      row = index->row[slot];
+      break;
+    }
+  }
+  if (index->name[slot] == NULL) row = find(&text);
+  if (row >= 0) {
+    code.text = list[row].code;
+  } else {
+    fprintf(stderr, warning, text);
+    code.text = kAbsent;
+  }
+  code.size = strlen(code.text) + 1;
+  return code;
+}
+
+/* Makes a word record with a copy of pron and its codes; NULL when memory
+   runs out. */
 static JPCommonLabelWord* JPCommonLabelWord_initialize(JPCommonLabel* label, const char* pron,
                                                        const char* pos, const char* ctype,
                                                        const char* cform) {
-  const char* pos_code = code_of(jpcommon_pos_list, find_pos_code(&pos));
-  const char* ctype_code = code_of(jpcommon_ctype_list, find_ctype_code(&ctype));
-  const char* cform_code = code_of(jpcommon_cform_list, find_cform_code(&cform));
-  JPCommonLabelWord* w;
-  if (pos_code == NULL) {
-    fprintf(stderr,
-            "WARNING: JPCommonLabelWord_initialize() in jpcommon_label: %s is unknown POS.\n", pos);
-    pos_code = kAbsent;
-  }
-  if (ctype_code == NULL) {
-    fprintf(stderr,
-            "WARNING: JPCommonLabelWord_initialize() in jpcommon_label: %s is unknown conjugation "
-            "type.\n",
-            ctype);
-    ctype_code = kAbsent;
-  }
-  if (cform_code == NULL) {
-    fprintf(stderr,
-            "WARNING: JPCommonLabelWord_initialize() in jpcommon_label: %s is unknown conjugation "
-            "form .\n",
-            cform);
-    cform_code = kAbsent;
-  }
-  {
-    char* at;
-    size_t texts = strlen(pron) + strlen(pos_code) + strlen(ctype_code) + strlen(cform_code) + 4;
-    w = label_alloc(label, sizeof(*w) + texts);
-    if (w == NULL) return NULL;
-    at = (char*)(w + 1);
-    w->pron = place_text(&at, pron);
-    w->pos = place_text(&at, pos_code);
-    w->ctype = place_text(&at, ctype_code);
-    w->cform = place_text(&at, cform_code);
-  }
+  const Code pos_code =
+      find_code(&pos_codes, jpcommon_pos_list, find_pos_code, pos,
+                "WARNING: JPCommonLabelWord_initialize() in jpcommon_label: %s is unknown POS.\n");
+  const Code ctype_code = find_code(
+      &ctype_codes, jpcommon_ctype_list, find_ctype_code, ctype,
+      "WARNING: JPCommonLabelWord_initialize() in jpcommon_label: %s is unknown conjugation "
+      "type.\n");
+  const Code cform_code = find_code(
+      &cform_codes, jpcommon_cform_list, find_cform_code, cform,
+      "WARNING: JPCommonLabelWord_initialize() in jpcommon_label: %s is unknown conjugation "
+      "form .\n");
+  const size_t pron_size = strlen(pron) + 1;
+  JPCommonLabelWord* w = JPCommonArena_alloc(
+      &label->arena, sizeof(*w) + pron_size + pos_code.size + ctype_code.size + cform_code.size);
+  char* at;
+  if (w == NULL) return NULL;
+  at = (char*)(w + 1);
+  w->pron = memcpy(at, pron, pron_size);
+  at += pron_size;
+  w->pos = memcpy(at, pos_code.text, pos_code.size);
+  at += pos_code.size;
+  w->ctype = memcpy(at, ctype_code.text, ctype_code.size);
+  at += ctype_code.size;
+  w->cform = memcpy(at, cform_code.text, cform_code.size);
+  w->head = NULL;
+  w->tail = NULL;
+  w->prev = NULL;
+  w->next = NULL;
+  w->up = NULL;
   return w;
 }
 
@@ -182,7 +358,9 @@ static void append_phoneme(JPCommonLabel* label, JPCommonLabelPhoneme* p) {
   label->phoneme_tail = p;
 }
 
+/* Appends the mora and its phonemes to the lists. */
 static void append_mora(JPCommonLabel* label, JPCommonLabelMora* m) {
+  JPCommonLabelPhoneme* p;
   m->prev = label->mora_tail;
   m->next = NULL;
   if (label->mora_tail != NULL)
@@ -190,15 +368,10 @@ static void append_mora(JPCommonLabel* label, JPCommonLabelMora* m) {
   else
     label->mora_head = m;
   label->mora_tail = m;
-}
-
-/* Adds the phoneme to the mora (and to the phoneme list). */
-static void push_phoneme_to_mora(JPCommonLabel* label, JPCommonLabelMora* m,
-                                 JPCommonLabelPhoneme* p) {
-  append_phoneme(label, p);
-  p->up = m;
-  if (m->head == NULL) m->head = p;
-  m->tail = p;
+  for (p = m->head;; p++) {
+    append_phoneme(label, p);
+    if (p == m->tail) break;
+  }
 }
 
 /* Returns 0 only when memory runs out. */
@@ -211,27 +384,19 @@ static int JPCommonLabel_insert_pause(JPCommonLabel* label) {
     label->short_pause_flag = 0;
     return 1;
   }
-  if (strcmp(label->phoneme_tail->phoneme, kPausePhoneme) == 0) {
+  if (is_text(label->phoneme_tail->phoneme, kPausePhoneme)) {
     fprintf(stderr,
             "WARNING: JPCommonLabel_insert_pause() in jpcommon_label: Short pause should not be "
             "chained.\n");
     return 1;
   }
   {
-    JPCommonLabelPhoneme* pause = new_phoneme(label, kPausePhoneme);
+    JPCommonLabelPhoneme* pause = new_pause(label);
     if (pause == NULL) return 0;
     append_phoneme(label, pause);
     label->short_pause_flag = 0;
   }
   return 1;
-}
-
-FRONTEND_PREFIX_LOOKUP(find_mora_entry, &jpcommon_mora_list[0].kana, sizeof(jpcommon_mora_list[0]),
-                       jpcommon_mora_list_size)
-
-static const JPCommonLabelMoraRule* find_mora_rule(const char* text) {
-  long i = find_mora_entry(text);
-  return i < 0 ? NULL : &jpcommon_mora_list[i];
 }
 
 /* The phoneme with a mora at or before the tail (skipping a trailing pause). */
@@ -259,39 +424,54 @@ static void mark_question(JPCommonLabel* label) {
    mora's word. */
 static void push_long_vowel(JPCommonLabel* label) {
   JPCommonLabelMora* prev_mora = label->mora_tail;
+  MoraTexts texts;
   JPCommonLabelMora* m;
-  JPCommonLabelPhoneme* p;
   if (prev_mora == NULL) return;
-  m = new_mora(label, kLongVowel);
-  p = new_phoneme(label, label->phoneme_tail->phoneme);
-  if (m == NULL || p == NULL) return;
+  texts.kana = kLongVowel;
+  texts.kana_size = sizeof(kLongVowel);
+  texts.phoneme1 = label->phoneme_tail->phoneme;
+  texts.phoneme1_size = strlen(texts.phoneme1) + 1;
+  texts.phoneme2 = NULL;
+  texts.phoneme2_size = 0;
+  texts.block = NULL;
+  m = new_mora(label, &texts);
+  if (m == NULL) return;
   append_mora(label, m);
-  push_phoneme_to_mora(label, m, p);
   m->up = prev_mora->up;
   if (m->up != NULL) m->up->tail = m;
 }
 
+/* The accent phrase and breath group a word may open, made before its moras
+   so that joining them cannot fail. */
+typedef struct {
+  JPCommonLabelAccentPhrase phrase;
+  JPCommonLabelBreathGroup group;
+} PhraseAndGroup;
+
 void JPCommonLabel_push_word(JPCommonLabel* label, const char* pron, const char* pos,
                              const char* ctype, const char* cform, int acc, int chain_flag) {
   JPCommonLabelWord* word = NULL; /* this word's record, once its first mora exists */
+  PhraseAndGroup* reserved;
   JPCommonLabelAccentPhrase* phrase;
   JPCommonLabelBreathGroup* group;
   const char* rest = pron;
 
-  if (strcmp(pron, kPauseWord) == 0) {
+  if (is_text(pron, kPauseWord)) {
     label->short_pause_flag = 1;
     return;
   }
-  if (strcmp(pron, kQuestionWord) == 0) {
+  if (is_text(pron, kQuestionWord)) {
     mark_question(label);
     label->short_pause_flag = 1;
     return;
   }
 
-  /* Reserved up front so that the phrase step below cannot fail. */
-  phrase = label_alloc(label, sizeof(*phrase));
-  group = label_alloc(label, sizeof(*group));
-  if (phrase == NULL || group == NULL) return;
+  call_once(&tables_once, build_tables);
+  /* Left unused in the arena when the word opens neither. */
+  reserved = JPCommonArena_alloc(&label->arena, sizeof(*reserved));
+  if (reserved == NULL) return;
+  phrase = &reserved->phrase;
+  group = &reserved->group;
 
   while (*rest != '\0') {
     if (frontend_starts_with(rest, kLongVowel)) {
@@ -301,7 +481,7 @@ void JPCommonLabel_push_word(JPCommonLabel* label, const char* pron, const char*
                 "long vowel symbol.\n");
       else
         push_long_vowel(label);
-      rest += strlen(kLongVowel);
+      rest += sizeof(kLongVowel) - 1;
     } else if (frontend_starts_with(rest, kUnvoiceMark)) {
       if (label->phoneme_tail == NULL || word == NULL)
         fprintf(stderr,
@@ -309,28 +489,22 @@ void JPCommonLabel_push_word(JPCommonLabel* label, const char* pron, const char*
                 "unvoice flag.\n");
       else
         JPCommonLabelPhoneme_convert_unvoice(label->phoneme_tail);
-      rest += strlen(kUnvoiceMark);
+      rest += sizeof(kUnvoiceMark) - 1;
     } else {
-      const JPCommonLabelMoraRule* rule = find_mora_rule(rest);
-      JPCommonLabelPhoneme* p1;
-      JPCommonLabelPhoneme* p2 = NULL;
+      long row = find_mora_rule(rest);
       JPCommonLabelMora* m;
       JPCommonLabelWord* new_word = NULL;
-      if (rule == NULL) {
+      if (row < 0) {
         fprintf(stderr,
                 "WARNING: JPCommonLabel_push_word() in jpcommon_label: %s is wrong mora list.\n",
                 rest);
         break;
       }
-      p1 = new_phoneme(label, rule->phoneme1);
-      m = new_mora(label, rule->kana);
-      if (rule->phoneme2 != NULL) p2 = new_phoneme(label, rule->phoneme2);
+      m = new_mora(label, &mora_index.texts[row]);
       if (word == NULL) new_word = JPCommonLabelWord_initialize(label, rest, pos, ctype, cform);
-      if (p1 == NULL || m == NULL || (rule->phoneme2 != NULL && p2 == NULL) ||
-          (word == NULL && new_word == NULL) || !JPCommonLabel_insert_pause(label))
+      if (m == NULL || (word == NULL && new_word == NULL) || !JPCommonLabel_insert_pause(label))
         break;
       append_mora(label, m);
-      push_phoneme_to_mora(label, m, p1);
       if (new_word != NULL) {
         word = new_word;
         word->prev = label->word_tail;
@@ -343,12 +517,10 @@ void JPCommonLabel_push_word(JPCommonLabel* label, const char* pron, const char*
       }
       m->up = word;
       word->tail = m;
-      if (p2 != NULL) push_phoneme_to_mora(label, m, p2);
-      rest += strlen(rule->kana);
+      rest += mora_index.texts[row].kana_size - 1;
     }
   }
 
-  /* An unused phrase or group stays in the chunks until the label is cleared. */
   if (word == NULL || label->phoneme_tail == NULL || label->phoneme_tail->up == NULL) return;
 
   if (word->prev != NULL && word->prev->up != NULL && chain_flag == 1) {
@@ -359,9 +531,12 @@ void JPCommonLabel_push_word(JPCommonLabel* label, const char* pron, const char*
   }
 
   phrase->accent = acc;
+  phrase->emotion = NULL;
   phrase->head = word;
   phrase->tail = word;
   phrase->prev = label->accent_tail;
+  phrase->next = NULL;
+  phrase->up = NULL;
   if (label->accent_tail != NULL)
     label->accent_tail->next = phrase;
   else
@@ -373,7 +548,7 @@ void JPCommonLabel_push_word(JPCommonLabel* label, const char* pron, const char*
     const JPCommonLabelPhoneme* after_prev =
         word->prev != NULL ? word->prev->tail->tail->next : NULL;
     if (word->prev != NULL &&
-        (after_prev == NULL || strcmp(after_prev->phoneme, kPausePhoneme) != 0)) {
+        (after_prev == NULL || !is_text(after_prev->phoneme, kPausePhoneme))) {
       JPCommonLabelBreathGroup* current = label->breath_tail;
       phrase->up = current;
       current->tail = phrase;
@@ -383,12 +558,22 @@ void JPCommonLabel_push_word(JPCommonLabel* label, const char* pron, const char*
   group->head = phrase;
   group->tail = phrase;
   group->prev = label->breath_tail;
+  group->next = NULL;
   if (label->breath_tail != NULL)
     label->breath_tail->next = group;
   else
     label->breath_head = group;
   label->breath_tail = group;
   phrase->up = group;
+}
+
+/* Empties the label as JPCommonLabel_clear does, keeping a chunk of its arena. */
+void JPCommonLabel_refresh(JPCommonLabel* label) {
+  void* arena = label->arena;
+  label->arena = NULL;
+  JPCommonLabel_clear(label);
+  JPCommonArena_reset(&arena);
+  label->arena = arena;
 }
 
 /* ---- counting ---- */
@@ -1084,16 +1269,16 @@ int JPCommonLabel_count_lines(JPCommonLabel* label) {
   return n > 0 ? n + 2 : 0;
 }
 
-/* A phoneme text that a line carries as it is and the label parser reads back
-   as the same text: 1 to 15 ASCII letters (short enough that no line is cut),
-   not "xx". */
-static int plain_phoneme(const char* text) {
+/* The length of a phoneme text that a line carries as it is and the label
+   parser reads back as the same text: 1 to 15 ASCII letters (short enough that
+   no line is cut), not "xx". 0 for any other text. */
+static size_t plain_phoneme_size(const char* text) {
   size_t i;
   for (i = 0; text[i] != '\0'; i++) {
     const char ch = text[i];
     if (i == 15 || !((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'))) return 0;
   }
-  return i > 0 && strcmp(text, kAbsent) != 0;
+  return strcmp(text, kAbsent) != 0 ? i : 0;
 }
 
 /* The question flag that a question text stands for, or -1. */
@@ -1134,10 +1319,9 @@ int JPCommonLabel_make_records(JPCommonLabel* label, JPCommonLabelRecord* record
     memset(r, 0, sizeof(*r));
     /* the line's p3, window entry k + 2 */
     r->phoneme = window_text(edge ? NULL : own, k + 2, n);
-    if (!edge) {
-      if (!plain_phoneme(r->phoneme)) return 0;
-      p = p->next;
-    }
+    r->phoneme_size = plain_phoneme_size(r->phoneme);
+    if (r->phoneme_size == 0) return 0;
+    if (!edge) p = p->next;
     if (mora_numbers(&counts, &c, numbers)) {
       r->has_mora = 1;
       for (i = 0; i < 3; i++) r->mora[i] = (short)numbers[i];

@@ -102,6 +102,7 @@ void JPCommonLabel_clear(JPCommonLabel* label);
    and its numbers 0. */
 typedef struct {
   const char* phoneme;        /* owned by the label */
+  size_t phoneme_size;        /* its length */
   unsigned char has_mora;     /* A */
   unsigned char has_phrase;   /* F */
   unsigned char has_group;    /* I */
@@ -120,6 +121,10 @@ int JPCommonLabel_count_lines(JPCommonLabel* label);
    that only its lines stand for: no phoneme, a different count, or a phoneme or
    question text that a line would not carry as a plain word of letters. */
 int JPCommonLabel_make_records(JPCommonLabel* label, JPCommonLabelRecord* records, int count);
+
+/* Empties the label as JPCommonLabel_clear does (it is then initialized),
+   keeping part of its storage for the next words. */
+void JPCommonLabel_refresh(JPCommonLabel* label);
 
 #ifdef __cplusplus
 }

@@ -44,6 +44,9 @@ const JPCommonLabelMoraRule jpcommon_mora_list[] = {
     {"ア", "a", NULL},   {"ァ", "a", NULL},
 };
 const size_t jpcommon_mora_list_size = sizeof(jpcommon_mora_list) / sizeof(jpcommon_mora_list[0]);
+_Static_assert(sizeof(jpcommon_mora_list) / sizeof(jpcommon_mora_list[0]) ==
+                   JPCOMMON_MORA_LIST_SIZE,
+               "the mora table has JPCOMMON_MORA_LIST_SIZE rows");
 
 const JPCommonLabelCodeRule jpcommon_pos_list[] = {
     {"その他", "xx"},

@@ -23,6 +23,7 @@ typedef struct {
 } JPCommonLabelCodeRule;
 
 /* Searched by prefix, first match in table order. */
+#define JPCOMMON_MORA_LIST_SIZE 162
 extern const JPCommonLabelMoraRule jpcommon_mora_list[];
 extern const size_t jpcommon_mora_list_size;
 

@@ -7,8 +7,9 @@
 
 /* The text fields in order; bit k of in_texts belongs to field k. */
 enum { FIELD_PRON, FIELD_POS, FIELD_CTYPE, FIELD_CFORM, FIELD_COUNT };
+#define ALL_FIELDS ((1u << FIELD_COUNT) - 1u)
 
-static char** field_at(JPCommonNode* node, int k) {
+static const char** field_at(JPCommonNode* node, int k) {
   switch (k) {
     case FIELD_PRON:
       return &node->pron;
@@ -22,10 +23,28 @@ static char** field_at(JPCommonNode* node, int k) {
 }
 
 static void release_text(JPCommonNode* node, int k) {
-  char** field = field_at(node, k);
-  if ((node->in_texts & (1u << k)) == 0) free(*field);
+  const char** field = field_at(node, k);
+  if ((node->in_texts & (1u << k)) == 0) free((char*)*field); /* a copy of its own */
   node->in_texts &= ~(1u << k);
   *field = NULL;
+}
+
+/* Releases every text and the block; cheap for a node that owns none. */
+static void release_texts(JPCommonNode* node) {
+  int k;
+  if (node->texts == NULL &&
+      (node->in_texts == ALL_FIELDS ||
+       (node->pron == NULL && node->pos == NULL && node->ctype == NULL && node->cform == NULL))) {
+    node->pron = NULL;
+    node->pos = NULL;
+    node->ctype = NULL;
+    node->cform = NULL;
+    node->in_texts = 0;
+    return;
+  }
+  for (k = 0; k < FIELD_COUNT; k++) release_text(node, k);
+  free(node->texts);
+  node->texts = NULL;
 }
 
 /* Replaces field k with a copy of str (NULL for NULL). str may point into the field. */
@@ -48,6 +67,7 @@ void JPCommonNode_initialize(JPCommonNode* node) {
   node->chain_flag = -1;
   node->texts = NULL;
   node->in_texts = 0;
+  node->in_jpcommon = 0;
   node->prev = NULL;
   node->next = NULL;
 }
@@ -92,8 +112,7 @@ void JPCommonNode_set_texts(JPCommonNode* node, const char* pron, const char* po
     if (texts[k] != NULL) memcpy(at, texts[k], sizes[k]);
     at += sizes[k];
   }
-  for (k = 0; k < FIELD_COUNT; k++) release_text(node, k);
-  free(node->texts);
+  release_texts(node);
   node->texts = block;
   if (block == NULL) return;
   at = block;
@@ -103,6 +122,16 @@ void JPCommonNode_set_texts(JPCommonNode* node, const char* pron, const char* po
     node->in_texts |= 1u << k;
     at += sizes[k];
   }
+}
+
+void JPCommonNode_refer_texts(JPCommonNode* node, const char* pron, const char* pos,
+                              const char* ctype, const char* cform) {
+  release_texts(node);
+  node->pron = pron;
+  node->pos = pos;
+  node->ctype = ctype;
+  node->cform = cform;
+  node->in_texts = ALL_FIELDS;
 }
 
 void JPCommonNode_set_acc(JPCommonNode* node, int acc) {
@@ -156,8 +185,6 @@ void JPCommonNode_fprint(JPCommonNode* node, FILE* fp) {
 }
 
 void JPCommonNode_clear(JPCommonNode* node) {
-  int k;
-  for (k = 0; k < FIELD_COUNT; k++) release_text(node, k);
-  free(node->texts);
+  release_texts(node);
   JPCommonNode_initialize(node);
 }

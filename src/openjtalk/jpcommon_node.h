@@ -10,14 +10,16 @@ extern "C" {
 #endif
 
 typedef struct _JPCommonNode {
-  char* pron;
-  char* pos;
-  char* ctype;
-  char* cform;
+  const char* pron;
+  const char* pos;
+  const char* ctype;
+  const char* cform;
   int acc;
   int chain_flag;
   char* texts;           /* one block holding the texts JPCommonNode_set_texts stored */
-  unsigned int in_texts; /* bit k: text k (pron, pos, ctype, cform) points into texts */
+  unsigned int in_texts; /* bit k: text k (pron, pos, ctype, cform) is not a copy of its
+                            own: it lies in texts or was referred to */
+  int in_jpcommon;       /* 1: the node lives in the storage of its JPCommon */
   struct _JPCommonNode* prev;
   struct _JPCommonNode* next;
 } JPCommonNode;
@@ -32,6 +34,10 @@ void JPCommonNode_set_cform(JPCommonNode* node, const char* str);
 /* Stores copies of the four texts at once (NULL for a NULL one). */
 void JPCommonNode_set_texts(JPCommonNode* node, const char* pron, const char* pos,
                             const char* ctype, const char* cform);
+/* Stores the four texts themselves, without copies (NULL for a NULL one):
+   they must outlive the node. */
+void JPCommonNode_refer_texts(JPCommonNode* node, const char* pron, const char* pos,
+                              const char* ctype, const char* cform);
 void JPCommonNode_set_acc(JPCommonNode* node, int acc);
 void JPCommonNode_set_chain_flag(JPCommonNode* node, int flag);
 

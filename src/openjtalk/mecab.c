@@ -156,7 +156,8 @@ int Mecab_analysis(Mecab* m, const char* str) {
   for (node = mecab_lattice_get_bos_node(m->lattice); node != NULL; node = node->next) {
     if (!is_morpheme(node)) continue;
     count++;
-    size += sizeof(char*) + node->length + 1 + (node->feature != NULL ? strlen(node->feature) : 0) + 1;
+    size +=
+        sizeof(char*) + node->length + 1 + (node->feature != NULL ? strlen(node->feature) : 0) + 1;
   }
   if (count == 0) {
     mecab_lattice_clear(m->lattice);

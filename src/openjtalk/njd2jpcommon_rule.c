@@ -77,6 +77,9 @@ const NJD2JPCommonPosRule njd2jpcommon_pos_list[] = {
 };
 const size_t njd2jpcommon_pos_list_size =
     sizeof(njd2jpcommon_pos_list) / sizeof(njd2jpcommon_pos_list[0]);
+_Static_assert(sizeof(njd2jpcommon_pos_list) / sizeof(njd2jpcommon_pos_list[0]) ==
+                   NJD2JPCOMMON_POS_LIST_SIZE,
+               "NJD2JPCOMMON_POS_LIST_SIZE counts the rows");
 
 const NJD2JPCommonRule njd2jpcommon_ctype_list[] = {
     {"*", "*"},
@@ -140,6 +143,9 @@ const NJD2JPCommonRule njd2jpcommon_ctype_list[] = {
 };
 const size_t njd2jpcommon_ctype_list_size =
     sizeof(njd2jpcommon_ctype_list) / sizeof(njd2jpcommon_ctype_list[0]);
+_Static_assert(sizeof(njd2jpcommon_ctype_list) / sizeof(njd2jpcommon_ctype_list[0]) ==
+                   NJD2JPCOMMON_CTYPE_LIST_SIZE,
+               "NJD2JPCOMMON_CTYPE_LIST_SIZE counts the rows");
 
 const NJD2JPCommonRule njd2jpcommon_cform_list[] = {
     {"*", "*"},
@@ -173,3 +179,6 @@ const NJD2JPCommonRule njd2jpcommon_cform_list[] = {
 };
 const size_t njd2jpcommon_cform_list_size =
     sizeof(njd2jpcommon_cform_list) / sizeof(njd2jpcommon_cform_list[0]);
+_Static_assert(sizeof(njd2jpcommon_cform_list) / sizeof(njd2jpcommon_cform_list[0]) ==
+                   NJD2JPCOMMON_CFORM_LIST_SIZE,
+               "NJD2JPCOMMON_CFORM_LIST_SIZE counts the rows");

@@ -23,6 +23,11 @@ typedef struct {
   const char* result;
 } NJD2JPCommonRule;
 
+/* Row counts, for arrays that go with the tables. */
+#define NJD2JPCOMMON_POS_LIST_SIZE 73
+#define NJD2JPCOMMON_CTYPE_LIST_SIZE 58
+#define NJD2JPCOMMON_CFORM_LIST_SIZE 28
+
 extern const NJD2JPCommonPosRule njd2jpcommon_pos_list[];
 extern const size_t njd2jpcommon_pos_list_size;
 extern const NJD2JPCommonRule njd2jpcommon_ctype_list[];

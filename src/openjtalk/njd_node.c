@@ -639,10 +639,11 @@ int NJDNode_sprint(const NJDNode* node, char* buff, size_t size, const char* spl
 }
 
 void NJDNode_clear(NJDNode* node) {
+  /* the fields with texts of their own; a loaded node usually has none */
+  unsigned int owned = ~node->in_texts & ((1u << FIELD_COUNT) - 1u);
   int k;
-  for (k = 0; k < FIELD_COUNT; k++) {
-    char* text = *field_at(node, k);
-    if (text != NULL && (node->in_texts & (1u << k)) == 0) free(text);
+  for (k = 0; owned != 0; k++, owned >>= 1) {
+    if (owned & 1u) free(*field_at(node, k));
   }
   free(node->texts);
   NJDNode_initialize(node);

@@ -72,8 +72,7 @@ static void read_unknown_word(NJDNode* node) {
     NJDNode_set_pos_group3(node, NULL);
   }
   if (is(NJDNode_get_orig(node), "*")) NJDNode_set_orig(node, NJDNode_get_string(node));
-  if (is(NJDNode_get_pron(node), "*") &&
-      (symbol = find_symbol(NJDNode_get_string(node))) != NULL) {
+  if (is(NJDNode_get_pron(node), "*") && (symbol = find_symbol(NJDNode_get_string(node))) != NULL) {
     NJDNode_set_read(node, symbol);
     NJDNode_set_pron(node, symbol);
   }
@@ -117,15 +116,12 @@ void njd_set_pronunciation(NJD* njd) {
 
   for (node = njd->head; node != NULL && node->next != NULL; node = node->next) {
     NJDNode* next = node->next;
-    if (is(NJDNode_get_pron(next), "ウ") &&
-        is(NJDNode_get_pos(next), kAuxiliaryVerb) &&
-        (is(NJDNode_get_pos(node), kVerb) ||
-         is(NJDNode_get_pos(node), kAuxiliaryVerb)) &&
+    if (is(NJDNode_get_pron(next), "ウ") && is(NJDNode_get_pos(next), kAuxiliaryVerb) &&
+        (is(NJDNode_get_pos(node), kVerb) || is(NJDNode_get_pos(node), kAuxiliaryVerb)) &&
         NJDNode_get_mora_size(node) > 0) {
       NJDNode_set_pron(next, "ー");
     }
-    if (is(NJDNode_get_pos(node), kAuxiliaryVerb) &&
-        is(NJDNode_get_string(next), "？")) {
+    if (is(NJDNode_get_pos(node), kAuxiliaryVerb) && is(NJDNode_get_string(next), "？")) {
       if (is(NJDNode_get_string(node), "です")) {
         NJDNode_set_pron(node, "デス");
       } else if (is(NJDNode_get_string(node), "ます")) {

@@ -21,9 +21,10 @@ typedef struct {
   const char* text; /* a list entry or a static sign, never the word's own pron */
   int id;           /* the number of the list entry, -1 for a sign */
   NJDNode* word;
-  size_t pos;       /* byte offset in the word's pron */
-  size_t size;      /* bytes in the pron, a following mark included */
-  size_t text_size; /* bytes of text */
+  size_t pron_length; /* bytes of the word's pron */
+  size_t pos;         /* byte offset in the word's pron */
+  size_t size;        /* bytes in the pron, a following mark included */
+  size_t text_size;   /* bytes of text */
   int state;
   int index; /* 0-based position in the accent phrase */
   int accent;
@@ -47,10 +48,11 @@ static int is(const char* text, const char* value) {
 #define MAX_LISTED_MORAS 256
 #define KATAKANA_COUNT 96 /* U+30A0 to U+30FF */
 typedef struct {
-  int usable; /* 0: the tables did not fit, every test compares texts */
+  int usable;                         /* 0: the tables did not fit, every test compares texts */
   signed char rule[MAX_LISTED_MORAS]; /* first rule naming it, or -1 */
   unsigned char followed[MAX_DEVOICING_RULES][MAX_LISTED_MORAS];
   unsigned char kind[MAX_LISTED_MORAS]; /* MORA_IS_* */
+  size_t size[MAX_LISTED_MORAS];        /* bytes of the entry */
   /* Every entry is one or two katakana: the first entry that begins a text
      starting with katakana a (then b) is pair[a][b], or single[a] when no
      katakana follows a; -1 for none. */
@@ -126,9 +128,10 @@ static void build_mora_classes(void) {
       }
       mora_classes.followed[i][id] = (unsigned char)has_follower_of(rule, mora);
     }
-    mora_classes.kind[id] = (unsigned char)((is(mora, "マ") ? MORA_IS_MA : 0u) |
-                                            (is(mora, "デ") ? MORA_IS_DE : 0u) |
-                                            (is(mora, "ス") ? MORA_IS_SU : 0u));
+    mora_classes.size[id] = strlen(mora);
+    mora_classes.kind[id] =
+        (unsigned char)((is(mora, "マ") ? MORA_IS_MA : 0u) | (is(mora, "デ") ? MORA_IS_DE : 0u) |
+                        (is(mora, "ス") ? MORA_IS_SU : 0u));
   }
   index_by_katakana(&mora_classes);
   mora_classes.usable = 1;
@@ -182,23 +185,23 @@ static long find_mora(const MoraClasses* k, const char* text) {
   return b < 0 ? k->single[a] : k->pair[a][b];
 }
 
-/* Reads the mora at byte pos of word's pron, moving on to later words when pos
-   lies beyond it. before is the mora preceding it in the text, if any.
-   Returns 1 with *out filled, 0 at the end of the text, -1 when the pron
-   there cannot be split into moras. */
-static int find_mora_at(const MoraClasses* k, NJDNode* word, size_t pos, const Mora* before,
-                        Mora* out) {
-  const char* pron = NULL;
-  size_t length = 0;
-  for (; word != NULL; word = word->next) {
+/* Reads the mora at byte pos of word's pron, which holds length bytes, moving
+   on to later words when pos lies beyond it. before is the mora preceding it
+   in the text, if any. Returns 1 with *out filled, 0 at the end of the text,
+   -1 when the pron there cannot be split into moras. */
+static int find_mora_at(const MoraClasses* k, NJDNode* word, size_t length, size_t pos,
+                        const Mora* before, Mora* out) {
+  const char* pron = NJDNode_get_pron(word);
+  while (pos >= length) {
+    pos -= length;
+    word = word->next;
+    if (word == NULL) return 0;
     pron = NJDNode_get_pron(word);
     length = strlen(pron);
-    if (pos < length) break;
-    pos -= length;
   }
-  if (word == NULL) return 0;
   out->present = 1;
   out->word = word;
+  out->pron_length = length;
   out->pos = pos;
   if (pos == 0 && (is(pron, kPause) || is(pron, kQuestion))) {
     out->text = is(pron, kPause) ? kPause : kQuestion;
@@ -214,7 +217,7 @@ static int find_mora_at(const MoraClasses* k, NJDNode* word, size_t pos, const M
     }
     out->text = njd_unvoiced_vowel_mora_list[id];
     out->id = (int)id;
-    out->size = strlen(out->text);
+    out->size = k != NULL ? k->size[id] : strlen(out->text);
     out->text_size = out->size;
     out->state = kVoicedUndecided;
     if (frontend_starts_with(pron + pos + out->size, kUnvoiceMark)) {
@@ -243,15 +246,16 @@ static int is_nucleus(const Mora* mora) {
 
 static void read_next(const MoraClasses* k, const Mora* from, Mora* slot) {
   if (slot->present || !from->present) return;
-  if (find_mora_at(k, from->word, from->pos + from->size, from, slot) != 1) slot->present = 0;
+  if (find_mora_at(k, from->word, from->pron_length, from->pos + from->size, from, slot) != 1) {
+    slot->present = 0;
+  }
 }
 
 static void decide(const MoraClasses* k, Mora* c, Mora* n, Mora* m) {
   /* です and ます: devoiced unless a question or a long vowel follows */
   if (n->present && m->present && c->word == n->word && m->word != n->word &&
       (mora_is(k, c, MORA_IS_MA, "マ") || mora_is(k, c, MORA_IS_DE, "デ")) &&
-      mora_is(k, n, MORA_IS_SU, "ス") &&
-      pos_is_one_of(n->word, "動詞", "助動詞", "感動詞")) {
+      mora_is(k, n, MORA_IS_SU, "ス") && pos_is_one_of(n->word, "動詞", "助動詞", "感動詞")) {
     const char* after = NJDNode_get_pron(m->word);
     n->state = is(after, kQuestion) || is(after, kLongVowel) ? kVoiced : kDevoiced;
   }
@@ -259,8 +263,7 @@ static void decide(const MoraClasses* k, Mora* c, Mora* n, Mora* m) {
   if (c->state != kDevoiced && n->present && n->state == kVoicedUndecided &&
       (!m->present || m->state != kDevoiced) && is(NJDNode_get_pron(n->word), "シ") &&
       pos_is_one_of(n->word, "動詞", "助動詞", "助詞")) {
-    n->state =
-        is_nucleus(n) ? kVoiced : devoicing_context(k, n, m);
+    n->state = is_nucleus(n) ? kVoiced : devoicing_context(k, n, m);
     if (n->state == kDevoiced) {
       if (c->state == kVoicedUndecided) c->state = kVoiced;
       if (m->present && m->state == kVoicedUndecided) m->state = kVoiced;
@@ -287,12 +290,13 @@ static int append(char* buff, size_t* used, const char* text, size_t size) {
 
 void set_unvoiced_vowel(NJD* njd) {
   const MoraClasses* k = classes();
-  Mora c, n, m, last;
+  Mora slots[4];
+  Mora* c = &slots[0]; /* the mora being decided */
+  Mora* n = &slots[1]; /* the two after it, once read */
+  Mora* m = &slots[2];
+  Mora* last = &slots[3]; /* the one before it */
   NJDNode* word;
-  memset(&c, 0, sizeof(c));
-  memset(&n, 0, sizeof(n));
-  memset(&m, 0, sizeof(m));
-  memset(&last, 0, sizeof(last));
+  memset(slots, 0, sizeof(slots));
 
   for (word = njd->head; word != NULL; word = word->next) {
     char buff[UNVOICED_VOWEL_BUFFER_SIZE];
@@ -302,22 +306,25 @@ void set_unvoiced_vowel(NJD* njd) {
     size_t pos = 0;
     buff[0] = '\0';
     while (pos < length) {
-      if (!c.present && find_mora_at(k, word, pos, last.present ? &last : NULL, &c) != 1) {
+      Mora* done;
+      if (!c->present && find_mora_at(k, word, length, pos, last->present ? last : NULL, c) != 1) {
         fprintf(stderr, "WARNING: set_unvoiced_vowel() in njd_set_unvoiced_vowel: Wrong pron.\n");
         return;
       }
-      read_next(k, &c, &n);
-      read_next(k, &n, &m);
-      decide(k, &c, &n, &m);
-      if (fits) fits = append(buff, &used, c.text, c.text_size);
-      if (fits && c.state == kDevoiced) {
+      read_next(k, c, n);
+      read_next(k, n, m);
+      decide(k, c, n, m);
+      if (fits) fits = append(buff, &used, c->text, c->text_size);
+      if (fits && c->state == kDevoiced) {
         fits = append(buff, &used, kUnvoiceMark, sizeof(kUnvoiceMark) - 1);
       }
-      pos += c.size;
+      pos += c->size;
+      done = last;
       last = c;
       c = n;
       n = m;
-      m.present = 0;
+      m = done;
+      m->present = 0;
     }
     /* An unchanged pron keeps its text. */
     if (fits && (word->pron == NULL || strcmp(buff, word->pron) != 0)) NJDNode_set_pron(word, buff);

@@ -265,6 +265,40 @@ TEST(JPCommonLabel, ManyAndLargeWords) {
   }
 }
 
+// The phonemes of pron split the plain way: at each point the first row of the
+// table whose kana begins the rest.
+std::string PhonemesByTableOrder(const std::string& pron) {
+  std::string phonemes = "sil";
+  size_t at = 0;
+  while (at < pron.size()) {
+    size_t i = 0;
+    while (i < jpcommon_mora_list_size && pron.compare(at, std::strlen(jpcommon_mora_list[i].kana),
+                                                       jpcommon_mora_list[i].kana) != 0)
+      i++;
+    if (i == jpcommon_mora_list_size) return phonemes + " (no row)";
+    phonemes += std::string(" ") + jpcommon_mora_list[i].phoneme1;
+    if (jpcommon_mora_list[i].phoneme2 != nullptr)
+      phonemes += std::string(" ") + jpcommon_mora_list[i].phoneme2;
+    at += std::strlen(jpcommon_mora_list[i].kana);
+  }
+  return phonemes + " sil";
+}
+
+// Every kana of the table followed by every kana: the moras found are the ones
+// the table gives in its order.
+TEST(JPCommonLabel, SplitsEveryPairOfKanaAsTheTableOrders) {
+  for (size_t i = 0; i < jpcommon_mora_list_size; i++) {
+    std::string pron;
+    for (size_t j = 0; j < jpcommon_mora_list_size; j++) {
+      pron += jpcommon_mora_list[i].kana;
+      pron += jpcommon_mora_list[j].kana;
+    }
+    Label label;
+    EXPECT_EQ(label.Make({{.pron = pron}}), "") << jpcommon_mora_list[i].kana;
+    EXPECT_EQ(label.Phonemes(), PhonemesByTableOrder(pron)) << jpcommon_mora_list[i].kana;
+  }
+}
+
 TEST(JPCommonLabel, ExtremeAccentTypesClamp) {
   struct Case {
     int acc;
@@ -299,8 +333,9 @@ std::string RecordFields(const JPCommonLabelRecord& r) {
   std::string f = numbers(r.phrase, 2, {"F:", "_"}, r.has_phrase) + "#" +
                   (r.has_phrase ? std::to_string(r.phrase[2]) : "xx") + "_xx" +
                   numbers(r.phrase + 3, 4, {"@", "_", "|", "_"}, r.has_phrase);
-  return std::string(r.phoneme) + " " + numbers(r.mora, 3, {"A:", "+", "+"}, r.has_mora) + " " + f +
-         " " + numbers(r.group, 8, {"I:", "-", "@", "+", "&", "-", "|", "+"}, r.has_group) + " " +
+  return std::string(r.phoneme, r.phoneme_size) + " " +
+         numbers(r.mora, 3, {"A:", "+", "+"}, r.has_mora) + " " + f + " " +
+         numbers(r.group, 8, {"I:", "-", "@", "+", "&", "-", "|", "+"}, r.has_group) + " " +
          numbers(r.utterance, 3, {"K:", "+", "-"}, true);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "openjtalk/jpcommon.h"
@@ -122,6 +123,56 @@ TEST(JPCommonNode, TextsSetTogetherCanBeReplaced) {
   JPCommonNode_clear(&copy);
   JPCommonNode_clear(&node);
   EXPECT_EQ(node.texts, nullptr);
+}
+
+// Referred texts are not freed; a text set afterwards is a copy of the node's own.
+TEST(JPCommonNode, ReferredTextsAreKeptAsTheyAre) {
+  static const char kPos[] = "名詞-普通名詞";
+  JPCommonNode node;
+  JPCommonNode_initialize(&node);
+  JPCommonNode_set_texts(&node, "カ", "動詞", "五段", "基本形");
+  JPCommonNode_refer_texts(&node, "キ", kPos, nullptr, "*");
+  EXPECT_EQ(node.pos, kPos);
+  EXPECT_EQ(node.texts, nullptr);
+  EXPECT_EQ(PrintedText([&](FILE* fp) { JPCommonNode_fprint(&node, fp); }),
+            "キ,名詞-普通名詞,*,*,0,-1\n");
+  JPCommonNode_set_ctype(&node, "一段");
+  JPCommonNode_set_pron(&node, node.pron);
+  EXPECT_NE(node.pron, nullptr);
+  EXPECT_EQ(PrintedText([&](FILE* fp) { JPCommonNode_fprint(&node, fp); }),
+            "キ,名詞-普通名詞,一段,*,0,-1\n");
+  JPCommonNode_clear(&node);
+  EXPECT_EQ(node.pos, nullptr);
+}
+
+// Nodes of the record's own storage and a malloc'ed node pushed from outside,
+// over several texts; each refresh leaves no node and no lines.
+TEST(JPCommon, RefreshedForEveryText) {
+  JPCommon jpcommon;
+  JPCommon_initialize(&jpcommon);
+  for (int round = 0; round < 3; round++) {
+    std::string pron;
+    for (int i = 0; i < 3000 * round + 1; i++) pron += "カ";  // more than a chunk from round 1
+    JPCommonNode* own = JPCommon_new_node(&jpcommon, pron.c_str(), "名詞-普通名詞", "*", "*");
+    ASSERT_NE(own, nullptr);
+    JPCommonNode_set_acc(own, 1);
+    JPCommon_push(&jpcommon, own);
+    auto* pushed = static_cast<JPCommonNode*>(std::malloc(sizeof(JPCommonNode)));
+    ASSERT_NE(pushed, nullptr);
+    JPCommonNode_initialize(pushed);
+    JPCommonNode_set_texts(pushed, "キ", "動詞", "五段", "基本形");
+    JPCommon_push(&jpcommon, pushed);
+    pron[0] = '\0';  // the node keeps its own copy
+    JPCommon_make_label(&jpcommon);
+    EXPECT_EQ(JPCommon_get_label_size(&jpcommon), 2 * (3000 * round + 1) + 2 + 2) << round;
+    EXPECT_EQ(PrintedText([&](FILE* fp) { JPCommon_fprint(&jpcommon, fp); }).substr(0, 3), "カ")
+        << round;
+    JPCommon_refresh(&jpcommon);
+    EXPECT_EQ(jpcommon.head, nullptr);
+    EXPECT_EQ(JPCommon_get_label_size(&jpcommon), 0);
+    EXPECT_EQ(JPCommon_get_label_feature(&jpcommon), nullptr);
+  }
+  JPCommon_clear(&jpcommon);
 }
 
 }  // namespace

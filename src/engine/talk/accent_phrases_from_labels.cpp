@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "engine/talk/mora_kana.h"
 #include "engine/talk/new_mora.h"
@@ -33,7 +33,10 @@ bool same_phrase(const LabelRecord& a, const LabelRecord& b) {
 // The record of a parsed label (its phoneme text stays in the label).
 LabelRecord record_of(const FullContextLabel& label) {
   LabelRecord r{};
-  r.phoneme = label.phoneme() ? label.phoneme()->c_str() : nullptr;
+  if (const auto& text = label.phoneme()) {
+    r.phoneme = text->data();
+    r.phoneme_size = text->size();
+  }
   if (const auto& a = label.mora) {
     r.has_mora = 1;
     r.mora[0] = a->relative_accent_position;
@@ -99,7 +102,8 @@ std::uint64_t packed_text(std::string_view text) {
 }
 
 // The mora of every consonant (or none) before every mora tail, made once by
-// mora_of_texts; other texts are not in it.
+// mora_of_texts; other texts are not in it. Open addressing over a power of two
+// of slots, at most half of them used.
 class MoraTable {
  public:
   MoraTable() {
@@ -107,25 +111,42 @@ class MoraTable {
     for (int k = 0; k < kConsonantCount; ++k) {
       consonants.emplace_back(fmt_consonant(static_cast<Consonant>(k)));
     }
+    std::vector<std::uint64_t> keys;
     for (const auto& consonant : consonants) {
       for (int k = 0; k < kMoraTailKindCount; ++k) {
         const auto kind = static_cast<MoraTailKind>(k);
         if (kind == MoraTailKind::sil) continue;
         const std::string_view vowel = phoneme_code_text(MoraTail(kind).code());
         CauseOr<Mora> mora = mora_of_texts(consonant, vowel);
-        if (mora) moras_.emplace(key_of(consonant, vowel), std::move(mora).value());
+        if (!mora) continue;
+        keys.push_back(key_of(consonant, vowel));
+        moras_.push_back(std::move(mora).value());
       }
+    }
+    while ((std::size_t{1} << bits_) < 2 * keys.size()) ++bits_;
+    slots_.assign(std::size_t{1} << bits_, Slot{kNoText, nullptr});
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      std::size_t at = slot_of(keys[i]);
+      while (slots_[at].key != kNoText) at = (at + 1) & (slots_.size() - 1);
+      slots_[at] = Slot{keys[i], &moras_[i]};
     }
   }
 
   const Mora* find(std::optional<std::string_view> consonant, std::string_view vowel) const {
     const std::uint64_t key = key_of(consonant, vowel);
     if (key == kNoText) return nullptr;
-    auto it = moras_.find(key);
-    return it != moras_.end() ? &it->second : nullptr;
+    for (std::size_t at = slot_of(key);; at = (at + 1) & (slots_.size() - 1)) {
+      if (slots_[at].key == key) return slots_[at].mora;
+      if (slots_[at].key == kNoText) return nullptr;
+    }
   }
 
  private:
+  struct Slot {
+    std::uint64_t key;  // kNoText: empty
+    const Mora* mora;
+  };
+
   static std::uint64_t key_of(std::optional<std::string_view> consonant, std::string_view vowel) {
     const std::uint64_t c = consonant ? packed_text(*consonant) : kNoText - 1;
     const std::uint64_t v = packed_text(vowel);
@@ -133,7 +154,13 @@ class MoraTable {
     return c << 32 | v;
   }
 
-  std::unordered_map<std::uint64_t, Mora> moras_;
+  std::size_t slot_of(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> (64 - bits_));
+  }
+
+  std::vector<Mora> moras_;  // not resized after the slots point into it
+  std::vector<Slot> slots_;
+  int bits_ = 1;
 };
 
 const MoraTable& mora_table() {
@@ -141,26 +168,25 @@ const MoraTable& mora_table() {
   return table;
 }
 
-// The mora of a consonant text (or none) and a vowel text, into `moras`.
-CauseOr<void> push_mora(std::vector<Mora>& moras, std::optional<std::string_view> consonant,
-                        std::string_view vowel) {
-  if (const Mora* mora = mora_table().find(consonant, vowel)) {
+std::optional<std::string_view> phoneme_text(const LabelRecord& r) {
+  if (r.phoneme == nullptr) return std::nullopt;
+  return std::string_view(r.phoneme, r.phoneme_size);
+}
+
+// The mora of a consonant record (or none) and a vowel record, into `moras`.
+CauseOr<void> push_mora(std::vector<Mora>& moras, const LabelRecord* consonant,
+                        const LabelRecord& vowel) {
+  const std::optional<std::string_view> consonant_text =
+      consonant ? phoneme_text(*consonant) : std::nullopt;
+  const std::optional<std::string_view> vowel_text = phoneme_text(vowel);
+  if (!vowel_text) internal_error("a vowel label should have a phoneme");
+  if (const Mora* mora = mora_table().find(consonant_text, *vowel_text)) {
     moras.push_back(*mora);
     return {};
   }
-  QL_TRY_ASSIGN(Mora mora, mora_of_texts(consonant, vowel));
+  QL_TRY_ASSIGN(Mora mora, mora_of_texts(consonant_text, *vowel_text));
   moras.push_back(std::move(mora));
   return {};
-}
-
-std::optional<std::string_view> phoneme_text(const LabelRecord& r) {
-  if (r.phoneme == nullptr) return std::nullopt;
-  return std::string_view(r.phoneme);
-}
-
-std::string_view vowel_text(const LabelRecord& r) {
-  if (r.phoneme == nullptr) internal_error("a vowel label should have a phoneme");
-  return r.phoneme;
 }
 
 }  // namespace
@@ -214,8 +240,8 @@ CauseOr<std::vector<AccentPhrase>> accent_phrases_from_records(
         if (m.mora[1] == kClampedPosition && m.mora[2] == kClampedPosition) continue;
         return label_error(FullContextLabelError::Kind::TooLongMora);
       }
-      QL_TRY(count == 1 ? push_mora(moras, std::nullopt, vowel_text(*kept[0]))
-                        : push_mora(moras, phoneme_text(*kept[0]), vowel_text(*kept[1])));
+      QL_TRY(count == 1 ? push_mora(moras, nullptr, *kept[0])
+                        : push_mora(moras, kept[0], *kept[1]));
     }
 
     const LabelRecord& first = records[run];

@@ -1,7 +1,8 @@
 #pragma once
 
-// Japanese text to accent phrases: one front-end run to full-context labels, the
-// labels parsed, then grouped into accent phrases of moras (lengths and pitch 0).
+// Japanese text to accent phrases: one front-end run to the records of its
+// full-context labels (the label lines, parsed, where only they stand for the
+// label), grouped into accent phrases of moras (lengths and pitch 0).
 //
 //   QL_TRY_ASSIGN(auto phrases, text_to_accent_phrases(analyzer, "こんにちは"));
 //

@@ -84,9 +84,7 @@ int text2mecab(char* output, size_t size, const char* input) {
         continue;
       }
       if (out_length + length >= size) goto range_error;
-      memcpy(output + out_length, in, length);
-      out_length += length;
-      in += length;
+      for (; length > 0; length--) output[out_length++] = (char)*in++; /* up to four bytes */
     }
   }
   output[out_length] = '\0';

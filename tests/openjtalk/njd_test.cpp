@@ -68,6 +68,12 @@ TEST(NJDNodeLoad, ReadsTheFeatureFields) {
     WordList list;
     EXPECT_EQ(LoadFeature(list, c.feature), c.warnings);
     EXPECT_EQ(Print(list.get()), c.printed);
+    // Loading into a node of one's own reads the same.
+    NJDNode node;
+    NJDNode_initialize(&node);
+    EXPECT_EQ(CaptureStderr([&] { NJDNode_load(&node, c.feature); }), c.warnings);
+    EXPECT_EQ(PrintedText([&](FILE* fp) { NJDNode_fprint(&node, fp); }), c.printed);
+    NJDNode_clear(&node);
   }
 }
 

@@ -112,6 +112,18 @@ TEST(Manifest, RepeatedKeysTakeTheLaterValue) {
   EXPECT_EQ(m.metas_filename, "b");
 }
 
+TEST(Manifest, KeysWithEscapesNameTheirMembers) {
+  // The domain's key is still "talk" once the keys inside it have been read.
+  Manifest m = read_ok(manifest(2, R"(,"t\u0061lk":{"\u0064ecode":{"type":"onnx",)"
+                                   R"("filename":"w.onnx"},"predict_duration":)"
+                                   R"({"type":"onnx","filename":"d.onnx"},)"
+                                   R"("predict_intonation":{"type":"onnx","filename":"i.onnx"}})"));
+  const ManifestDomain* talk = domain(m, DomainKind::Talk);
+  ASSERT_NE(talk, nullptr);
+  ASSERT_EQ(talk->filenames.size(), 3u);
+  EXPECT_EQ(*talk->filenames[2].filename, "w.onnx");
+}
+
 TEST(Manifest, FaultsOfTheFirstPassStandWhereTheyAreFound) {
   struct Case {
     std::string text;

@@ -122,6 +122,8 @@ TEST(JsonReader, FaultTextsAndPositions) {
       {R"({"y":2 } )", "missing field `x` at line 1 column 8"},
       {R"({})", "missing field `x` at line 1 column 2"},
       {R"({"x":1,"x":2,"y":3})", "duplicate field `x` at line 1 column 10"},
+      {R"({"\u0078":1,"y":2})", "ok"},
+      {R"({"x":1,"\u0078":2,"y":3})", "duplicate field `x` at line 1 column 15"},
       {R"({"x":"a","y":2})", "invalid type: string \"a\", expected f32 at line 1 column 8"},
       {R"({"x":true,"y":2})", "invalid type: boolean `true`, expected f32 at line 1 column 9"},
       {R"({"x":null,"y":2})", "invalid type: null, expected f32 at line 1 column 9"},
@@ -229,6 +231,16 @@ TEST(JsonValue, TreeKeepsFirstPlaceAndLastValue) {
   EXPECT_EQ(v.find("a")->array[1].unexpected(), "null");
   EXPECT_EQ(v.find("a")->end, (Position{1, 26}));
   EXPECT_EQ(v.end, (Position{1, 42}));
+
+  // A key with an escape outlives the keys read inside its value.
+  Reader escaped(R"({"\u0061":{"\u0063":1,"d":2},"e\n":[{"\u0066":null}]})");
+  CauseOr<Value> keys = read_value(escaped);
+  ASSERT_TRUE(keys) << keys.error()->message();
+  ASSERT_EQ(keys->object.size(), 2u);
+  EXPECT_EQ(keys->object[0].first, "a");
+  EXPECT_EQ(keys->object[0].second.object[0].first, "c");
+  EXPECT_EQ(keys->object[1].first, "e\n");
+  EXPECT_EQ(keys->object[1].second.array[0].object[0].first, "f");
 
   const std::string deep_text = nested(127);
   const std::string too_deep_text = nested(128);

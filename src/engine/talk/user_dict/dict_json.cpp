@@ -137,27 +137,28 @@ CauseOr<StoredWord> read_stored_word(json::Reader& r) {
   return w;
 }
 
-// The checks of a complete stored word, in file-format order; the first failure is
-// the message of a JSON fault.
-std::optional<std::string> to_word(StoredWord stored, std::optional<UserDictWord>* out) {
-  if (stored.inflectional_type != "*") return "`inflectional_type` must be \"*\"";
-  if (stored.inflectional_form != "*") return "`inflectional_form` must be \"*\"";
-  if (stored.stem != "*") return "`stem` must be \"*\"";
-  if (stored.yomi != stored.pronunciation) return "`yomi` must equal to `pronunciation`";
-  if (stored.accent_associative_rule != "*") return "`accent_associative_rule` must be \"*\"";
+// The checks of a complete stored word, in file-format order; the first failure is a
+// fault where the word's reading ended.
+CauseOr<UserDictWord> to_word(const json::Reader& r, StoredWord stored) {
+  if (stored.inflectional_type != "*") return r.fail("`inflectional_type` must be \"*\"");
+  if (stored.inflectional_form != "*") return r.fail("`inflectional_form` must be \"*\"");
+  if (stored.stem != "*") return r.fail("`stem` must be \"*\"");
+  if (stored.yomi != stored.pronunciation) return r.fail("`yomi` must equal to `pronunciation`");
+  if (stored.accent_associative_rule != "*") {
+    return r.fail("`accent_associative_rule` must be \"*\"");
+  }
   std::optional<UserDictWordType> type = find_word_type(
       stored.part_of_speech, stored.detail_1, stored.detail_2, stored.detail_3, stored.context_id);
-  if (!type) return "could not determine `word_type`";
+  if (!type) return r.fail("could not determine `word_type`");
   // Cannot fail: the priority was read within 0 to 10.
   const UserDictWordPriority priority = UserDictWordPriority::of(stored.priority).value();
   Result<UserDictWord> word = new_user_dict_word(stored.surface, std::move(stored.pronunciation),
                                                  stored.accent_type, *type, priority);
-  if (!word) return word.error().message();
+  if (!word) return r.fail(word.error().message());
   if (stored.mora_count && *stored.mora_count != word->mora_count) {
-    return "wrong value for `mora_count`";
+    return r.fail("wrong value for `mora_count`");
   }
-  out->emplace(std::move(word).value());
-  return std::nullopt;
+  return std::move(word).value();
 }
 
 CauseOr<UserDictWordMap> read_words(json::Reader& r) {
@@ -170,11 +171,8 @@ CauseOr<UserDictWordMap> read_words(json::Reader& r) {
     if (!id) return json::fail_invalid_value(r, "string " + debug_quote(*key), "a UUID string");
     QL_TRY(r.colon());
     QL_TRY_ASSIGN(StoredWord stored, read_stored_word(r));
-    std::optional<UserDictWord> word;
-    if (std::optional<std::string> fault = to_word(std::move(stored), &word)) {
-      return r.fail(std::move(*fault));
-    }
-    words.insert_or_assign(*id, std::move(*word));
+    QL_TRY_ASSIGN(UserDictWord word, to_word(r, std::move(stored)));
+    words.insert_or_assign(*id, std::move(word));
   }
   QL_TRY(r.end_object());
   QL_TRY(r.end());

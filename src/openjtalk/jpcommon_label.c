@@ -138,6 +138,7 @@ typedef struct {
 typedef struct {
   const char* name[CODE_SLOTS]; /* NULL: an empty slot */
   short row[CODE_SLOTS];
+  size_t code_size[CODE_SLOTS]; /* of the row's code, with the terminator */
 } CodeIndex;
 
 /* A code and its size with the terminator. */
@@ -235,13 +236,18 @@ static void build_code_index(CodeIndex* index, const JPCommonLabelCodeRule* list
   if (count > CODE_SLOTS / 2) return; /* all by text */
   for (i = 0; i < count; i++) {
     const char* name = list[i].name;
+    long row;
     size_t slot;
     if (name == NULL) continue;
+    row = find(&name); /* the first row of that name */
+    /* A row without a code is left to the lookup by text, which warns. */
+    if (row < 0 || list[row].code == NULL) continue;
     slot = code_slot(name);
     while (index->name[slot] != NULL && index->name[slot] != name) slot = (slot + 1) % CODE_SLOTS;
     if (index->name[slot] != NULL) continue;
     index->name[slot] = name;
-    index->row[slot] = (short)find(&name); /* the first row of that name */
+    index->row[slot] = (short)row;
+    index->code_size[slot] = strlen(list[row].code) + 1;
   }
 }
 
@@ -275,18 +281,18 @@ static long find_mora_rule(const char* text) {
 static Code find_code(const CodeIndex* index, const JPCommonLabelCodeRule* list,
                       long (*find)(const char* const*), const char* text, const char* warning) {
   size_t slot = code_slot(text);
-  long row = -1;
+  long row;
   Code code;
   for (; index->name[slot] != NULL; slot = (slot + 1) % CODE_SLOTS) {
     if (index->name[slot] == text) {
-      row = index->row[slot];
-      break;
+      code.text = list[index->row[slot]].code;
+      code.size = index->code_size[slot];
+      return code;
     }
   }
-  if (index->name[slot] == NULL) row = find(&text);
-  if (row >= 0) {
-    code.text = list[row].code;
-  } else {
+  row = find(&text);
+  code.text = row >= 0 ? list[row].code : NULL;
+  if (code.text == NULL) {
     fprintf(stderr, warning, text);
     code.text = kAbsent;
   }

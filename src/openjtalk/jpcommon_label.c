@@ -45,7 +45,9 @@ static void free_chunks(JPCommonLabel* label) {
 
 /* The texts of a mora's records: kana, first and second phoneme (sizes with
    the terminator; phoneme2_size 0 for none), and, when a table row's texts
-   are laid out beforehand, all three one after another in block. */
+   are laid out beforehand, all three one after another in block, padded to
+   MORA_BLOCK_SIZE. */
+#define MORA_BLOCK_SIZE 16
 typedef struct {
   const char* kana;
   const char* phoneme1;
@@ -79,7 +81,8 @@ static void init_mora_phoneme(JPCommonLabelPhoneme* p, JPCommonLabelMora* m, cha
    when memory runs out. The phonemes are not yet in the phoneme list. */
 static JPCommonLabelMora* new_mora(JPCommonLabel* label, const MoraTexts* t) {
   const size_t phonemes = t->phoneme2_size != 0 ? 2 : 1;
-  const size_t texts = t->kana_size + t->phoneme1_size + t->phoneme2_size;
+  const size_t texts =
+      t->block != NULL ? MORA_BLOCK_SIZE : t->kana_size + t->phoneme1_size + t->phoneme2_size;
   JPCommonLabelMora* m = JPCommonArena_alloc(
       &label->arena, sizeof(*m) + phonemes * sizeof(JPCommonLabelPhoneme) + texts);
   JPCommonLabelPhoneme* p;
@@ -88,7 +91,7 @@ static JPCommonLabelMora* new_mora(JPCommonLabel* label, const MoraTexts* t) {
   p = (JPCommonLabelPhoneme*)(m + 1);
   at = (char*)(p + phonemes);
   if (t->block != NULL) {
-    memcpy(at, t->block, texts);
+    memcpy(at, t->block, MORA_BLOCK_SIZE); /* a fixed size: a move or two */
   } else {
     memcpy(at, t->kana, t->kana_size);
     memcpy(at + t->kana_size, t->phoneme1, t->phoneme1_size);
@@ -117,8 +120,6 @@ static JPCommonLabelMora* new_mora(JPCommonLabel* label, const MoraTexts* t) {
    searched through the prefix index instead. */
 #define KATAKANA_COUNT 96
 
-#define MORA_BLOCK_SIZE 16 /* room for a row's texts laid out beforehand */
-
 typedef struct {
   int by_katakana;
   short single[KATAKANA_COUNT];                  /* row of the one-character kana, or -1 */
@@ -137,6 +138,7 @@ typedef struct {
 typedef struct {
   const char* name[CODE_SLOTS]; /* NULL: an empty slot */
   short row[CODE_SLOTS];
+  size_t code_size[CODE_SLOTS]; /* of the row's code, with the terminator */
 } CodeIndex;
 
 /* A code and its size with the terminator. */
@@ -234,13 +236,18 @@ static void build_code_index(CodeIndex* index, const JPCommonLabelCodeRule* list
   if (count > CODE_SLOTS / 2) return; /* all by text */
   for (i = 0; i < count; i++) {
     const char* name = list[i].name;
+    long row;
     size_t slot;
     if (name == NULL) continue;
+    row = find(&name); /* the first row of that name */
+    /* A row without a code is left to the lookup by text, which warns. */
+    if (row < 0 || list[row].code == NULL) continue;
     slot = code_slot(name);
     while (index->name[slot] != NULL && index->name[slot] != name) slot = (slot + 1) % CODE_SLOTS;
     if (index->name[slot] != NULL) continue;
     index->name[slot] = name;
-    index->row[slot] = (short)find(&name); /* the first row of that name */
+    index->row[slot] = (short)row;
+    index->code_size[slot] = strlen(list[row].code) + 1;
   }
 }
 
@@ -274,18 +281,18 @@ static long find_mora_rule(const char* text) {
 static Code find_code(const CodeIndex* index, const JPCommonLabelCodeRule* list,
                       long (*find)(const char* const*), const char* text, const char* warning) {
   size_t slot = code_slot(text);
-  long row = -1;
+  long row;
   Code code;
   for (; index->name[slot] != NULL; slot = (slot + 1) % CODE_SLOTS) {
     if (index->name[slot] == text) {
-      row = index->row[slot];
-      break;
+      code.text = list[index->row[slot]].code;
+      code.size = index->code_size[slot];
+      return code;
     }
   }
-  if (index->name[slot] == NULL) row = find(&text);
-  if (row >= 0) {
-    code.text = list[row].code;
-  } else {
+  row = find(&text);
+  code.text = row >= 0 ? list[row].code : NULL;
+  if (code.text == NULL) {
     fprintf(stderr, warning, text);
     code.text = kAbsent;
   }

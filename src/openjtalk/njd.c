@@ -10,6 +10,7 @@
 void NJD_initialize(NJD* njd) {
   njd->head = NULL;
   njd->tail = NULL;
+  njd->spare = NULL;
 }
 
 /* Characters of NJD_load's text, from a string or a stream. */
@@ -217,27 +218,44 @@ int NJD_sprint(const NJD* njd, char* buff, size_t size, const char* split_code) 
 }
 
 void NJD_refresh(NJD* njd) {
-  NJD_clear(njd);
-  NJD_initialize(njd);
-}
-
-void NJD_clear(NJD* njd) {
   NJDNode* node = njd->head;
   while (node != NULL) {
     NJDNode* next = node->next;
     NJDNode_clear(node);
-    free(node);
+    if (node->room >= NJD_NODE_ROOM) {
+      node->next = njd->spare;
+      njd->spare = node;
+    } else {
+      free(node);
+    }
     node = next;
   }
   njd->head = NULL;
   njd->tail = NULL;
 }
 
+static void free_nodes(NJDNode* node) {
+  while (node != NULL) {
+    NJDNode* next = node->next;
+    NJDNode_clear(node);
+    free(node);
+    node = next;
+  }
+}
+
+void NJD_clear(NJD* njd) {
+  free_nodes(njd->head);
+  free_nodes(njd->spare);
+  njd->head = NULL;
+  njd->tail = NULL;
+  njd->spare = NULL;
+}
+
 void mecab2njd(NJD* njd, char** feature, int size) {
   int i;
   if (feature == NULL) return;
   for (i = 0; i < size; i++) {
-    NJDNode* node = NJDNode_create_loaded(feature[i]);
+    NJDNode* node = NJDNode_create_loaded_reusing(&njd->spare, feature[i]);
     if (node == NULL) return;
     NJD_push_node(njd, node);
   }

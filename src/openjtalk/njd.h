@@ -15,6 +15,7 @@ extern "C" {
 typedef struct _NJD {
   NJDNode* head;
   NJDNode* tail;
+  NJDNode* spare; /* cleared nodes NJD_refresh kept for mecab2njd to reuse */
 } NJD;
 
 void NJD_initialize(NJD* njd);
@@ -41,7 +42,9 @@ void NJD_fprint(const NJD* njd, FILE* fp);
    when the text would not fit into size bytes (buff then holds the nodes that fit). */
 int NJD_sprint(const NJD* njd, char* buff, size_t size, const char* split_code);
 
+/* Empties the list, keeping the nodes mecab2njd can reuse. */
 void NJD_refresh(NJD* njd);
+/* Empties the list and frees every node. */
 void NJD_clear(NJD* njd);
 
 /* One node per analyser feature text (more for a multi-word feature), pushed in order. */

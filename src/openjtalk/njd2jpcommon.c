@@ -1,6 +1,7 @@
 #include "njd2jpcommon.h"
 
 #include <stddef.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 #include <threads.h>
@@ -9,13 +10,6 @@
 #include "jpcommon_label_rule.h"
 #include "njd2jpcommon_rule.h"
 
-/* The four texts of a part-of-speech rule are one key. */
-_Static_assert(offsetof(NJD2JPCommonPosRule, pos_group3) ==
-                   offsetof(NJD2JPCommonPosRule, pos) + 3 * sizeof(const char*),
-               "part-of-speech fields lie side by side");
-
-FRONTEND_EXACT_LOOKUP(find_pos_rule, &njd2jpcommon_pos_list[0].pos, sizeof(NJD2JPCommonPosRule),
-                      njd2jpcommon_pos_list_size, 4)
 FRONTEND_EXACT_LOOKUP(find_ctype_rule, &njd2jpcommon_ctype_list[0].input, sizeof(NJD2JPCommonRule),
                       njd2jpcommon_ctype_list_size, 1)
 FRONTEND_EXACT_LOOKUP(find_cform_rule, &njd2jpcommon_cform_list[0].input, sizeof(NJD2JPCommonRule),
@@ -30,7 +24,81 @@ static const char* cform_category[NJD2JPCOMMON_CFORM_LIST_SIZE];
 static const char* other_pos;      /* "その他" */
 static const char* no_conjugation; /* "*" for the conjugation type */
 static const char* no_form;        /* "*" for the conjugation form */
-static once_flag categories_once = ONCE_FLAG_INIT;
+static once_flag tables_once = ONCE_FLAG_INIT;
+
+/* The part-of-speech rules by the first bytes of their four texts, where the
+   rows differ nearly always; a candidate is then compared whole. Open
+   addressing, at most half full. */
+#define POS_SLOT_BITS 8
+#define POS_SLOTS (1u << POS_SLOT_BITS)
+_Static_assert(2 * NJD2JPCOMMON_POS_LIST_SIZE <= POS_SLOTS && NJD2JPCOMMON_POS_LIST_SIZE < 255,
+               "the slots hold the part-of-speech rows");
+static unsigned char pos_slots[POS_SLOTS]; /* row + 1, 0 for an empty slot */
+
+/* The rows of "*", the usual conjugation type and form, or -1. */
+static long star_ctype_row;
+static long star_cform_row;
+
+/* Up to the first three bytes of text. */
+static uint32_t text_head(const char* text) {
+  const unsigned char* s = (const unsigned char*)text;
+  uint32_t head = s[0];
+  if (s[0] != 0) {
+    head = head << 8 | s[1];
+    if (s[1] != 0) head = head << 8 | s[2];
+  }
+  return head;
+}
+
+static size_t pos_slot(const char* pos, const char* pos_group1, const char* pos_group2,
+                       const char* pos_group3) {
+  uint32_t h = text_head(pos) * 0x9E3779B1u;
+  h = (h ^ text_head(pos_group1)) * 0x85EBCA77u;
+  h = (h ^ text_head(pos_group2)) * 0xC2B2AE3Du;
+  h = (h ^ text_head(pos_group3)) * 0x27D4EB2Fu;
+  return h >> (32 - POS_SLOT_BITS);
+}
+
+/* Whether row's four texts equal these; a null text in the table equals nothing. */
+static int pos_rule_matches(size_t row, const char* pos, const char* pos_group1,
+                            const char* pos_group2, const char* pos_group3) {
+  const NJD2JPCommonPosRule* r = &njd2jpcommon_pos_list[row];
+  return r->pos != NULL && r->pos_group1 != NULL && r->pos_group2 != NULL &&
+         r->pos_group3 != NULL && strcmp(r->pos, pos) == 0 &&
+         strcmp(r->pos_group1, pos_group1) == 0 && strcmp(r->pos_group2, pos_group2) == 0 &&
+         strcmp(r->pos_group3, pos_group3) == 0;
+}
+
+/* The first row in table order with these texts, or -1. */
+static long find_pos_rule(const char* pos, const char* pos_group1, const char* pos_group2,
+                          const char* pos_group3) {
+  size_t slot = pos_slot(pos, pos_group1, pos_group2, pos_group3);
+  for (; pos_slots[slot] != 0; slot = (slot + 1) % POS_SLOTS) {
+    size_t row = pos_slots[slot] - 1u;
+    if (pos_rule_matches(row, pos, pos_group1, pos_group2, pos_group3)) return (long)row;
+  }
+  return -1;
+}
+
+static void build_pos_index(void) {
+  size_t i;
+  for (i = 0; i < NJD2JPCOMMON_POS_LIST_SIZE; i++) {
+    const NJD2JPCommonPosRule* r = &njd2jpcommon_pos_list[i];
+    if (r->pos == NULL || r->pos_group1 == NULL || r->pos_group2 == NULL || r->pos_group3 == NULL)
+      continue;
+    /* An earlier row with the same texts keeps the slot. */
+    if (find_pos_rule(r->pos, r->pos_group1, r->pos_group2, r->pos_group3) >= 0) continue;
+    {
+      size_t slot = pos_slot(r->pos, r->pos_group1, r->pos_group2, r->pos_group3);
+      while (pos_slots[slot] != 0) slot = (slot + 1) % POS_SLOTS;
+      pos_slots[slot] = (unsigned char)(i + 1);
+    }
+  }
+}
+
+static int is_star(const char* text) {
+  return text[0] == '*' && text[1] == '\0';
+}
 
 static const char* category_of(const JPCommonLabelCodeRule* list, size_t count, const char* text) {
   size_t i;
@@ -41,8 +109,12 @@ static const char* category_of(const JPCommonLabelCodeRule* list, size_t count, 
   return text;
 }
 
-static void build_categories(void) {
+static void build_tables(void) {
+  static const char* const kStar = "*";
   size_t i;
+  build_pos_index();
+  star_ctype_row = find_ctype_rule(&kStar);
+  star_cform_row = find_cform_rule(&kStar);
   for (i = 0; i < NJD2JPCOMMON_POS_LIST_SIZE; i++)
     pos_category[i] =
         category_of(jpcommon_pos_list, jpcommon_pos_list_size, njd2jpcommon_pos_list[i].result);
@@ -61,13 +133,7 @@ static void build_categories(void) {
    without a rule. */
 static const char* convert_pos(const char* pos, const char* pos_group1, const char* pos_group2,
                                const char* pos_group3) {
-  const char* key[4];
-  long i;
-  key[0] = pos;
-  key[1] = pos_group1;
-  key[2] = pos_group2;
-  key[3] = pos_group3;
-  i = find_pos_rule(key);
+  long i = find_pos_rule(pos, pos_group1, pos_group2, pos_group3);
   if (i >= 0) return pos_category[i];
   fprintf(stderr, "WARNING: convert_pos() in njd2jpcommon: %s %s %s %s are not appropriate POS.\n",
           pos, pos_group1, pos_group2, pos_group3);
@@ -75,7 +141,7 @@ static const char* convert_pos(const char* pos, const char* pos_group1, const ch
 }
 
 static const char* convert_ctype(const char* ctype) {
-  long i = find_ctype_rule(&ctype);
+  long i = star_ctype_row >= 0 && is_star(ctype) ? star_ctype_row : find_ctype_rule(&ctype);
   if (i >= 0) return ctype_category[i];
   fprintf(stderr,
           "WARNING: convert_ctype() in njd2jpcommon: %s is not appropriate conjugation type.\n",
@@ -84,7 +150,7 @@ static const char* convert_ctype(const char* ctype) {
 }
 
 static const char* convert_cform(const char* cform) {
-  long i = find_cform_rule(&cform);
+  long i = star_cform_row >= 0 && is_star(cform) ? star_cform_row : find_cform_rule(&cform);
   if (i >= 0) return cform_category[i];
   fprintf(stderr,
           "WARNING: convert_cform() in njd2jpcommon: %s is not appropriate conjugation form.\n",
@@ -94,7 +160,7 @@ static const char* convert_cform(const char* cform) {
 
 void njd2jpcommon(JPCommon* jpcommon, NJD* njd) {
   const NJDNode* inode;
-  call_once(&categories_once, build_categories);
+  call_once(&tables_once, build_tables);
   for (inode = njd->head; inode != NULL; inode = inode->next) {
     /* converted one after another: their warnings come in this order */
     const char* pos = convert_pos(NJDNode_get_pos(inode), NJDNode_get_pos_group1(inode),

@@ -109,6 +109,7 @@ void NJDNode_initialize(NJDNode* node) {
   node->chain_flag = -1;
   node->texts = NULL;
   node->in_texts = 0;
+  node->room = 0;
   node->prev = NULL;
   node->next = NULL;
 }
@@ -553,9 +554,10 @@ void NJDNode_load(NJDNode* node, const char* str) {
   load_words(node, &f);
 }
 
-NJDNode* NJDNode_create_loaded(const char* str) {
+NJDNode* NJDNode_create_loaded_reusing(NJDNode** spare, const char* str) {
   Feature f;
   NJDNode* node;
+  size_t room;
   if (str != NULL) split_feature(str, &f);
   if (str == NULL || f.words > 1) {
     node = (NJDNode*)malloc(sizeof(NJDNode));
@@ -565,12 +567,24 @@ NJDNode* NJDNode_create_loaded(const char* str) {
     return node;
   }
   /* One word: the node and its texts in one allocation. */
-  node = (NJDNode*)malloc(sizeof(NJDNode) + f.text_size);
-  if (node == NULL) return NULL;
+  if (spare != NULL && *spare != NULL && (*spare)->room >= f.text_size) {
+    node = *spare;
+    *spare = node->next;
+    room = node->room;
+  } else {
+    room = f.text_size > NJD_NODE_ROOM ? f.text_size : NJD_NODE_ROOM;
+    node = (NJDNode*)malloc(sizeof(NJDNode) + room);
+    if (node == NULL) return NULL;
+  }
   NJDNode_initialize(node);
+  node->room = room;
   place_texts(node, &f, (char*)(node + 1));
   load_word_numbers(node, &f);
   return node;
+}
+
+NJDNode* NJDNode_create_loaded(const char* str) {
+  return NJDNode_create_loaded_reusing(NULL, str);
 }
 
 void NJDNode_copy(NJDNode* dst, const NJDNode* src) {
@@ -638,7 +652,9 @@ int NJDNode_sprint(const NJDNode* node, char* buff, size_t size, const char* spl
   return 1;
 }
 
+/* Keeps room: the node's allocation does not change. */
 void NJDNode_clear(NJDNode* node) {
+  size_t room = node->room;
   /* the fields with texts of their own; a loaded node usually has none */
   unsigned int owned = ~node->in_texts & ((1u << FIELD_COUNT) - 1u);
   int k;
@@ -647,4 +663,5 @@ void NJDNode_clear(NJDNode* node) {
   }
   free(node->texts);
   NJDNode_initialize(node);
+  node->room = room;
 }

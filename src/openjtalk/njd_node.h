@@ -28,6 +28,7 @@ typedef struct _NJDNode {
   char* texts;           /* a block holding the texts NJDNode_load stored, or NULL when
                             they lie in the node's own allocation */
   unsigned int in_texts; /* bit k: text field k points into texts */
+  size_t room;           /* bytes for texts after the node in its own allocation */
   struct _NJDNode* prev;
   struct _NJDNode* next;
 } NJDNode;
@@ -82,6 +83,13 @@ void NJDNode_load(NJDNode* node, const char* str);
    empty node for NULL. Returns NULL when memory runs out. Freed like any node:
    NJDNode_clear, then free. */
 NJDNode* NJDNode_create_loaded(const char* str);
+
+/* The room a node made by NJDNode_create_loaded has at least. */
+#define NJD_NODE_ROOM 256
+
+/* NJDNode_create_loaded, reusing the first node of the list *spare (linked
+   by next, each cleared but keeping its room) when its room holds the texts. */
+NJDNode* NJDNode_create_loaded_reusing(NJDNode** spare, const char* str);
 
 /* Copies every field but the links from src into dst. */
 void NJDNode_copy(NJDNode* dst, const NJDNode* src);

@@ -2,6 +2,7 @@
 #pragma GCC diagnostic error "-Wpedantic"
 #include "openjtalk/frontend_text.h"
 #include "openjtalk/jpcommon.h"
+#include "openjtalk/jpcommon_arena.h"
 #include "openjtalk/jpcommon_label.h"
 #include "openjtalk/jpcommon_label_rule.h"
 #include "openjtalk/jpcommon_node.h"

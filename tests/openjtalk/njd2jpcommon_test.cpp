@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "openjtalk/jpcommon.h"
 #include "openjtalk/jpcommon_node.h"
@@ -75,6 +76,40 @@ TEST(NJD2JPCommon, ConvertsEveryWord) {
     std::string warnings;
     EXPECT_EQ(Convert(c.feature, &warnings), c.node) << c.feature;
     EXPECT_EQ(warnings, c.warnings) << c.feature;
+  }
+}
+
+// Every row of the three tables is found, with its own result; a text one
+// byte off finds none.
+TEST(NJD2JPCommon, FindsEveryRowOfTheTables) {
+  std::vector<std::string> features, expected;
+  auto add = [&](const std::string& pos4, const std::string& ctype, const std::string& cform,
+                 const std::string& node) {
+    features.push_back("語," + pos4 + "," + ctype + "," + cform + ",語,ゴ,ゴ,1/1,*");
+    expected.push_back("ゴ," + node + ",1,-1\n");
+  };
+  for (size_t i = 0; i < njd2jpcommon_pos_list_size; i++) {
+    const NJD2JPCommonPosRule& r = njd2jpcommon_pos_list[i];
+    add(std::string(r.pos) + "," + r.pos_group1 + "," + r.pos_group2 + "," + r.pos_group3, "*", "*",
+        std::string(r.result) + ",*,*");
+  }
+  for (size_t i = 0; i < njd2jpcommon_ctype_list_size; i++)
+    add("名詞,一般,*,*", njd2jpcommon_ctype_list[i].input,
+        njd2jpcommon_cform_list[i % njd2jpcommon_cform_list_size].input,
+        std::string("名詞-普通名詞,") + njd2jpcommon_ctype_list[i].result + "," +
+            njd2jpcommon_cform_list[i % njd2jpcommon_cform_list_size].result);
+  for (const std::string& text : features) {
+    std::string warnings;
+    const size_t at = &text - features.data();
+    EXPECT_EQ(Convert(text, &warnings), expected[at]) << text;
+    EXPECT_EQ(warnings, "") << text;
+  }
+  std::string warnings;
+  for (const char* off : {"名詞,一般,*,**", "名詞,一,*,*", "名,一般,*,*", "名詞,一般,**,*"}) {
+    EXPECT_EQ(Convert(std::string("語,") + off + ",*,*,語,ゴ,ゴ,1/1,*", &warnings),
+              "ゴ,その他,*,*,1,-1\n")
+        << off;
+    EXPECT_NE(warnings.find("convert_pos()"), std::string::npos) << off;
   }
 }
 

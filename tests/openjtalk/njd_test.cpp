@@ -317,6 +317,20 @@ TEST(NJD, RefreshEmptiesTheList) {
   NJD_refresh(list.get());
   EXPECT_EQ(NJD_get_size(list.get()), 0);
   EXPECT_EQ(list.get()->head, nullptr);
+  // The nodes kept for reuse take longer and shorter features, and one too long
+  // for their room.
+  const std::string long_pron(400, 'x');
+  LoadFeature(list, "東京,名詞,固有名詞,地域,一般,*,*,東京,トウキョウ,トーキョー,0/4,C2,1");
+  LoadFeature(list, "b,名詞,*,*,*,*,*,b,ビー,ビー,1/2,*");
+  LoadFeature(list, "c,名詞,*,*,*,*,*,c,シー," + long_pron + ",1/2,*");
+  EXPECT_EQ(Print(list.get()),
+            "東京,名詞,固有名詞,地域,一般,*,*,東京,トウキョウ,トーキョー,0/4,C2,1\n"
+            "b,名詞,*,*,*,*,*,b,ビー,ビー,1/2,*,-1\n"
+            "c,名詞,*,*,*,*,*,c,シー," +
+                long_pron + ",1/2,*,-1\n");
+  NJD_refresh(list.get());
+  LoadFeature(list, "a,名詞,*,*,*,*,*,a,エー,エー,1/2,*");
+  EXPECT_EQ(Print(list.get()), "a,名詞,*,*,*,*,*,a,エー,エー,1/2,*,-1\n");
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ def test_the_loop_keeps_ticking_during_syntheses(dict_dir):
 
         beat = asyncio.create_task(heartbeat())
         await asyncio.sleep(0.05)
-        wavs = await asyncio.gather(*(s.tts("今日はいい天気ですね。" * 3, TALK_STYLE) for _ in range(8)))
+        wavs = await asyncio.gather(*(s.tts("今日はいい天気ですね。" * 10, TALK_STYLE) for _ in range(8)))
         stop = True
         await beat
         await s.close()
@@ -136,7 +136,9 @@ def test_the_loop_keeps_ticking_during_syntheses(dict_dir):
     gaps, wavs = asyncio.run(main())
     assert all(w[:4] == b"RIFF" for w in wavs) and len(set(wavs)) == 1
     assert len(gaps) > 10
-    assert max(gaps) < 0.05, max(gaps)
+    # Syntheses run on the loop would stall it for all eight in a row (well over a
+    # second); the bound leaves room for a loaded machine's scheduling.
+    assert max(gaps) < 0.25, max(gaps)
 
 
 def test_dropped_coroutines_hold_nothing(dict_dir, tmp_path):

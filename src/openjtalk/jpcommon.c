@@ -30,8 +30,7 @@ JPCommonNode* JPCommon_new_node(JPCommon* jpcommon, const char* pron, const char
   if (node == NULL) return NULL;
   copy = (char*)(node + 1);
   memcpy(copy, pron, pron_size);
-  JPCommonNode_initialize(node);
-  JPCommonNode_refer_texts(node, copy, pos, ctype, cform);
+  JPCommonNode_initialize_referring(node, copy, pos, ctype, cform);
   node->in_jpcommon = 1;
   return node;
 }

@@ -134,17 +134,21 @@ typedef struct {
    these tables themselves), other texts through the exact index. */
 #define CODE_SLOT_BITS 7
 #define CODE_SLOTS (1u << CODE_SLOT_BITS)
+#define CODE_PADDED_SIZE 8
 
 typedef struct {
   const char* name[CODE_SLOTS]; /* NULL: an empty slot */
   short row[CODE_SLOTS];
-  size_t code_size[CODE_SLOTS]; /* of the row's code, with the terminator */
+  size_t code_size[CODE_SLOTS];              /* of the row's code, with the terminator */
+  char padded[CODE_SLOTS][CODE_PADDED_SIZE]; /* the code, when it fits, zero-filled */
 } CodeIndex;
 
-/* A code and its size with the terminator. */
+/* A code and its size with the terminator; a padded one is copied at the
+   fixed size CODE_PADDED_SIZE, which is then its size. */
 typedef struct {
   const char* text;
   size_t size;
+  int padded;
 } Code;
 
 /* The first slot to look at for a text at this address. */
@@ -248,6 +252,8 @@ static void build_code_index(CodeIndex* index, const JPCommonLabelCodeRule* list
     index->name[slot] = name;
     index->row[slot] = (short)row;
     index->code_size[slot] = strlen(list[row].code) + 1;
+    if (index->code_size[slot] <= CODE_PADDED_SIZE)
+      memcpy(index->padded[slot], list[row].code, index->code_size[slot]);
   }
 }
 
@@ -285,8 +291,9 @@ static Code find_code(const CodeIndex* index, const JPCommonLabelCodeRule* list,
   Code code;
   for (; index->name[slot] != NULL; slot = (slot + 1) % CODE_SLOTS) {
     if (index->name[slot] == text) {
-      code.text = list[index->row[slot]].code;
-      code.size = index->code_size[slot];
+      code.padded = index->code_size[slot] <= CODE_PADDED_SIZE;
+      code.text = code.padded ? index->padded[slot] : list[index->row[slot]].code;
+      code.size = code.padded ? CODE_PADDED_SIZE : index->code_size[slot];
       return code;
     }
   }
@@ -297,7 +304,18 @@ static Code find_code(const CodeIndex* index, const JPCommonLabelCodeRule* list,
     code.text = kAbsent;
   }
   code.size = strlen(code.text) + 1;
+  code.padded = 0;
   return code;
+}
+
+static char* place_code(char** at, const Code* code) {
+  char* placed = *at;
+  if (code->padded)
+    memcpy(placed, code->text, CODE_PADDED_SIZE); /* a fixed size: one move */
+  else
+    memcpy(placed, code->text, code->size);
+  *at += code->size;
+  return placed;
 }
 
 /* Makes a word record with a copy of pron and its codes; NULL when memory
@@ -324,11 +342,9 @@ static JPCommonLabelWord* JPCommonLabelWord_initialize(JPCommonLabel* label, con
   at = (char*)(w + 1);
   w->pron = memcpy(at, pron, pron_size);
   at += pron_size;
-  w->pos = memcpy(at, pos_code.text, pos_code.size);
-  at += pos_code.size;
-  w->ctype = memcpy(at, ctype_code.text, ctype_code.size);
-  at += ctype_code.size;
-  w->cform = memcpy(at, cform_code.text, cform_code.size);
+  w->pos = place_code(&at, &pos_code);
+  w->ctype = place_code(&at, &ctype_code);
+  w->cform = place_code(&at, &cform_code);
   w->head = NULL;
   w->tail = NULL;
   w->prev = NULL;

@@ -134,6 +134,16 @@ void JPCommonNode_refer_texts(JPCommonNode* node, const char* pron, const char* 
   node->in_texts = ALL_FIELDS;
 }
 
+void JPCommonNode_initialize_referring(JPCommonNode* node, const char* pron, const char* pos,
+                                       const char* ctype, const char* cform) {
+  JPCommonNode_initialize(node);
+  node->pron = pron;
+  node->pos = pos;
+  node->ctype = ctype;
+  node->cform = cform;
+  node->in_texts = ALL_FIELDS;
+}
+
 void JPCommonNode_set_acc(JPCommonNode* node, int acc) {
   node->acc = acc;
 }

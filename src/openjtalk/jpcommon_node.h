@@ -38,6 +38,9 @@ void JPCommonNode_set_texts(JPCommonNode* node, const char* pron, const char* po
    they must outlive the node. */
 void JPCommonNode_refer_texts(JPCommonNode* node, const char* pron, const char* pos,
                               const char* ctype, const char* cform);
+/* JPCommonNode_initialize, then JPCommonNode_refer_texts, in one step. */
+void JPCommonNode_initialize_referring(JPCommonNode* node, const char* pron, const char* pos,
+                                       const char* ctype, const char* cform);
 void JPCommonNode_set_acc(JPCommonNode* node, int acc);
 void JPCommonNode_set_chain_flag(JPCommonNode* node, int flag);
 

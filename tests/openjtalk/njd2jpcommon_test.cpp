@@ -178,6 +178,14 @@ TEST(JPCommonNode, ReferredTextsAreKeptAsTheyAre) {
             "キ,名詞-普通名詞,一段,*,0,-1\n");
   JPCommonNode_clear(&node);
   EXPECT_EQ(node.pos, nullptr);
+
+  JPCommonNode fresh;
+  JPCommonNode_initialize_referring(&fresh, "ク", kPos, "五段", nullptr);
+  EXPECT_EQ(fresh.pos, kPos);
+  EXPECT_EQ(PrintedText([&](FILE* fp) { JPCommonNode_fprint(&fresh, fp); }),
+            "ク,名詞-普通名詞,五段,*,0,-1\n");
+  JPCommonNode_set_cform(&fresh, "基本形");
+  JPCommonNode_clear(&fresh);
 }
 
 // Nodes of the record's own storage and a malloc'ed node pushed from outside,

@@ -31,6 +31,10 @@ class [[nodiscard]] BasicResult {
   BasicResult(const T& value) : state_(std::in_place_index<0>, value) {}        // NOLINT
   BasicResult(T&& value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT
   BasicResult(E error) : state_(std::in_place_index<1>, std::move(error)) {}    // NOLINT
+  // The value made in place from `args`.
+  template <class... Args>
+  explicit BasicResult(std::in_place_t, Args&&... args)
+      : state_(std::in_place_index<0>, std::forward<Args>(args)...) {}
   template <class U>
   requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::remove_cvref_t<U>, T> &&
            !std::is_same_v<std::remove_cvref_t<U>, E> &&

@@ -232,7 +232,9 @@ def test_the_loop_is_never_blocked(probe):
 
     gaps = asyncio.run(main())
     assert len(gaps) > 10
-    assert max(gaps) < 0.05
+    # A job run on the loop would stall it for its 0.3 s; the rest is room for a
+    # loaded machine's scheduling.
+    assert max(gaps) < 0.15, max(gaps)
 
 
 def test_a_closed_loop_drops_the_wake_up(probe):

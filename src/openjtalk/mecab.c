@@ -124,23 +124,35 @@ static int is_morpheme(const mecab_node_t* node) {
   return node->stat != MECAB_BOS_NODE && node->stat != MECAB_EOS_NODE;
 }
 
-/* Makes the block hold at least size bytes. Returns 0 when memory runs out. */
-static int reserve_block(Mecab* m, size_t size) {
-  void* block;
+/* Makes the block hold at least size bytes, keeping its first used bytes and
+   moving the first count feature pointers along. Returns 0 when memory runs out. */
+static int grow_block(Mecab* m, size_t size, size_t used, int count) {
+  char* block;
+  char* old = (char*)m->block;
+  int i;
   if (size <= m->block_size) return 1;
-  block = malloc(size);
+  if (size < 2 * m->block_size) size = 2 * m->block_size;
+  block = (char*)malloc(size);
   if (block == NULL) return 0;
-  free(m->block);
+  if (used > 0) {
+    char** from = (char**)m->block;
+    char** to = (char**)(void*)block;
+    memcpy(block, old, used);
+    for (i = 0; i < count; i++) to[i] = block + (from[i] - old);
+  }
+  free(old);
   m->block = block;
   m->block_size = size;
   return 1;
 }
 
+/* A guess at the bytes a morpheme's feature takes, for the first block. */
+#define MECAB_FEATURE_GUESS 96
+
 int Mecab_analysis(Mecab* m, const char* str) {
   const mecab_node_t* node;
   int count = 0, index = 0;
-  size_t size = 0;
-  char* text;
+  size_t used, surfaces = 0;
 
   if (m == NULL || m->model == NULL || m->tagger == NULL || m->lattice == NULL || str == NULL)
     return 0;
@@ -152,37 +164,44 @@ int Mecab_analysis(Mecab* m, const char* str) {
     return 0;
   }
 
-  /* The array, then "surface,feature" per morpheme. */
+  /* The array, then "surface,feature" per morpheme; the block grows when the
+     features take more than guessed. */
   for (node = mecab_lattice_get_bos_node(m->lattice); node != NULL; node = node->next) {
     if (!is_morpheme(node)) continue;
     count++;
-    size +=
-        sizeof(char*) + node->length + 1 + (node->feature != NULL ? strlen(node->feature) : 0) + 1;
+    surfaces += node->length;
   }
   if (count == 0) {
     mecab_lattice_clear(m->lattice);
     return 1;
   }
 
-  if (!reserve_block(m, size)) {
+  used = sizeof(char*) * (size_t)count;
+  if (!grow_block(m, used + surfaces + (size_t)count * MECAB_FEATURE_GUESS, 0, 0)) {
     mecab_lattice_clear(m->lattice);
     return 0;
   }
-  m->feature = (char**)m->block;
-  m->size = count;
-  text = (char*)(m->feature + count);
   for (node = mecab_lattice_get_bos_node(m->lattice); node != NULL; node = node->next) {
-    size_t surface_length, feature_length;
+    size_t surface_length, feature_length, size;
+    char* text;
     if (!is_morpheme(node)) continue;
     surface_length = node->length;
     feature_length = node->feature != NULL ? strlen(node->feature) : 0;
+    size = surface_length + 1 + feature_length + 1;
+    if (used + size > m->block_size && !grow_block(m, used + size, used, index)) {
+      mecab_lattice_clear(m->lattice);
+      return 0;
+    }
+    text = (char*)m->block + used;
     memcpy(text, node->surface, surface_length);
     text[surface_length] = ',';
     if (feature_length > 0) memcpy(text + surface_length + 1, node->feature, feature_length);
     text[surface_length + 1 + feature_length] = '\0';
-    m->feature[index++] = text;
-    text += surface_length + 1 + feature_length + 1;
+    ((char**)m->block)[index++] = text;
+    used += size;
   }
+  m->feature = (char**)m->block;
+  m->size = count;
   mecab_lattice_clear(m->lattice);
   return 1;
 }

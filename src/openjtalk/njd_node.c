@@ -5,6 +5,9 @@
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#if defined(__GNUC__) && defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "frontend_text.h"
 #include "njd_parse_int.h"
@@ -400,6 +403,96 @@ static void split_feature(const char* str, Feature* f) {
   if (memchr(acc, '*', acc_length) != NULL) f->words = 0; /* no accent: one word without moras */
 }
 
+/* Records the commas of a chunk of text at offset i, given as a bit mask
+   (bit j: byte i + j), in cut while it holds fewer than FEATURE_COUNT. */
+#define RECORD_COMMAS(mask, i, cut, found)                      \
+  do {                                                          \
+    if ((found) < FEATURE_COUNT) {                              \
+      for (; (mask) != 0; (mask) &= (mask)-1)                   \
+        (cut)[(found)++] = (i) + (size_t)__builtin_ctzll(mask); \
+    }                                                           \
+  } while (0)
+
+/* split_feature for a text of length bytes (below NJD_NODE_FIELD_SIZE, so
+   nothing is cut) that is copied into dst (length + 1 bytes) on the way, its
+   commas turned into NULs: every field of the copy ends with a NUL. */
+static void copy_and_split(char* dst, const char* src, size_t length, Feature* f) {
+  /* the commas ending the fields; a chunk may record a few beyond them */
+  size_t cut[FEATURE_COUNT + 16];
+  size_t found = 0, i = 0, start = 0;
+  const char* acc;
+  int k, star = 0;
+#if defined(__GNUC__) && defined(__SSE2__)
+  const __m128i commas = _mm_set1_epi8(',');
+  for (; length - i >= 16; i += 16) {
+    __m128i chunk = _mm_loadu_si128((const __m128i*)(const void*)(src + i));
+    __m128i is_comma = _mm_cmpeq_epi8(chunk, commas);
+    unsigned long long mask = (unsigned)_mm_movemask_epi8(is_comma);
+    _mm_storeu_si128((__m128i*)(void*)(dst + i), _mm_andnot_si128(is_comma, chunk));
+    RECORD_COMMAS(mask, i, cut, found);
+  }
+#elif defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  /* Eight bytes at a time; a comma xors to a zero byte, found exactly. */
+  const uint64_t ones = 0x0101010101010101ull;
+  const uint64_t lows = 0x7F7F7F7F7F7F7F7Full;
+  const uint64_t highs = 0x8080808080808080ull;
+  for (; length - i >= 8; i += 8) {
+    uint64_t word, x, bits;
+    unsigned long long mask = 0;
+    memcpy(&word, src + i, sizeof(word));
+    x = word ^ (ones * (unsigned char)',');
+    bits = ~(((x & lows) + lows) | x) & highs;
+    word &= ~((bits >> 7) * 0xFFu);
+    memcpy(dst + i, &word, sizeof(word));
+    for (; bits != 0; bits &= bits - 1) mask |= 1ull << (__builtin_ctzll(bits) >> 3);
+    RECORD_COMMAS(mask, i, cut, found);
+  }
+#endif
+  for (; i < length; i++) {
+    char c = src[i];
+    if (c == ',') {
+      c = '\0';
+      if (found < FEATURE_COUNT) cut[found++] = i;
+    }
+    dst[i] = c;
+  }
+  dst[length] = '\0';
+  /* a missing field starts and ends at the end */
+  for (; found < FEATURE_COUNT; found++) cut[found] = length;
+  f->text = dst;
+  for (k = 0; k < FEATURE_COUNT; k++) {
+    f->start[k] = dst + start;
+    f->length[k] = cut[k] - start;
+    start = cut[k] < length ? cut[k] + 1 : length;
+  }
+  f->text_size = (size_t)(f->start[FEATURE_CHAIN_RULE] - dst) + f->length[FEATURE_CHAIN_RULE] + 1;
+  acc = f->start[FEATURE_ACC];
+  f->words = 0;
+  for (i = 0; i < f->length[FEATURE_ACC]; i++) {
+    if (acc[i] == '/') {
+      f->words++;
+    } else if (acc[i] == '*') {
+      star = 1;
+    }
+  }
+  if (star) f->words = 0; /* no accent: one word without moras */
+}
+
+/* Points the node's text fields, which hold nothing, at the fields of a text
+   copy_and_split made. */
+static void point_texts(NJDNode* node, const Feature* f) {
+  int k;
+  for (k = 0; k <= FEATURE_PRON; k++) {
+    if (f->length[k] == 0) continue;
+    *field_at(node, k) = (char*)(uintptr_t)f->start[k];
+    node->in_texts |= 1u << k;
+  }
+  if (f->length[FEATURE_CHAIN_RULE] != 0) {
+    node->chain_rule = (char*)(uintptr_t)f->start[FEATURE_CHAIN_RULE];
+    node->in_texts |= 1u << FIELD_CHAIN_RULE;
+  }
+}
+
 /* Points the node's text fields, which hold nothing, at the feature's texts
    in block (f->text_size bytes): a copy of the feature text, cut into pieces. */
 static void place_texts(NJDNode* node, const Feature* f, char* block) {
@@ -434,6 +527,10 @@ static int feature_is(const Feature* f, int k, char c) {
   return f->length[k] == 1 && f->start[k][0] == c;
 }
 
+static int is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
 /* The chain flag and accent of a one-word feature. */
 static void load_word_numbers(NJDNode* node, const Feature* f) {
   if (feature_is(f, FEATURE_CHAIN_FLAG, '1')) {
@@ -443,7 +540,15 @@ static void load_word_numbers(NJDNode* node, const Feature* f) {
   }
   if (f->words == 1) {
     const char* acc = f->start[FEATURE_ACC];
-    load_accent_pair_within(node, acc, acc + f->length[FEATURE_ACC]);
+    size_t length = f->length[FEATURE_ACC];
+    /* the usual "d/d" and "d/dd" directly */
+    if ((length == 3 || length == 4) && is_digit(acc[0]) && acc[1] == '/' && is_digit(acc[2]) &&
+        (length == 3 || is_digit(acc[3]))) {
+      node->acc = acc[0] - '0';
+      node->mora_size = length == 3 ? acc[2] - '0' : (acc[2] - '0') * 10 + (acc[3] - '0');
+      return;
+    }
+    load_accent_pair_within(node, acc, acc + length);
   } else {
     NJDNode_set_acc(node, 0);
     NJDNode_set_mora_size(node, 0);
@@ -554,11 +659,42 @@ void NJDNode_load(NJDNode* node, const char* str) {
   load_words(node, &f);
 }
 
+/* NJDNode_create_loaded_reusing for a feature text of length bytes, below
+   NJD_NODE_FIELD_SIZE: the text is split while it is copied into the node. */
+static NJDNode* create_split_in_place(NJDNode** spare, const char* str, size_t length) {
+  Feature f;
+  NJDNode* node;
+  size_t room;
+  if (spare != NULL && *spare != NULL && (*spare)->room > length) {
+    node = *spare;
+    *spare = node->next;
+    room = node->room;
+  } else {
+    room = length + 1 > NJD_NODE_ROOM ? length + 1 : NJD_NODE_ROOM;
+    node = (NJDNode*)malloc(sizeof(NJDNode) + room);
+    if (node == NULL) return NULL;
+  }
+  NJDNode_initialize(node);
+  node->room = room;
+  copy_and_split((char*)(node + 1), str, length, &f);
+  if (f.words > 1) {
+    load_words(node, &f); /* copies the fields before storing any */
+    return node;
+  }
+  point_texts(node, &f);
+  load_word_numbers(node, &f);
+  return node;
+}
+
 NJDNode* NJDNode_create_loaded_reusing(NJDNode** spare, const char* str) {
   Feature f;
   NJDNode* node;
   size_t room;
-  if (str != NULL) split_feature(str, &f);
+  if (str != NULL) {
+    size_t length = strlen(str);
+    if (length < NJD_NODE_FIELD_SIZE) return create_split_in_place(spare, str, length);
+    split_feature(str, &f);
+  }
   if (str == NULL || f.words > 1) {
     node = (NJDNode*)malloc(sizeof(NJDNode));
     if (node == NULL) return NULL;

@@ -1295,13 +1295,14 @@ int JPCommonLabel_count_lines(JPCommonLabel* label) {
 /* The length of a phoneme text that a line carries as it is and the label
    parser reads back as the same text: 1 to 15 ASCII letters (short enough that
    no line is cut), not "xx". 0 for any other text. */
-static size_t plain_phoneme_size(const char* text) {
+static inline size_t plain_phoneme_size(const char* text) {
   size_t i;
   for (i = 0; text[i] != '\0'; i++) {
     const char ch = text[i];
     if (i == 15 || !((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'))) return 0;
   }
-  return strcmp(text, kAbsent) != 0 ? i : 0;
+  /* kAbsent, compared in place: asked on every line */
+  return i == 2 && text[0] == kAbsent[0] && text[1] == kAbsent[1] ? 0 : i;
 }
 
 /* The question flag that a question text stands for, or -1. */
@@ -1411,9 +1412,9 @@ int JPCommonLabel_make_phrase_records(JPCommonLabel* label, JPCommonLabelPhraseR
   JPCommonLabelPhraseRecord* out_phrase = NULL;
   JPCommonLabelMoraRecord* out_mora = NULL;
   int phonemes = 0; /* of the current mora */
-  int np = 0, nm = 0;
+  int np = 0, nm = 0, n = 0;
 
-  if (count < 3 || JPCommonLabel_count_lines(label) != count) return 0;
+  if (count < 3) return 0;
   for (a = label->accent_head; a != NULL; a = a->next)
     if (question_flag(phrase_emotion(a)) < 0) return 0;
   if (!plain_groups(label)) return 0;
@@ -1421,7 +1422,7 @@ int JPCommonLabel_make_phrase_records(JPCommonLabel* label, JPCommonLabelPhraseR
   for (p = label->phoneme_head; p != NULL; p = p->next) {
     const size_t size = plain_phoneme_size(p->phoneme);
     const JPCommonLabelAccentPhrase* pa;
-    if (size == 0) return 0;
+    if (size == 0 || ++n > count - 2) return 0;
     if (is_pause(p)) {
       phrase = NULL;
       continue;
@@ -1429,13 +1430,14 @@ int JPCommonLabel_make_phrase_records(JPCommonLabel* label, JPCommonLabelPhraseR
     pa = phrase_of(p);
     if (p->up == NULL || pa == NULL || pa->up == NULL) return 0;
     if (pa != phrase) {
-      const int n = phrase_moras(pa);
-      if (n > JPCOMMON_LABEL_PLAIN_MORAS || np >= count) return 0;
+      const int moras_in_phrase = phrase_moras(pa);
+      if (moras_in_phrase > JPCOMMON_LABEL_PLAIN_MORAS || np >= count) return 0;
       phrase = pa;
       mora = NULL;
       out_phrase = &phrases[np++];
       out_phrase->moras = 0;
-      out_phrase->accent = (unsigned char)clamp(pa->accent == 0 ? n : pa->accent, 1, 49);
+      out_phrase->accent =
+          (unsigned char)clamp(pa->accent == 0 ? moras_in_phrase : pa->accent, 1, 49);
       out_phrase->pause = pa == pa->up->tail && pa->up != label->breath_tail;
       out_phrase->interrogative = (unsigned char)question_flag(phrase_emotion(pa));
     }
@@ -1458,6 +1460,7 @@ int JPCommonLabel_make_phrase_records(JPCommonLabel* label, JPCommonLabelPhraseR
       return 0;
     }
   }
+  if (n != count - 2) return 0;
   *phrase_count = np;
   return 1;
 }

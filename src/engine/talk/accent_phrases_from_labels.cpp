@@ -93,12 +93,21 @@ CauseOr<Mora> mora_of_texts(std::optional<std::string_view> consonant_text,
 constexpr std::uint64_t kNoText = 0xFFFFFFFF;
 
 std::uint64_t packed_text(std::string_view text) {
-  if (text.size() > 3) return kNoText;
-  std::uint64_t key = text.size();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    key |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * (i + 1));
+  auto byte = [&](std::size_t i) {
+    return std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * (i + 1));
+  };
+  switch (text.size()) {
+    case 0:
+      return 0;
+    case 1:
+      return 1 | byte(0);
+    case 2:
+      return 2 | byte(0) | byte(1);
+    case 3:
+      return 3 | byte(0) | byte(1) | byte(2);
+    default:
+      return kNoText;
   }
-  return key;
 }
 
 // The mora of every consonant (or none) before every mora tail, made once by
@@ -274,6 +283,7 @@ CauseOr<std::vector<AccentPhrase>> accent_phrases_from_records(
 }
 
 CauseOr<std::vector<AccentPhrase>> accent_phrases_from_label_phrases(LabelPhrases label) {
+  const MoraTable& table = mora_table();
   std::vector<AccentPhrase> phrases;
   phrases.reserve(label.phrases.size());
   const LabelMoraRecord* next = label.moras.data();
@@ -284,8 +294,13 @@ CauseOr<std::vector<AccentPhrase>> accent_phrases_from_label_phrases(LabelPhrase
     for (const LabelMoraRecord* m = next; m != next + count; ++m) {
       std::optional<std::string_view> consonant;
       if (m->consonant != nullptr) consonant.emplace(m->consonant, m->consonant_size);
-      QL_TRY(
-          push_mora_of_texts(phrase.moras, consonant, std::string_view(m->vowel, m->vowel_size)));
+      const std::string_view vowel(m->vowel, m->vowel_size);
+      if (const Mora* mora = table.find(consonant, vowel)) {
+        phrase.moras.push_back(*mora);
+        continue;
+      }
+      QL_TRY_ASSIGN(Mora mora, mora_of_texts(consonant, vowel));
+      phrase.moras.push_back(std::move(mora));
     }
     next += count;
     const std::size_t accent = std::min<std::size_t>(count, record.accent);

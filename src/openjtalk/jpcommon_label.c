@@ -1493,15 +1493,24 @@ int JPCommonLabel_make_phrase_records(JPCommonLabel* label, JPCommonLabelPhraseR
     if (size == 0 || ++n > count - 2) return 0;
     if (is_pause(p)) {
       phrase = NULL;
+      mora = NULL;
+      continue;
+    }
+    if (p->up == NULL) return 0;
+    if (p->up == mora) { /* the same mora, so the same phrase */
+      if (++phonemes > 2) return 0;
+      out_mora->consonant = out_mora->vowel;
+      out_mora->consonant_size = out_mora->vowel_size;
+      out_mora->vowel = p->phoneme;
+      out_mora->vowel_size = (unsigned char)size;
       continue;
     }
     pa = phrase_of(p);
-    if (p->up == NULL || pa == NULL || pa->up == NULL) return 0;
+    if (pa == NULL || pa->up == NULL) return 0;
     if (pa != phrase) {
       const int moras_in_phrase = phrase_moras(pa);
       if (moras_in_phrase > JPCOMMON_LABEL_PLAIN_MORAS || np >= count) return 0;
       phrase = pa;
-      mora = NULL;
       out_phrase = &phrases[np++];
       out_phrase->moras = 0;
       out_phrase->accent =
@@ -1509,24 +1518,15 @@ int JPCommonLabel_make_phrase_records(JPCommonLabel* label, JPCommonLabelPhraseR
       out_phrase->pause = pa == pa->up->tail && pa->up != label->breath_tail;
       out_phrase->interrogative = (unsigned char)question_flag(phrase_emotion(pa));
     }
-    if (p->up != mora) {
-      if (nm >= count) return 0;
-      mora = p->up;
-      out_mora = &moras[nm++];
-      out_mora->consonant = NULL;
-      out_mora->consonant_size = 0;
-      out_mora->vowel = p->phoneme;
-      out_mora->vowel_size = (unsigned char)size;
-      out_phrase->moras++;
-      phonemes = 1;
-    } else if (++phonemes == 2) {
-      out_mora->consonant = out_mora->vowel;
-      out_mora->consonant_size = out_mora->vowel_size;
-      out_mora->vowel = p->phoneme;
-      out_mora->vowel_size = (unsigned char)size;
-    } else {
-      return 0;
-    }
+    if (nm >= count) return 0;
+    mora = p->up;
+    out_mora = &moras[nm++];
+    out_mora->consonant = NULL;
+    out_mora->consonant_size = 0;
+    out_mora->vowel = p->phoneme;
+    out_mora->vowel_size = (unsigned char)size;
+    out_phrase->moras++;
+    phonemes = 1;
   }
   if (n != count - 2) return 0;
   *phrase_count = np;

@@ -108,6 +108,29 @@ std::span<const LabelRecord> OpenJtalk::make_label_records(Resources& r) {
   return records;
 }
 
+std::optional<LabelPhrases> OpenJtalk::make_label_phrases(Resources& r) {
+  JPCommonLabel* label = r.jpcommon()->label;
+  if (label == nullptr) return std::nullopt;
+  const int count = JPCommonLabel_count_lines(label);
+  if (count <= 0) return std::nullopt;
+  const auto size = static_cast<std::size_t>(count);
+  std::vector<LabelPhraseRecord>& phrases = r.label_phrases();
+  std::vector<LabelMoraRecord>& moras = r.label_moras();
+  // Kept at their largest: the records are written before they are read.
+  if (phrases.size() < size) phrases.resize(size);
+  if (moras.size() < size) moras.resize(size);
+  int phrase_count = 0;
+  if (JPCommonLabel_make_phrase_records(label, phrases.data(), moras.data(), count,
+                                        &phrase_count) != 1) {
+    return std::nullopt;
+  }
+  const std::span<const LabelPhraseRecord> used(phrases.data(),
+                                                static_cast<std::size_t>(phrase_count));
+  std::size_t mora_count = 0;
+  for (const LabelPhraseRecord& phrase : used) mora_count += static_cast<std::size_t>(phrase.moras);
+  return LabelPhrases{used, std::span<const LabelMoraRecord>(moras.data(), mora_count)};
+}
+
 CauseOr<std::vector<std::string>> OpenJtalk::text_to_full_context_labels(
     std::string_view text) const {
   std::vector<std::string> lines;

@@ -14,6 +14,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,14 +60,21 @@ class OpenJtalk {
     });
   }
 
-  // The same run, handing the records of the label lines instead of the lines to
-  // `on_records(std::span<const LabelRecord>)` under the lock (the phoneme texts
-  // belong to the analyzer). A label that only its lines stand for (see
-  // JPCommonLabel_make_records) gives its lines to `on_lines` instead, as above.
-  template <class R, class L>
-  CauseOr<void> with_label_records(std::string_view text, R&& on_records, L&& on_lines) const {
+  // The same run, handing the accent phrases of the label lines instead of the
+  // lines to `on_phrases(LabelPhrases)` under the lock (the phoneme texts belong to
+  // the analyzer). A label left to its line records (see
+  // JPCommonLabel_make_phrase_records) gives them to
+  // `on_records(std::span<const LabelRecord>)` instead, and a label that only its
+  // lines stand for (see JPCommonLabel_make_records) its lines to `on_lines`, as above.
+  template <class P, class R, class L>
+  CauseOr<void> with_label_records(std::string_view text, P&& on_phrases, R&& on_records,
+                                   L&& on_lines) const {
     return with_resources([&](Resources& r) -> CauseOr<void> {
       QL_TRY(run_front_end(r, text));
+      if (std::optional<LabelPhrases> phrases = make_label_phrases(r)) {
+        std::forward<P>(on_phrases)(*phrases);
+        return {};
+      }
       if (std::span<const LabelRecord> records = make_label_records(r); !records.empty()) {
         std::forward<R>(on_records)(records);
         return {};
@@ -102,6 +110,9 @@ class OpenJtalk {
   // The records of those lines in r.label_records(), or none for a label that
   // only its lines stand for.
   static std::span<const LabelRecord> make_label_records(Resources& r);
+  // The phrases of those lines in r.label_phrases() and r.label_moras(), or none for
+  // a label left to its line records.
+  static std::optional<LabelPhrases> make_label_phrases(Resources& r);
 
   struct Inner {
     explicit Inner(std::string dir) : dict_dir(std::move(dir)) {}

@@ -36,6 +36,8 @@ class Resources {
   std::string& normalized_text() { return normalized_text_; }
   // The same for the records of the label lines.
   std::vector<LabelRecord>& label_records() { return label_records_; }
+  std::vector<LabelPhraseRecord>& label_phrases() { return label_phrases_; }
+  std::vector<LabelMoraRecord>& label_moras() { return label_moras_; }
 
  private:
   Mecab mecab_;
@@ -47,6 +49,8 @@ class Resources {
   std::string input_text_;
   std::string normalized_text_;
   std::vector<LabelRecord> label_records_;
+  std::vector<LabelPhraseRecord> label_phrases_;
+  std::vector<LabelMoraRecord> label_moras_;
 };
 
 }  // namespace quorlith

@@ -1295,13 +1295,14 @@ int JPCommonLabel_count_lines(JPCommonLabel* label) {
 /* The length of a phoneme text that a line carries as it is and the label
    parser reads back as the same text: 1 to 15 ASCII letters (short enough that
    no line is cut), not "xx". 0 for any other text. */
-static size_t plain_phoneme_size(const char* text) {
+static inline size_t plain_phoneme_size(const char* text) {
   size_t i;
   for (i = 0; text[i] != '\0'; i++) {
     const char ch = text[i];
     if (i == 15 || !((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'))) return 0;
   }
-  return strcmp(text, kAbsent) != 0 ? i : 0;
+  /* kAbsent, compared in place: asked on every line */
+  return i == 2 && text[0] == kAbsent[0] && text[1] == kAbsent[1] ? 0 : i;
 }
 
 /* The question flag that a question text stands for, or -1. */
@@ -1372,6 +1373,95 @@ int JPCommonLabel_make_records(JPCommonLabel* label, JPCommonLabelRecord* record
     }
     for (i = 0; i < 3; i++) r->utterance[i] = (unsigned char)utterance[i];
   }
+  return 1;
+}
+
+/* Past these the lines clamp a2, f5 or i3, which tell the moras, phrases and
+   groups apart. */
+#define JPCOMMON_LABEL_PLAIN_MORAS 49
+#define JPCOMMON_LABEL_PLAIN_PHRASES 49
+#define JPCOMMON_LABEL_PLAIN_GROUPS 19
+
+/* Whether the groups and their phrases are few enough that no line clamps
+   their places, and every phrase is in the group it points to. */
+static int plain_groups(const JPCommonLabel* label) {
+  const JPCommonLabelBreathGroup* g;
+  const JPCommonLabelAccentPhrase* a;
+  int groups = 0, grouped = 0, phrases = 0;
+  for (g = label->breath_head; g != NULL; g = g->next) {
+    int in_group = 0;
+    if (++groups > JPCOMMON_LABEL_PLAIN_GROUPS) return 0;
+    for (a = g->head; a != NULL; a = a == g->tail ? NULL : a->next) {
+      if (a->up != g || ++in_group > JPCOMMON_LABEL_PLAIN_PHRASES) return 0;
+    }
+    grouped += in_group;
+  }
+  for (a = label->accent_head; a != NULL; a = a->next) phrases++;
+  return phrases == grouped;
+}
+
+/* The phonemes of one line each, in order: a pause ends the phrase before it,
+   a new phrase or mora starts where the phoneme's record changes. */
+int JPCommonLabel_make_phrase_records(JPCommonLabel* label, JPCommonLabelPhraseRecord* phrases,
+                                      JPCommonLabelMoraRecord* moras, int count,
+                                      int* phrase_count) {
+  const JPCommonLabelAccentPhrase* a;
+  const JPCommonLabelAccentPhrase* phrase = NULL;
+  const JPCommonLabelMora* mora = NULL;
+  const JPCommonLabelPhoneme* p;
+  JPCommonLabelPhraseRecord* out_phrase = NULL;
+  JPCommonLabelMoraRecord* out_mora = NULL;
+  int phonemes = 0; /* of the current mora */
+  int np = 0, nm = 0, n = 0;
+
+  if (count < 3) return 0;
+  for (a = label->accent_head; a != NULL; a = a->next)
+    if (question_flag(phrase_emotion(a)) < 0) return 0;
+  if (!plain_groups(label)) return 0;
+
+  for (p = label->phoneme_head; p != NULL; p = p->next) {
+    const size_t size = plain_phoneme_size(p->phoneme);
+    const JPCommonLabelAccentPhrase* pa;
+    if (size == 0 || ++n > count - 2) return 0;
+    if (is_pause(p)) {
+      phrase = NULL;
+      continue;
+    }
+    pa = phrase_of(p);
+    if (p->up == NULL || pa == NULL || pa->up == NULL) return 0;
+    if (pa != phrase) {
+      const int moras_in_phrase = phrase_moras(pa);
+      if (moras_in_phrase > JPCOMMON_LABEL_PLAIN_MORAS || np >= count) return 0;
+      phrase = pa;
+      mora = NULL;
+      out_phrase = &phrases[np++];
+      out_phrase->moras = 0;
+      out_phrase->accent =
+          (unsigned char)clamp(pa->accent == 0 ? moras_in_phrase : pa->accent, 1, 49);
+      out_phrase->pause = pa == pa->up->tail && pa->up != label->breath_tail;
+      out_phrase->interrogative = (unsigned char)question_flag(phrase_emotion(pa));
+    }
+    if (p->up != mora) {
+      if (nm >= count) return 0;
+      mora = p->up;
+      out_mora = &moras[nm++];
+      out_mora->consonant = NULL;
+      out_mora->consonant_size = 0;
+      out_mora->vowel = p->phoneme;
+      out_mora->vowel_size = (unsigned char)size;
+      out_phrase->moras++;
+      phonemes = 1;
+    } else if (++phonemes == 2) {
+      out_mora->consonant = out_mora->vowel;
+      out_mora->consonant_size = out_mora->vowel_size;
+      out_mora->vowel = p->phoneme;
+      out_mora->vowel_size = (unsigned char)size;
+    } else {
+      return 0;
+    }
+  }
+  if (n != count - 2) return 0;
+  *phrase_count = np;
   return 1;
 }
 

@@ -122,6 +122,30 @@ int JPCommonLabel_count_lines(JPCommonLabel* label);
    question text that a line would not carry as a plain word of letters. */
 int JPCommonLabel_make_records(JPCommonLabel* label, JPCommonLabelRecord* records, int count);
 
+/* The accent phrases that the label lines make, read from the label itself
+   for a label whose lines need no clamp to tell its phrases and moras apart. */
+typedef struct {
+  const char* consonant; /* owned by the label; NULL for a mora without one */
+  const char* vowel;     /* owned by the label */
+  unsigned char consonant_size;
+  unsigned char vowel_size;
+} JPCommonLabelMoraRecord;
+
+typedef struct {
+  int moras;                   /* its moras, the next ones in the mora records */
+  unsigned char accent;        /* f2 */
+  unsigned char pause;         /* 1: the last phrase of a breath group that is not the last */
+  unsigned char interrogative; /* f3 */
+} JPCommonLabelPhraseRecord;
+
+/* Writes the phrases and moras of the label (at most count of each, count as
+   JPCommonLabel_count_lines gives it), sets *phrase_count and returns 1.
+   Returns 0 for a label left to its line records: one that
+   JPCommonLabel_make_records refuses, a clamped position, a mora of more than
+   two phonemes or an irregular tree. */
+int JPCommonLabel_make_phrase_records(JPCommonLabel* label, JPCommonLabelPhraseRecord* phrases,
+                                      JPCommonLabelMoraRecord* moras, int count, int* phrase_count);
+
 /* Empties the label as JPCommonLabel_clear does (it is then initialized),
    keeping part of its storage for the next words. */
 void JPCommonLabel_refresh(JPCommonLabel* label);

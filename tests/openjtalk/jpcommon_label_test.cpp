@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -346,8 +347,8 @@ std::string LineFields(const std::string& line) {
          Field(line, "K");
 }
 
-// Without writing the lines, the records hold what the lines say, clamps included.
-TEST(JPCommonLabel, RecordsHoldWhatTheLinesSay) {
+// Word lists of one utterance each, past the clamps of every section among them.
+std::vector<std::vector<Word>> RecordCases() {
   std::string sixty;
   for (int i = 0; i < 60; i++) sixty += "ア";
   std::vector<Word> many_groups;  // past the clamps of i3, i4, i7 and i8
@@ -358,7 +359,7 @@ TEST(JPCommonLabel, RecordsHoldWhatTheLinesSay) {
   }
   std::vector<Word> many_phrases;  // past the clamps of f5, f6, f7, f8 and i1
   for (int i = 0; i < 70; i++) many_phrases.push_back({.pron = "キャー", .acc = i % 3});
-  const std::vector<std::vector<Word>> cases = {
+  return {
       {{.pron = "コンニチワ", .pos = "感動詞"}},
       {{.pron = "カ", .acc = 1}, {.pron = "、"}, {.pron = "キ", .acc = 1}},
       {{.pron = "カ", .acc = 2}, {.pron = "ガ", .chain_flag = 1}, {.pron = "キ", .acc = 1}},
@@ -370,6 +371,11 @@ TEST(JPCommonLabel, RecordsHoldWhatTheLinesSay) {
       many_groups,
       many_phrases,
   };
+}
+
+// Without writing the lines, the records hold what the lines say, clamps included.
+TEST(JPCommonLabel, RecordsHoldWhatTheLinesSay) {
+  const std::vector<std::vector<Word>> cases = RecordCases();
   for (std::size_t c = 0; c < std::size(cases); c++) {
     Label label;
     label.Make(cases[c]);
@@ -382,6 +388,105 @@ TEST(JPCommonLabel, RecordsHoldWhatTheLinesSay) {
       EXPECT_EQ(RecordFields(records[k]), LineFields(lines[k])) << c << " line " << k;
     }
   }
+}
+
+// The phrases the line records make: records with equal F and I sections form a
+// phrase, with equal A sections a mora of its consonant and vowel.
+std::string PhrasesOfRecords(const std::vector<JPCommonLabelRecord>& records) {
+  auto same_phrase = [](const JPCommonLabelRecord& a, const JPCommonLabelRecord& b) {
+    return a.has_phrase == b.has_phrase && a.has_group == b.has_group &&
+           std::memcmp(a.phrase, b.phrase, sizeof(a.phrase)) == 0 &&
+           std::memcmp(a.group, b.group, sizeof(a.group)) == 0;
+  };
+  auto same_mora = [](const JPCommonLabelRecord& a, const JPCommonLabelRecord& b) {
+    return a.has_mora == b.has_mora && std::memcmp(a.mora, b.mora, sizeof(a.mora)) == 0;
+  };
+  std::string out;
+  for (std::size_t run = 0, end; run < records.size(); run = end) {
+    for (end = run + 1; end < records.size() && same_phrase(records[run], records[end]);) end++;
+    std::vector<std::string> moras;
+    for (std::size_t sub = run, sub_end; sub < end; sub = sub_end) {
+      std::vector<std::string> phonemes;
+      for (sub_end = sub; sub_end < end && same_mora(records[sub], records[sub_end]); sub_end++) {
+        const JPCommonLabelRecord& r = records[sub_end];
+        if (r.has_mora) phonemes.emplace_back(r.phoneme, r.phoneme_size);
+      }
+      if (phonemes.size() > 2) return "too long";
+      if (phonemes.size() == 1) moras.push_back(phonemes[0]);
+      if (phonemes.size() == 2) moras.push_back(phonemes[0] + phonemes[1]);
+    }
+    const JPCommonLabelRecord& first = records[run];
+    if (moras.empty() || !first.has_phrase || !first.has_group) continue;
+    out += std::to_string(std::min<std::size_t>(moras.size(), first.phrase[1]));
+    out += first.phrase[4] == 1 && first.group[3] != 1 ? " pause" : "";
+    out += first.phrase[2] == 1 ? " ?" : "";
+    for (const std::string& m : moras) out += " " + m;
+    out += "\n";
+  }
+  return out;
+}
+
+std::string PhrasesOfPhraseRecords(const std::vector<JPCommonLabelPhraseRecord>& phrases,
+                                   int phrase_count,
+                                   const std::vector<JPCommonLabelMoraRecord>& moras) {
+  std::string out;
+  std::size_t next = 0;
+  for (int i = 0; i < phrase_count; i++) {
+    const JPCommonLabelPhraseRecord& p = phrases[i];
+    out += std::to_string(std::min(p.moras, static_cast<int>(p.accent)));
+    out += p.pause ? " pause" : "";
+    out += p.interrogative ? " ?" : "";
+    for (int k = 0; k < p.moras; k++, next++) {
+      const JPCommonLabelMoraRecord& m = moras[next];
+      out += " ";
+      if (m.consonant != nullptr) out += std::string(m.consonant, m.consonant_size);
+      out += std::string(m.vowel, m.vowel_size);
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+// The phrase records make the phrases the line records make, or leave a label
+// whose lines clamp to them.
+TEST(JPCommonLabel, PhraseRecordsMakeThePhrasesOfTheLineRecords) {
+  const std::vector<std::vector<Word>> cases = RecordCases();
+  // sixty moras in a phrase, more than 19 groups, more than 49 phrases in a group
+  const std::vector<bool> plain = {true, true, true, true, true, false, false, true, false, false};
+  ASSERT_EQ(plain.size(), cases.size());
+  for (std::size_t c = 0; c < cases.size(); c++) {
+    Label label;
+    label.Make(cases[c]);
+    const int count = JPCommonLabel_count_lines(label.get());
+    std::vector<JPCommonLabelRecord> records(static_cast<std::size_t>(count));
+    ASSERT_EQ(JPCommonLabel_make_records(label.get(), records.data(), count), 1) << c;
+    std::vector<JPCommonLabelPhraseRecord> phrases(records.size());
+    std::vector<JPCommonLabelMoraRecord> moras(records.size());
+    int phrase_count = -1;
+    const int made = JPCommonLabel_make_phrase_records(label.get(), phrases.data(), moras.data(),
+                                                       count, &phrase_count);
+    ASSERT_EQ(made, plain[c] ? 1 : 0) << c;
+    if (made == 1) {
+      EXPECT_EQ(PhrasesOfPhraseRecords(phrases, phrase_count, moras), PhrasesOfRecords(records))
+          << c;
+    }
+  }
+  // A mora of three phonemes and a label the line records refuse are left to them.
+  Label odd;
+  odd.Make({{.pron = "キャ", .acc = 1}, {.pron = "キ", .acc = 1}});
+  JPCommonLabelPhraseRecord phrases[8];
+  JPCommonLabelMoraRecord moras[8];
+  int phrase_count = 0;
+  ASSERT_EQ(JPCommonLabel_make_phrase_records(odd.get(), phrases, moras, 6, &phrase_count), 1);
+  EXPECT_EQ(JPCommonLabel_make_phrase_records(odd.get(), phrases, moras, 5, &phrase_count), 0);
+  JPCommonLabelPhoneme* a = odd.get()->phoneme_head->next;
+  JPCommonLabelPhoneme* k = a->next;
+  JPCommonLabelMora* own = k->up;
+  k->up = a->up;  // "k" joins the mora "ky a"
+  EXPECT_EQ(JPCommonLabel_make_phrase_records(odd.get(), phrases, moras, 6, &phrase_count), 0);
+  k->up = own;
+  std::strcpy(odd.get()->phoneme_head->phoneme, "k-");
+  EXPECT_EQ(JPCommonLabel_make_phrase_records(odd.get(), phrases, moras, 6, &phrase_count), 0);
 }
 
 // A label the records cannot stand for is left to its lines.

@@ -93,12 +93,21 @@ CauseOr<Mora> mora_of_texts(std::optional<std::string_view> consonant_text,
 constexpr std::uint64_t kNoText = 0xFFFFFFFF;
 
 std::uint64_t packed_text(std::string_view text) {
-  if (text.size() > 3) return kNoText;
-  std::uint64_t key = text.size();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    key |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * (i + 1));
+  auto byte = [&](std::size_t i) {
+    return std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * (i + 1));
+  };
+  switch (text.size()) {
+    case 0:
+      return 0;
+    case 1:
+      return 1 | byte(0);
+    case 2:
+      return 2 | byte(0) | byte(1);
+    case 3:
+      return 3 | byte(0) | byte(1) | byte(2);
+    default:
+      return kNoText;
   }
-  return key;
 }
 
 // The mora of every consonant (or none) before every mora tail, made once by
@@ -173,6 +182,19 @@ std::optional<std::string_view> phoneme_text(const LabelRecord& r) {
   return std::string_view(r.phoneme, r.phoneme_size);
 }
 
+// The mora of a consonant text (or none) and a vowel text, into `moras`.
+CauseOr<void> push_mora_of_texts(std::vector<Mora>& moras,
+                                 std::optional<std::string_view> consonant_text,
+                                 std::string_view vowel_text) {
+  if (const Mora* mora = mora_table().find(consonant_text, vowel_text)) {
+    moras.push_back(*mora);
+    return {};
+  }
+  QL_TRY_ASSIGN(Mora mora, mora_of_texts(consonant_text, vowel_text));
+  moras.push_back(std::move(mora));
+  return {};
+}
+
 // The mora of a consonant record (or none) and a vowel record, into `moras`.
 CauseOr<void> push_mora(std::vector<Mora>& moras, const LabelRecord* consonant,
                         const LabelRecord& vowel) {
@@ -180,13 +202,7 @@ CauseOr<void> push_mora(std::vector<Mora>& moras, const LabelRecord* consonant,
       consonant ? phoneme_text(*consonant) : std::nullopt;
   const std::optional<std::string_view> vowel_text = phoneme_text(vowel);
   if (!vowel_text) internal_error("a vowel label should have a phoneme");
-  if (const Mora* mora = mora_table().find(consonant_text, *vowel_text)) {
-    moras.push_back(*mora);
-    return {};
-  }
-  QL_TRY_ASSIGN(Mora mora, mora_of_texts(consonant_text, *vowel_text));
-  moras.push_back(std::move(mora));
-  return {};
+  return push_mora_of_texts(moras, consonant_text, *vowel_text);
 }
 
 }  // namespace
@@ -262,6 +278,36 @@ CauseOr<std::vector<AccentPhrase>> accent_phrases_from_records(
     }
     phrase.is_interrogative = first.phrase[2] == 1;
     phrases.push_back(std::move(phrase));
+  }
+  return phrases;
+}
+
+CauseOr<std::vector<AccentPhrase>> accent_phrases_from_label_phrases(LabelPhrases label) {
+  const MoraTable& table = mora_table();
+  std::vector<AccentPhrase> phrases;
+  phrases.reserve(label.phrases.size());
+  const LabelMoraRecord* next = label.moras.data();
+  for (const LabelPhraseRecord& record : label.phrases) {
+    AccentPhrase& phrase = phrases.emplace_back();
+    const auto count = static_cast<std::size_t>(record.moras);
+    phrase.moras.reserve(count);
+    for (const LabelMoraRecord* m = next; m != next + count; ++m) {
+      std::optional<std::string_view> consonant;
+      if (m->consonant != nullptr) consonant.emplace(m->consonant, m->consonant_size);
+      const std::string_view vowel(m->vowel, m->vowel_size);
+      if (const Mora* mora = table.find(consonant, vowel)) {
+        phrase.moras.push_back(*mora);
+        continue;
+      }
+      QL_TRY_ASSIGN(Mora mora, mora_of_texts(consonant, vowel));
+      phrase.moras.push_back(std::move(mora));
+    }
+    next += count;
+    const std::size_t accent = std::min<std::size_t>(count, record.accent);
+    if (accent == 0) internal_error("Open JTalk is not considered to emit `0` as of v1.11");
+    phrase.accent = accent;
+    if (record.pause) phrase.pause_mora = pause_mora();
+    phrase.is_interrogative = record.interrogative == 1;
   }
   return phrases;
 }

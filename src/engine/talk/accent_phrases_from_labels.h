@@ -24,6 +24,9 @@ CauseOr<std::vector<AccentPhrase>> accent_phrases_from_labels(
 CauseOr<std::vector<AccentPhrase>> accent_phrases_from_records(
     std::span<const LabelRecord> records);
 
+// The same from the front end's phrases of the label lines.
+CauseOr<std::vector<AccentPhrase>> accent_phrases_from_label_phrases(LabelPhrases label);
+
 // A mora of a consonant label (optional) and a vowel label.
 CauseOr<Mora> mora_from_phonemes(const FullContextLabel* consonant, const FullContextLabel& vowel);
 

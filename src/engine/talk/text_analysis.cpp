@@ -29,7 +29,7 @@ Result<std::vector<AccentPhrase>> text_to_accent_phrases(const OpenJtalk& analyz
   std::optional<CauseOr<std::vector<AccentPhrase>>> phrases;
   Cause parse_error;
   CauseOr<void> run = analyzer.with_label_records(
-      text,
+      text, [&](LabelPhrases label) { phrases.emplace(accent_phrases_from_label_phrases(label)); },
       [&](std::span<const LabelRecord> records) {
         phrases.emplace(accent_phrases_from_records(records));
       },

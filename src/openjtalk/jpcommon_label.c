@@ -784,6 +784,12 @@ typedef struct {
   const JPCommonLabelAccentPhrase* front_phrase;
   const JPCommonLabelMora* front_mora;
   int front;
+  /* the last accent phrase found in its group, its place there and that of its
+     first mora (1-based) */
+  const JPCommonLabelBreathGroup* place_phrase_group;
+  const JPCommonLabelAccentPhrase* place_phrase;
+  int place_phrase_front;
+  int place_mora_front;
 } LineCounts;
 
 static int counted_phrase_moras(LineCounts* c, const JPCommonLabelAccentPhrase* a) {
@@ -846,6 +852,69 @@ static const GroupCount* counted_group(LineCounts* c, const JPCommonLabelBreathG
   slot->phrases = group_phrases(g);
   slot->moras = group_moras(g);
   return slot;
+}
+
+/* count_phrases and count_moras, telling in *found whether last was reached. */
+static int count_phrases_to(const JPCommonLabelAccentPhrase* first,
+                            const JPCommonLabelAccentPhrase* last, int* found) {
+  int n = 0;
+  *found = 0;
+  for (; first != NULL; first = first->next) {
+    n++;
+    if (first == last) {
+      *found = 1;
+      break;
+    }
+  }
+  return n;
+}
+
+static int count_moras_to(const JPCommonLabelMora* first, const JPCommonLabelMora* last,
+                          int* found) {
+  int n = 0;
+  *found = 0;
+  for (; first != NULL; first = first->next) {
+    n++;
+    if (first == last) {
+      *found = 1;
+      break;
+    }
+  }
+  return n;
+}
+
+/* count_phrases(g->head, a) in *front and count_moras(phrase_first_mora(g->head),
+   phrase_first_mora(a)) in *mora_front. A phrase found after the last one found
+   in g is counted on from it. */
+static void place_phrase(LineCounts* c, const JPCommonLabelBreathGroup* g,
+                         const JPCommonLabelAccentPhrase* a, int* front, int* mora_front) {
+  int found_phrase, found_mora;
+  if (c->place_phrase != NULL && c->place_phrase_group == g) {
+    const JPCommonLabelAccentPhrase* last = c->place_phrase;
+    if (last != a) {
+      const int steps = count_phrases_to(last, a, &found_phrase) - 1;
+      const int mora_steps =
+          count_moras_to(phrase_first_mora(last), phrase_first_mora(a), &found_mora) - 1;
+      if (found_phrase && found_mora) {
+        c->place_phrase = a;
+        c->place_phrase_front += steps;
+        c->place_mora_front += mora_steps;
+      }
+    } else {
+      found_phrase = found_mora = 1;
+    }
+    if (found_phrase && found_mora) {
+      *front = c->place_phrase_front;
+      *mora_front = c->place_mora_front;
+      return;
+    }
+  }
+  *front = count_phrases_to(g->head, a, &found_phrase);
+  *mora_front = count_moras_to(phrase_first_mora(g->head), phrase_first_mora(a), &found_mora);
+  c->place_phrase = found_phrase && found_mora ? a : NULL;
+  c->place_phrase_group = g;
+  c->place_phrase_front = *front;
+  c->place_mora_front = *mora_front;
 }
 
 /* Sets the place of g in the utterance. The group after the last one is one
@@ -924,9 +993,8 @@ static int phrase_numbers(LineCounts* counts, const LineContext* c, int f[6],
   if (!c->inner || c->phrase == NULL || c->group == NULL) return 0;
   moras = counted_phrase_moras(counts, c->phrase);
   phrases = counted_group(counts, c->group)->phrases;
-  front = count_phrases(c->group->head, c->phrase);
+  place_phrase(counts, c->group, c->phrase, &front, &mfront);
   gmoras = counted_group(counts, c->group)->moras;
-  mfront = count_moras(phrase_first_mora(c->group->head), phrase_first_mora(c->phrase));
   f[0] = clamp(moras, 1, 49);
   f[1] = clamp(counted_phrase_accent(counts, c->phrase), 1, 49);
   *question = phrase_emotion(c->phrase);

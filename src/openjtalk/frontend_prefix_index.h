@@ -38,16 +38,20 @@ long FrontendPrefixIndex_find(const FrontendPrefixIndex* index, const char* text
 
 /* Defines `static long name(const char* text)`: the entry number of the first
    key that begins text, or -1; the index is built on the first call, once per
-   process, from any thread. */
+   process, from any thread. `name##_built()` gives the built index, for a
+   loop that searches it many times. */
 #define FRONTEND_PREFIX_LOOKUP(name, first_key, stride, count)                \
   static FrontendPrefixIndex name##_index;                                    \
   static once_flag name##_once = ONCE_FLAG_INIT;                              \
   static void name##_build(void) {                                            \
     FrontendPrefixIndex_build(&name##_index, (first_key), (stride), (count)); \
   }                                                                           \
-  static long name(const char* text) {                                        \
+  static inline const FrontendPrefixIndex* name##_built(void) {               \
     call_once(&name##_once, name##_build);                                    \
-    return FrontendPrefixIndex_find(&name##_index, text);                     \
+    return &name##_index;                                                     \
+  }                                                                           \
+  static inline long name(const char* text) {                                 \
+    return FrontendPrefixIndex_find(name##_built(), text);                    \
   }
 
 #endif /* QUORLITH_OPENJTALK_FRONTEND_PREFIX_INDEX_H */

@@ -81,10 +81,6 @@ static void add_text(NJDNode* node, int k, const char* str) {
   *field_at(node, k) = joined;
 }
 
-static const char* text_or_star(const char* text) {
-  return text != NULL ? text : "*";
-}
-
 /* Saturating int sum. */
 static int add_int(int a, int b) {
   long long sum = (long long)a + (long long)b;
@@ -202,49 +198,6 @@ void NJDNode_add_mora_size(NJDNode* node, int size) {
     sum = 0;
   }
   node->mora_size = sum;
-}
-
-const char* NJDNode_get_string(const NJDNode* node) {
-  return text_or_star(node->string);
-}
-const char* NJDNode_get_pos(const NJDNode* node) {
-  return text_or_star(node->pos);
-}
-const char* NJDNode_get_pos_group1(const NJDNode* node) {
-  return text_or_star(node->pos_group1);
-}
-const char* NJDNode_get_pos_group2(const NJDNode* node) {
-  return text_or_star(node->pos_group2);
-}
-const char* NJDNode_get_pos_group3(const NJDNode* node) {
-  return text_or_star(node->pos_group3);
-}
-const char* NJDNode_get_ctype(const NJDNode* node) {
-  return text_or_star(node->ctype);
-}
-const char* NJDNode_get_cform(const NJDNode* node) {
-  return text_or_star(node->cform);
-}
-const char* NJDNode_get_orig(const NJDNode* node) {
-  return text_or_star(node->orig);
-}
-const char* NJDNode_get_read(const NJDNode* node) {
-  return text_or_star(node->read);
-}
-const char* NJDNode_get_pron(const NJDNode* node) {
-  return text_or_star(node->pron);
-}
-int NJDNode_get_acc(const NJDNode* node) {
-  return node->acc;
-}
-int NJDNode_get_mora_size(const NJDNode* node) {
-  return node->mora_size;
-}
-const char* NJDNode_get_chain_rule(const NJDNode* node) {
-  return text_or_star(node->chain_rule);
-}
-int NJDNode_get_chain_flag(const NJDNode* node) {
-  return node->chain_flag;
 }
 
 /* ---- loading a feature text ---- */

@@ -59,20 +59,49 @@ void NJDNode_add_pron(NJDNode* node, const char* str);
 void NJDNode_add_acc(NJDNode* node, int acc);
 void NJDNode_add_mora_size(NJDNode* node, int size);
 
-const char* NJDNode_get_string(const NJDNode* node);
-const char* NJDNode_get_pos(const NJDNode* node);
-const char* NJDNode_get_pos_group1(const NJDNode* node);
-const char* NJDNode_get_pos_group2(const NJDNode* node);
-const char* NJDNode_get_pos_group3(const NJDNode* node);
-const char* NJDNode_get_ctype(const NJDNode* node);
-const char* NJDNode_get_cform(const NJDNode* node);
-const char* NJDNode_get_orig(const NJDNode* node);
-const char* NJDNode_get_read(const NJDNode* node);
-const char* NJDNode_get_pron(const NJDNode* node);
-int NJDNode_get_acc(const NJDNode* node);
-int NJDNode_get_mora_size(const NJDNode* node);
-const char* NJDNode_get_chain_rule(const NJDNode* node);
-int NJDNode_get_chain_flag(const NJDNode* node);
+/* Getters, inline: the passes read fields at every word. */
+static inline const char* NJDNode_get_string(const NJDNode* node) {
+  return node->string != NULL ? node->string : "*";
+}
+static inline const char* NJDNode_get_pos(const NJDNode* node) {
+  return node->pos != NULL ? node->pos : "*";
+}
+static inline const char* NJDNode_get_pos_group1(const NJDNode* node) {
+  return node->pos_group1 != NULL ? node->pos_group1 : "*";
+}
+static inline const char* NJDNode_get_pos_group2(const NJDNode* node) {
+  return node->pos_group2 != NULL ? node->pos_group2 : "*";
+}
+static inline const char* NJDNode_get_pos_group3(const NJDNode* node) {
+  return node->pos_group3 != NULL ? node->pos_group3 : "*";
+}
+static inline const char* NJDNode_get_ctype(const NJDNode* node) {
+  return node->ctype != NULL ? node->ctype : "*";
+}
+static inline const char* NJDNode_get_cform(const NJDNode* node) {
+  return node->cform != NULL ? node->cform : "*";
+}
+static inline const char* NJDNode_get_orig(const NJDNode* node) {
+  return node->orig != NULL ? node->orig : "*";
+}
+static inline const char* NJDNode_get_read(const NJDNode* node) {
+  return node->read != NULL ? node->read : "*";
+}
+static inline const char* NJDNode_get_pron(const NJDNode* node) {
+  return node->pron != NULL ? node->pron : "*";
+}
+static inline int NJDNode_get_acc(const NJDNode* node) {
+  return node->acc;
+}
+static inline int NJDNode_get_mora_size(const NJDNode* node) {
+  return node->mora_size;
+}
+static inline const char* NJDNode_get_chain_rule(const NJDNode* node) {
+  return node->chain_rule != NULL ? node->chain_rule : "*";
+}
+static inline int NJDNode_get_chain_flag(const NJDNode* node) {
+  return node->chain_flag;
+}
 
 /* Fills the node from one analyser feature text. A feature that stands for
    several words adds further nodes directly after this one. */

@@ -54,20 +54,22 @@ static size_t broken_sequence_length(const unsigned char* s) {
 FRONTEND_PREFIX_LOOKUP(find_rule_entry, &text2mecab_rules[0].key, sizeof(text2mecab_rules[0]),
                        TEXT2MECAB_RULE_COUNT)
 
-static const Text2MecabRule* find_rule(const char* s) {
-  long i = find_rule_entry(s);
+static const Text2MecabRule* find_rule(const FrontendPrefixIndex* rules, const char* s) {
+  long i = FrontendPrefixIndex_find(rules, s);
   return i < 0 ? NULL : &text2mecab_rules[i];
 }
 
 int text2mecab(char* output, size_t size, const char* input) {
   const unsigned char* in;
   size_t out_length = 0;
+  const FrontendPrefixIndex* rules;
 
   if (output == NULL || input == NULL || size == 0) return TEXT2MECAB_RESULT_INVALID_ARGUMENT;
 
+  rules = find_rule_entry_built();
   in = (const unsigned char*)input;
   while (*in != '\0') {
-    const Text2MecabRule* rule = find_rule((const char*)in);
+    const Text2MecabRule* rule = find_rule(rules, (const char*)in);
     if (rule != NULL) {
       size_t length = strlen(rule->replacement);
       if (out_length + length >= size) goto range_error;

@@ -79,7 +79,7 @@ static int has_follower_of(const NJDUnvoicedVowelRule* rule, const char* followi
 }
 
 /* The number of the katakana the text starts with, or -1. */
-static int katakana_at(const char* text) {
+static inline int katakana_at(const char* text) {
   const unsigned char* s = (const unsigned char*)text;
   if (s[0] != 0xE3) return -1;
   if (s[1] == 0x82 && s[2] >= 0xA0 && s[2] <= 0xBF) return s[2] - 0xA0;

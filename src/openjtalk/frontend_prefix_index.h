@@ -36,11 +36,9 @@ long FrontendPrefixIndex_find(const FrontendPrefixIndex* index, const char* text
 }
 #endif
 
-/* Defines `static long name(const char* text)`: the entry number of the first
-   key that begins text, or -1; the index is built on the first call, once per
-   process, from any thread. `name##_built()` gives the built index, for a
-   loop that searches it many times. */
-#define FRONTEND_PREFIX_LOOKUP(name, first_key, stride, count)                \
+/* Defines `static const FrontendPrefixIndex* name##_built(void)`: the index of
+   the keys, built on the first call, once per process, from any thread. */
+#define FRONTEND_PREFIX_INDEX(name, first_key, stride, count)                 \
   static FrontendPrefixIndex name##_index;                                    \
   static once_flag name##_once = ONCE_FLAG_INIT;                              \
   static void name##_build(void) {                                            \
@@ -49,9 +47,14 @@ long FrontendPrefixIndex_find(const FrontendPrefixIndex* index, const char* text
   static inline const FrontendPrefixIndex* name##_built(void) {               \
     call_once(&name##_once, name##_build);                                    \
     return &name##_index;                                                     \
-  }                                                                           \
-  static inline long name(const char* text) {                                 \
-    return FrontendPrefixIndex_find(name##_built(), text);                    \
+  }
+
+/* Also defines `static long name(const char* text)`: the entry number of the
+   first key that begins text, or -1. */
+#define FRONTEND_PREFIX_LOOKUP(name, first_key, stride, count) \
+  FRONTEND_PREFIX_INDEX(name, first_key, stride, count)        \
+  static inline long name(const char* text) {                  \
+    return FrontendPrefixIndex_find(name##_built(), text);     \
   }
 
 #endif /* QUORLITH_OPENJTALK_FRONTEND_PREFIX_INDEX_H */

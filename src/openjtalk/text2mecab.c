@@ -51,8 +51,8 @@ static size_t broken_sequence_length(const unsigned char* s) {
   return i;
 }
 
-FRONTEND_PREFIX_LOOKUP(find_rule_entry, &text2mecab_rules[0].key, sizeof(text2mecab_rules[0]),
-                       TEXT2MECAB_RULE_COUNT)
+FRONTEND_PREFIX_INDEX(rule_index, &text2mecab_rules[0].key, sizeof(text2mecab_rules[0]),
+                      TEXT2MECAB_RULE_COUNT)
 
 static const Text2MecabRule* find_rule(const FrontendPrefixIndex* rules, const char* s) {
   long i = FrontendPrefixIndex_find(rules, s);
@@ -66,7 +66,7 @@ int text2mecab(char* output, size_t size, const char* input) {
 
   if (output == NULL || input == NULL || size == 0) return TEXT2MECAB_RESULT_INVALID_ARGUMENT;
 
-  rules = find_rule_entry_built();
+  rules = rule_index_built();
   in = (const unsigned char*)input;
   while (*in != '\0') {
     const Text2MecabRule* rule = find_rule(rules, (const char*)in);

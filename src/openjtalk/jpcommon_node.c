@@ -124,9 +124,9 @@ void JPCommonNode_set_texts(JPCommonNode* node, const char* pron, const char* po
   }
 }
 
-void JPCommonNode_refer_texts(JPCommonNode* node, const char* pron, const char* pos,
-                              const char* ctype, const char* cform) {
-  release_texts(node);
+/* Points the text fields, which own nothing, at texts the node does not own. */
+static void refer(JPCommonNode* node, const char* pron, const char* pos, const char* ctype,
+                  const char* cform) {
   node->pron = pron;
   node->pos = pos;
   node->ctype = ctype;
@@ -134,14 +134,16 @@ void JPCommonNode_refer_texts(JPCommonNode* node, const char* pron, const char* 
   node->in_texts = ALL_FIELDS;
 }
 
+void JPCommonNode_refer_texts(JPCommonNode* node, const char* pron, const char* pos,
+                              const char* ctype, const char* cform) {
+  release_texts(node);
+  refer(node, pron, pos, ctype, cform);
+}
+
 void JPCommonNode_initialize_referring(JPCommonNode* node, const char* pron, const char* pos,
                                        const char* ctype, const char* cform) {
   JPCommonNode_initialize(node);
-  node->pron = pron;
-  node->pos = pos;
-  node->ctype = ctype;
-  node->cform = cform;
-  node->in_texts = ALL_FIELDS;
+  refer(node, pron, pos, ctype, cform);
 }
 
 void JPCommonNode_set_acc(JPCommonNode* node, int acc) {

@@ -146,6 +146,19 @@ static int grow_block(Mecab* m, size_t size, size_t used, int count) {
   return 1;
 }
 
+/* Starts loading a feature text, which usually lies in dictionary memory not
+   yet in cache, so the loads of all morphemes overlap. */
+static void prefetch_feature(const char* feature) {
+#if defined(__GNUC__)
+  if (feature != NULL) {
+    __builtin_prefetch(feature);
+    __builtin_prefetch(feature + 64);
+  }
+#else
+  (void)feature;
+#endif
+}
+
 /* A guess at the bytes a morpheme's feature takes, for the first block. */
 #define MECAB_FEATURE_GUESS 96
 
@@ -170,6 +183,7 @@ int Mecab_analysis(Mecab* m, const char* str) {
     if (!is_morpheme(node)) continue;
     count++;
     surfaces += node->length;
+    prefetch_feature(node->feature);
   }
   if (count == 0) {
     mecab_lattice_clear(m->lattice);

@@ -83,9 +83,8 @@ static long find_pos_key(const uint32_t* head, const char* const* text) {
     const size_t row = pos_slots[slot] - 1u;
     const PosKey* k = &pos_keys[row];
     if (k->head[0] == head[0] && k->head[1] == head[1] && k->head[2] == head[2] &&
-        k->head[3] == head[3] && same_rest(k->rest[0], text[0]) &&
-        same_rest(k->rest[1], text[1]) && same_rest(k->rest[2], text[2]) &&
-        same_rest(k->rest[3], text[3]))
+        k->head[3] == head[3] && same_rest(k->rest[0], text[0]) && same_rest(k->rest[1], text[1]) &&
+        same_rest(k->rest[2], text[2]) && same_rest(k->rest[3], text[3]))
       return (long)row;
   }
   return -1;
@@ -246,7 +245,8 @@ static const char* convert_pos(const char* pos, const char* pos_group1, const ch
 }
 
 static const char* convert_ctype(const char* ctype) {
-  long i = star_ctype_row >= 0 && is_star(ctype) ? star_ctype_row : find_conjugation(&ctype_index, ctype);
+  long i = star_ctype_row >= 0 && is_star(ctype) ? star_ctype_row
+                                                 : find_conjugation(&ctype_index, ctype);
   if (i >= 0) return ctype_category[i];
   fprintf(stderr,
           "WARNING: convert_ctype() in njd2jpcommon: %s is not appropriate conjugation type.\n",
@@ -255,7 +255,8 @@ static const char* convert_ctype(const char* ctype) {
 }
 
 static const char* convert_cform(const char* cform) {
-  long i = star_cform_row >= 0 && is_star(cform) ? star_cform_row : find_conjugation(&cform_index, cform);
+  long i = star_cform_row >= 0 && is_star(cform) ? star_cform_row
+                                                 : find_conjugation(&cform_index, cform);
   if (i >= 0) return cform_category[i];
   fprintf(stderr,
           "WARNING: convert_cform() in njd2jpcommon: %s is not appropriate conjugation form.\n",

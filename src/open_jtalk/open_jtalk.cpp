@@ -1,5 +1,7 @@
 #include "open_jtalk/open_jtalk.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "debug_text.h"
@@ -114,24 +116,30 @@ std::span<const LabelRecord> OpenJtalk::make_label_records(Resources& r) {
 std::optional<LabelPhrases> OpenJtalk::make_label_phrases(Resources& r) {
   JPCommonLabel* label = r.jpcommon()->label;
   if (label == nullptr) return std::nullopt;
-  const int count = JPCommonLabel_count_lines(label);
-  if (count <= 0) return std::nullopt;
-  const auto size = static_cast<std::size_t>(count);
   std::vector<LabelPhraseRecord>& phrases = r.label_phrases();
   std::vector<LabelMoraRecord>& moras = r.label_moras();
-  // Kept at their largest: the records are written before they are read.
-  if (phrases.size() < size) phrases.resize(size);
-  if (moras.size() < size) moras.resize(size);
+  // Kept at their largest (the records are written before they are read), and
+  // grown to the line count only when a label does not fit.
+  auto make = [&](int* phrase_count, int* mora_count) {
+    const std::size_t room = std::min({phrases.size(), moras.size(), std::size_t{INT_MAX}});
+    return JPCommonLabel_make_phrase_records_within(
+        label, phrases.data(), moras.data(), static_cast<int>(room), phrase_count, mora_count);
+  };
   int phrase_count = 0;
-  if (JPCommonLabel_make_phrase_records(label, phrases.data(), moras.data(), count,
-                                        &phrase_count) != 1) {
-    return std::nullopt;
+  int mora_count = 0;
+  int made = make(&phrase_count, &mora_count);
+  if (made < 0) {
+    const int count = JPCommonLabel_count_lines(label);
+    if (count <= 0) return std::nullopt;
+    const auto size = static_cast<std::size_t>(count);
+    if (phrases.size() < size) phrases.resize(size);
+    if (moras.size() < size) moras.resize(size);
+    made = make(&phrase_count, &mora_count);
   }
-  const std::span<const LabelPhraseRecord> used(phrases.data(),
-                                                static_cast<std::size_t>(phrase_count));
-  std::size_t mora_count = 0;
-  for (const LabelPhraseRecord& phrase : used) mora_count += static_cast<std::size_t>(phrase.moras);
-  return LabelPhrases{used, std::span<const LabelMoraRecord>(moras.data(), mora_count)};
+  if (made != 1) return std::nullopt;
+  return LabelPhrases{
+      std::span<const LabelPhraseRecord>(phrases.data(), static_cast<std::size_t>(phrase_count)),
+      std::span<const LabelMoraRecord>(moras.data(), static_cast<std::size_t>(mora_count))};
 }
 
 CauseOr<std::vector<std::string>> OpenJtalk::text_to_full_context_labels(

@@ -1360,17 +1360,25 @@ int JPCommonLabel_count_lines(JPCommonLabel* label) {
   return n > 0 ? n + 2 : 0;
 }
 
+static inline int is_letter(char ch) {
+  return (unsigned)((ch | 0x20) - 'a') < 26u;
+}
+
 /* The length of a phoneme text that a line carries as it is and the label
    parser reads back as the same text: 1 to 15 ASCII letters (short enough that
-   no line is cut), not "xx". 0 for any other text. */
+   no line is cut), not "xx". 0 for any other text. Asked on every phoneme: the
+   usual one or two letters are read without a loop. */
 static inline size_t plain_phoneme_size(const char* text) {
   size_t i;
-  for (i = 0; text[i] != '\0'; i++) {
-    const char ch = text[i];
-    if (i == 15 || !((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'))) return 0;
+  if (!is_letter(text[0])) return 0;
+  if (text[1] == '\0') return 1;
+  if (!is_letter(text[1])) return 0;
+  /* kAbsent, compared in place */
+  if (text[2] == '\0') return text[0] == kAbsent[0] && text[1] == kAbsent[1] ? 0 : 2;
+  for (i = 2; text[i] != '\0'; i++) {
+    if (i == 15 || !is_letter(text[i])) return 0;
   }
-  /* kAbsent, compared in place: asked on every line */
-  return i == 2 && text[0] == kAbsent[0] && text[1] == kAbsent[1] ? 0 : i;
+  return i;
 }
 
 /* The question flag that a question text stands for, or -1. */
@@ -1451,7 +1459,8 @@ int JPCommonLabel_make_records(JPCommonLabel* label, JPCommonLabelRecord* record
 #define JPCOMMON_LABEL_PLAIN_GROUPS 19
 
 /* Whether the groups and their phrases are few enough that no line clamps
-   their places, and every phrase is in the group it points to. */
+   their places, every phrase is in the group it points to, and every question
+   text is a flag. */
 static int plain_groups(const JPCommonLabel* label) {
   const JPCommonLabelBreathGroup* g;
   const JPCommonLabelAccentPhrase* a;
@@ -1464,73 +1473,101 @@ static int plain_groups(const JPCommonLabel* label) {
     }
     grouped += in_group;
   }
-  for (a = label->accent_head; a != NULL; a = a->next) phrases++;
+  for (a = label->accent_head; a != NULL; a = a->next) {
+    if (a->emotion != NULL && question_flag(a->emotion) < 0) return 0;
+    phrases++;
+  }
   return phrases == grouped;
 }
 
+/* Is pause(p) for a phoneme of a plain text of that size. */
+static inline int is_plain_pause(const char* text, size_t size) {
+  return size == 3 && text[0] == kPausePhoneme[0] && text[1] == kPausePhoneme[1] &&
+         text[2] == kPausePhoneme[2];
+}
+
 /* The phonemes of one line each, in order: a pause ends the phrase before it,
-   a new phrase or mora starts where the phoneme's record changes. */
-int JPCommonLabel_make_phrase_records(JPCommonLabel* label, JPCommonLabelPhraseRecord* phrases,
-                                      JPCommonLabelMoraRecord* moras, int count,
-                                      int* phrase_count) {
-  const JPCommonLabelAccentPhrase* a;
+   a new phrase or mora starts where the phoneme's record changes. -1 when
+   there are more than capacity moras; *phonemes counts the phonemes read. */
+static int make_phrase_records(const JPCommonLabel* label, JPCommonLabelPhraseRecord* phrases,
+                               JPCommonLabelMoraRecord* moras, int capacity, int* phrase_count,
+                               int* mora_count, int* phonemes) {
   const JPCommonLabelAccentPhrase* phrase = NULL;
   const JPCommonLabelMora* mora = NULL;
   const JPCommonLabelPhoneme* p;
   JPCommonLabelPhraseRecord* out_phrase = NULL;
   JPCommonLabelMoraRecord* out_mora = NULL;
-  int phonemes = 0; /* of the current mora */
+  int in_mora = 0; /* phonemes of the current mora */
   int np = 0, nm = 0, n = 0;
 
-  if (count < 3) return 0;
-  for (a = label->accent_head; a != NULL; a = a->next)
-    if (question_flag(phrase_emotion(a)) < 0) return 0;
-  if (!plain_groups(label)) return 0;
-
+  if (label->phoneme_head == NULL || !plain_groups(label)) return 0;
   for (p = label->phoneme_head; p != NULL; p = p->next) {
-    const size_t size = plain_phoneme_size(p->phoneme);
+    const char* text = p->phoneme;
+    const size_t size = plain_phoneme_size(text);
     const JPCommonLabelAccentPhrase* pa;
-    if (size == 0 || ++n > count - 2) return 0;
-    if (is_pause(p)) {
+    if (size == 0) return 0;
+    n++;
+    if (is_plain_pause(text, size)) {
       phrase = NULL;
       mora = NULL;
       continue;
     }
     if (p->up == NULL) return 0;
     if (p->up == mora) { /* the same mora, so the same phrase */
-      if (++phonemes > 2) return 0;
+      if (++in_mora > 2) return 0;
       out_mora->consonant = out_mora->vowel;
       out_mora->consonant_size = out_mora->vowel_size;
-      out_mora->vowel = p->phoneme;
+      out_mora->vowel = text;
       out_mora->vowel_size = (unsigned char)size;
       continue;
     }
     pa = phrase_of(p);
     if (pa == NULL || pa->up == NULL) return 0;
+    if (nm >= capacity) return -1;
     if (pa != phrase) {
       const int moras_in_phrase = phrase_moras(pa);
-      if (moras_in_phrase > JPCOMMON_LABEL_PLAIN_MORAS || np >= count) return 0;
+      if (moras_in_phrase > JPCOMMON_LABEL_PLAIN_MORAS) return 0;
       phrase = pa;
-      out_phrase = &phrases[np++];
+      out_phrase = &phrases[np++]; /* np <= nm */
       out_phrase->moras = 0;
       out_phrase->accent =
           (unsigned char)clamp(pa->accent == 0 ? moras_in_phrase : pa->accent, 1, 49);
       out_phrase->pause = pa == pa->up->tail && pa->up != label->breath_tail;
-      out_phrase->interrogative = (unsigned char)question_flag(phrase_emotion(pa));
+      out_phrase->interrogative =
+          pa->emotion != NULL ? (unsigned char)question_flag(pa->emotion) : 0;
     }
-    if (nm >= count) return 0;
     mora = p->up;
     out_mora = &moras[nm++];
     out_mora->consonant = NULL;
     out_mora->consonant_size = 0;
-    out_mora->vowel = p->phoneme;
+    out_mora->vowel = text;
     out_mora->vowel_size = (unsigned char)size;
     out_phrase->moras++;
-    phonemes = 1;
+    in_mora = 1;
   }
-  if (n != count - 2) return 0;
+  *phrase_count = np;
+  *mora_count = nm;
+  *phonemes = n;
+  return 1;
+}
+
+int JPCommonLabel_make_phrase_records(JPCommonLabel* label, JPCommonLabelPhraseRecord* phrases,
+                                      JPCommonLabelMoraRecord* moras, int count,
+                                      int* phrase_count) {
+  int np = 0, nm = 0, n = 0;
+  if (count < 3) return 0;
+  if (make_phrase_records(label, phrases, moras, count, &np, &nm, &n) != 1 || n != count - 2)
+    return 0;
   *phrase_count = np;
   return 1;
+}
+
+int JPCommonLabel_make_phrase_records_within(JPCommonLabel* label,
+                                             JPCommonLabelPhraseRecord* phrases,
+                                             JPCommonLabelMoraRecord* moras, int capacity,
+                                             int* phrase_count, int* mora_count) {
+  int n = 0;
+  return make_phrase_records(label, phrases, moras, capacity, phrase_count, mora_count, &n);
 }
 
 int JPCommonLabel_get_size(JPCommonLabel* label) {

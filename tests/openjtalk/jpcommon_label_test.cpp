@@ -470,6 +470,25 @@ TEST(JPCommonLabel, PhraseRecordsMakeThePhrasesOfTheLineRecords) {
       EXPECT_EQ(PhrasesOfPhraseRecords(phrases, phrase_count, moras), PhrasesOfRecords(records))
           << c;
     }
+    // Without the line count: too little room asks for more, the line count's is enough.
+    int within_phrases = -1, within_moras = -1;
+    EXPECT_EQ(JPCommonLabel_make_phrase_records_within(label.get(), phrases.data(), moras.data(), 1,
+                                                       &within_phrases, &within_moras),
+              plain[c] ? -1 : 0)
+        << c;
+    ASSERT_EQ(JPCommonLabel_make_phrase_records_within(label.get(), phrases.data(), moras.data(),
+                                                       count, &within_phrases, &within_moras),
+              made)
+        << c;
+    if (made == 1) {
+      EXPECT_EQ(within_phrases, phrase_count) << c;
+      int mora_total = 0;
+      for (int k = 0; k < phrase_count; k++)
+        mora_total += phrases[static_cast<std::size_t>(k)].moras;
+      EXPECT_EQ(within_moras, mora_total) << c;
+      EXPECT_EQ(PhrasesOfPhraseRecords(phrases, within_phrases, moras), PhrasesOfRecords(records))
+          << c;
+    }
   }
   // A mora of three phonemes and a label the line records refuse are left to them.
   Label odd;

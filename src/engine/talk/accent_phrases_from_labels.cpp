@@ -1,8 +1,11 @@
 #include "engine/talk/accent_phrases_from_labels.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -89,16 +92,29 @@ CauseOr<Mora> mora_of_texts(std::optional<std::string_view> consonant_text,
   return new_mora(std::move(text), parsed_consonant, std::move(*parsed_vowel));
 }
 
-// A text of at most three bytes as one number (none for a longer one).
-constexpr std::uint64_t kNoText = 0xFFFFFFFF;
+// A text of at most two lowercase letters as a cell of the consonant index (none for
+// any other text).
+constexpr std::size_t kConsonantCells = 26 * 27;
+constexpr std::size_t kNoCell = kConsonantCells;
 
-std::uint64_t packed_text(std::string_view text) {
-  auto byte = [&](std::size_t i) {
-    return std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * (i + 1));
+[[gnu::always_inline]] inline std::size_t consonant_cell(const char* text, std::size_t size) {
+  auto letter = [&](std::size_t i) {
+    return static_cast<unsigned>(static_cast<unsigned char>(text[i])) - unsigned{'a'};
   };
-  switch (text.size()) {
-    case 0:
-      return 0;
+  if (size == 1) return letter(0) < 26 ? letter(0) * 27 : kNoCell;
+  if (size == 2 && letter(0) < 26 && letter(1) < 26) return letter(0) * 27 + letter(1) + 1;
+  return kNoCell;
+}
+
+// A text of one to three bytes as one number, its size in the low byte (none for
+// another size).
+constexpr std::uint32_t kNoText = 0xFFFFFFFF;
+
+[[gnu::always_inline]] inline std::uint32_t packed_text(const char* text, std::size_t size) {
+  auto byte = [&](std::size_t i) {
+    return std::uint32_t{static_cast<unsigned char>(text[i])} << (8 * (i + 1));
+  };
+  switch (size) {
     case 1:
       return 1 | byte(0);
     case 2:
@@ -110,66 +126,140 @@ std::uint64_t packed_text(std::string_view text) {
   }
 }
 
-// The mora of every consonant (or none) before every mora tail, made once by
-// mora_of_texts; other texts are not in it. Open addressing over a power of two
-// of slots, at most half of them used.
+// A mora of the table without its tail: its text and its consonant.
+struct MoraEntry {
+  static constexpr std::size_t kTextCapacity = 6;
+  static constexpr std::uint8_t kNoConsonant = 0xFF;
+  char text[kTextCapacity];
+  std::uint8_t text_size;  // 0: no mora
+  std::uint8_t consonant;  // a Consonant, or kNoConsonant
+};
+
+// Filled in member by member: an aggregate initialisation would clear the whole
+// mora first.
+[[gnu::always_inline]] inline Mora mora_of_entry(const MoraEntry& e, MoraTailKind tail) {
+  Mora mora;
+  mora.vowel = MoraTail(tail);
+  if (e.consonant != MoraEntry::kNoConsonant) {
+    mora.consonant = static_cast<Consonant>(e.consonant);
+    mora.consonant_length = PositiveFinite();
+  }
+  // The empty text is made anew in its place: a constructor of a fixed size is a few
+  // stores where an assignment calls out, and a text this short cannot throw. The
+  // kana of the table are one or two katakana of three bytes each.
+  static_assert(MoraEntry::kTextCapacity < sizeof(std::string));
+  std::destroy_at(&mora.text);
+  switch (e.text_size) {
+    case 3:
+      std::construct_at(&mora.text, e.text, 3);
+      break;
+    case 6:
+      std::construct_at(&mora.text, e.text, 6);
+      break;
+    default:
+      std::construct_at(&mora.text, e.text, e.text_size);
+  }
+  return mora;
+}
+
+// Makes the mora of an entry where a vector constructs it from this, without a
+// temporary.
+struct MoraOfEntry {
+  const MoraEntry& entry;
+  MoraTailKind tail;
+  operator Mora() const { return mora_of_entry(entry, tail); }  // NOLINT
+};
+
+// Makes a new phrase where a vector constructs it from this, without clearing it
+// first as a value-initialised one is.
+struct NewPhrase {
+  operator AccentPhrase() const {  // NOLINT
+    AccentPhrase phrase;
+    return phrase;
+  }
+};
+
+// The mora of every consonant (or none) before every mora tail, as mora_of_texts
+// makes it, by consonant and tail: a few kilobytes. Texts of neither are not in it.
 class MoraTable {
  public:
   MoraTable() {
-    std::vector<std::optional<std::string_view>> consonants{std::nullopt};
+    std::array<std::optional<std::string_view>, kRows> consonants{};
     for (int k = 0; k < kConsonantCount; ++k) {
-      consonants.emplace_back(fmt_consonant(static_cast<Consonant>(k)));
+      const std::string_view text = fmt_consonant(static_cast<Consonant>(k));
+      const std::size_t cell = consonant_cell(text.data(), text.size());
+      if (cell == kNoCell || consonant_rows_[cell] != 0) continue;
+      consonant_rows_[cell] = static_cast<std::uint8_t>(k + 1);
+      consonants[static_cast<std::size_t>(k + 1)] = text;
     }
-    std::vector<std::uint64_t> keys;
-    for (const auto& consonant : consonants) {
-      for (int k = 0; k < kMoraTailKindCount; ++k) {
-        const auto kind = static_cast<MoraTailKind>(k);
-        if (kind == MoraTailKind::sil) continue;
-        const std::string_view vowel = phoneme_code_text(MoraTail(kind).code());
-        CauseOr<Mora> mora = mora_of_texts(consonant, vowel);
-        if (!mora) continue;
-        keys.push_back(key_of(consonant, vowel));
-        moras_.push_back(std::move(mora).value());
+    std::array<std::optional<std::string_view>, kMoraTailKindCount> tails{};
+    for (int k = 0; k < kMoraTailKindCount; ++k) {
+      const auto kind = static_cast<MoraTailKind>(k);
+      if (kind == MoraTailKind::sil) continue;
+      const std::string_view text = phoneme_code_text(MoraTail(kind).code());
+      const std::uint32_t packed = packed_text(text.data(), text.size());
+      if (packed == kNoText) continue;
+      const auto first = static_cast<unsigned char>(text[0]);
+      if (first >= tail_by_first_.size() || tail_by_first_[first] != 0) continue;
+      tail_by_first_[first] = static_cast<std::uint8_t>(k + 1);
+      tail_texts_[static_cast<std::size_t>(k)] = packed;
+      tails[static_cast<std::size_t>(k)] = text;
+    }
+    for (std::size_t row = 0; row < kRows; ++row) {
+      if (row != 0 && !consonants[row]) continue;
+      for (std::size_t k = 0; k < tails.size(); ++k) {
+        if (!tails[k]) continue;
+        CauseOr<Mora> mora = mora_of_texts(consonants[row], *tails[k]);
+        if (!mora || mora->text.empty() || mora->text.size() > MoraEntry::kTextCapacity) continue;
+        MoraEntry e{};
+        std::copy(mora->text.begin(), mora->text.end(), e.text);
+        e.text_size = static_cast<std::uint8_t>(mora->text.size());
+        e.consonant =
+            mora->consonant ? static_cast<std::uint8_t>(*mora->consonant) : MoraEntry::kNoConsonant;
+        // Kept only where the entry makes the very same mora.
+        if (mora_of_entry(e, static_cast<MoraTailKind>(k)) == *mora) {
+          entries_[row * kMoraTailKindCount + k] = e;
+        }
       }
-    }
-    while ((std::size_t{1} << bits_) < 2 * keys.size()) ++bits_;
-    slots_.assign(std::size_t{1} << bits_, Slot{kNoText, nullptr});
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      std::size_t at = slot_of(keys[i]);
-      while (slots_[at].key != kNoText) at = (at + 1) & (slots_.size() - 1);
-      slots_[at] = Slot{keys[i], &moras_[i]};
     }
   }
 
-  const Mora* find(std::optional<std::string_view> consonant, std::string_view vowel) const {
-    const std::uint64_t key = key_of(consonant, vowel);
-    if (key == kNoText) return nullptr;
-    for (std::size_t at = slot_of(key);; at = (at + 1) & (slots_.size() - 1)) {
-      if (slots_[at].key == key) return slots_[at].mora;
-      if (slots_[at].key == kNoText) return nullptr;
+  // The entry of a consonant text (null for none) and a vowel text, with the
+  // vowel's kind in `tail`; null for texts it does not hold.
+  [[gnu::always_inline]] const MoraEntry* find(const char* consonant, std::size_t consonant_size,
+                                               const char* vowel, std::size_t vowel_size,
+                                               MoraTailKind* tail) const {
+    std::size_t row = 0;
+    if (consonant != nullptr) {
+      const std::size_t cell = consonant_cell(consonant, consonant_size);
+      if (cell == kNoCell) return nullptr;
+      row = consonant_rows_[cell];
+      if (row == 0) return nullptr;
     }
+    if (vowel_size == 0) return nullptr;
+    const auto first = static_cast<unsigned char>(vowel[0]);
+    if (first >= tail_by_first_.size() || tail_by_first_[first] == 0) return nullptr;
+    const std::size_t k = tail_by_first_[first] - 1u;
+    if (packed_text(vowel, vowel_size) != tail_texts_[k]) return nullptr;
+    const MoraEntry& e = entries_[row * kMoraTailKindCount + k];
+    if (e.text_size == 0) return nullptr;
+    *tail = static_cast<MoraTailKind>(k);
+    return &e;
+  }
+
+  const MoraEntry* find(std::optional<std::string_view> consonant, std::string_view vowel,
+                        MoraTailKind* tail) const {
+    return find(consonant ? consonant->data() : nullptr, consonant ? consonant->size() : 0,
+                vowel.data(), vowel.size(), tail);
   }
 
  private:
-  struct Slot {
-    std::uint64_t key;  // kNoText: empty
-    const Mora* mora;
-  };
+  static constexpr std::size_t kRows = kConsonantCount + 1;  // 0: no consonant
 
-  static std::uint64_t key_of(std::optional<std::string_view> consonant, std::string_view vowel) {
-    const std::uint64_t c = consonant ? packed_text(*consonant) : kNoText - 1;
-    const std::uint64_t v = packed_text(vowel);
-    if (c == kNoText || v == kNoText) return kNoText;
-    return c << 32 | v;
-  }
-
-  std::size_t slot_of(std::uint64_t key) const {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> (64 - bits_));
-  }
-
-  std::vector<Mora> moras_;  // not resized after the slots point into it
-  std::vector<Slot> slots_;
-  int bits_ = 1;
+  std::array<std::uint8_t, kConsonantCells> consonant_rows_{};  // 1 + the consonant, or 0
+  std::array<std::uint8_t, 128> tail_by_first_{};  // 1 + the tail whose text starts so, or 0
+  std::array<std::uint32_t, kMoraTailKindCount> tail_texts_{};  // packed
+  std::array<MoraEntry, kRows * kMoraTailKindCount> entries_{};
 };
 
 const MoraTable& mora_table() {
@@ -182,15 +272,10 @@ std::optional<std::string_view> phoneme_text(const LabelRecord& r) {
   return std::string_view(r.phoneme, r.phoneme_size);
 }
 
-// The mora of a consonant text (or none) and a vowel text, into `moras`.
-CauseOr<void> push_mora_of_texts(std::vector<Mora>& moras,
-                                 std::optional<std::string_view> consonant_text,
-                                 std::string_view vowel_text) {
-  if (const Mora* mora = mora_table().find(consonant_text, vowel_text)) {
-    moras.push_back(*mora);
-    return {};
-  }
-  QL_TRY_ASSIGN(Mora mora, mora_of_texts(consonant_text, vowel_text));
+// The mora of texts the table does not hold, into `moras`.
+[[gnu::noinline, gnu::cold]] CauseOr<void> push_mora_of_texts(
+    std::vector<Mora>& moras, std::optional<std::string_view> consonant, std::string_view vowel) {
+  QL_TRY_ASSIGN(Mora mora, mora_of_texts(consonant, vowel));
   moras.push_back(std::move(mora));
   return {};
 }
@@ -202,6 +287,11 @@ CauseOr<void> push_mora(std::vector<Mora>& moras, const LabelRecord* consonant,
       consonant ? phoneme_text(*consonant) : std::nullopt;
   const std::optional<std::string_view> vowel_text = phoneme_text(vowel);
   if (!vowel_text) internal_error("a vowel label should have a phoneme");
+  MoraTailKind tail;
+  if (const MoraEntry* e = mora_table().find(consonant_text, *vowel_text, &tail)) {
+    moras.emplace_back(MoraOfEntry{*e, tail});
+    return {};
+  }
   return push_mora_of_texts(moras, consonant_text, *vowel_text);
 }
 
@@ -213,7 +303,10 @@ CauseOr<Mora> mora_from_phonemes(const FullContextLabel* consonant, const FullCo
   if (!vowel.phoneme()) internal_error("a vowel label should have a phoneme");
   const std::string& vowel_text = *vowel.phoneme();
 
-  if (const Mora* mora = mora_table().find(consonant_text, vowel_text)) return *mora;
+  MoraTailKind tail;
+  if (const MoraEntry* e = mora_table().find(consonant_text, vowel_text, &tail)) {
+    return mora_of_entry(*e, tail);
+  }
   return mora_of_texts(consonant_text, vowel_text);
 }
 
@@ -286,23 +379,23 @@ CauseOr<std::vector<AccentPhrase>> accent_phrases_from_label_phrases(LabelPhrase
   const MoraTable& table = mora_table();
   std::vector<AccentPhrase> phrases;
   phrases.reserve(label.phrases.size());
-  const LabelMoraRecord* next = label.moras.data();
+  const LabelMoraRecord* m = label.moras.data();
   for (const LabelPhraseRecord& record : label.phrases) {
-    AccentPhrase& phrase = phrases.emplace_back();
+    AccentPhrase& phrase = phrases.emplace_back(NewPhrase{});
     const auto count = static_cast<std::size_t>(record.moras);
     phrase.moras.reserve(count);
-    for (const LabelMoraRecord* m = next; m != next + count; ++m) {
-      std::optional<std::string_view> consonant;
-      if (m->consonant != nullptr) consonant.emplace(m->consonant, m->consonant_size);
-      const std::string_view vowel(m->vowel, m->vowel_size);
-      if (const Mora* mora = table.find(consonant, vowel)) {
-        phrase.moras.push_back(*mora);
+    for (const LabelMoraRecord* end = m + count; m != end; ++m) {
+      MoraTailKind tail;
+      if (const MoraEntry* e =
+              table.find(m->consonant, m->consonant_size, m->vowel, m->vowel_size, &tail)) {
+        phrase.moras.emplace_back(MoraOfEntry{*e, tail});
         continue;
       }
-      QL_TRY_ASSIGN(Mora mora, mora_of_texts(consonant, vowel));
-      phrase.moras.push_back(std::move(mora));
+      std::optional<std::string_view> consonant;
+      if (m->consonant != nullptr) consonant.emplace(m->consonant, m->consonant_size);
+      QL_TRY(
+          push_mora_of_texts(phrase.moras, consonant, std::string_view(m->vowel, m->vowel_size)));
     }
-    next += count;
     const std::size_t accent = std::min<std::size_t>(count, record.accent);
     if (accent == 0) internal_error("Open JTalk is not considered to emit `0` as of v1.11");
     phrase.accent = accent;

@@ -74,10 +74,13 @@ CauseOr<void> OpenJtalk::run_front_end(Resources& r, std::string_view text) {
     return function_error("text2mecab", code);
   }
 
-  if (Mecab_analysis(r.mecab(), normalized.c_str()) != 1) return function_error("Mecab_analysis");
-  char** features = Mecab_get_feature(r.mecab());
-  if (features == nullptr) return function_error("Mecab_get_feature");
-  mecab2njd(r.njd(), features, Mecab_get_size(r.mecab()));
+  // The word list straight from the morphemes, as mecab2njd makes it of the feature array.
+  int morphemes = 0;
+  if (Mecab_analysis_to_njd(r.mecab(), normalized.c_str(), r.njd(), &morphemes) != 1) {
+    return function_error("Mecab_analysis");
+  }
+  // Without morphemes there is no feature array.
+  if (morphemes == 0) return function_error("Mecab_get_feature");
 
   njd_set_pronunciation(r.njd());
   njd_set_digit(r.njd());

@@ -159,6 +159,20 @@ static void prefetch_feature(const char* feature) {
 #endif
 }
 
+/* Drops the last result and parses str into the lattice. Returns 1, or 0
+   (the lattice cleared) on failure. */
+static int parse(Mecab* m, const char* str) {
+  if (m == NULL || m->model == NULL || m->tagger == NULL || m->lattice == NULL || str == NULL)
+    return 0;
+  if (m->size > 0 || m->feature != NULL) Mecab_refresh(m);
+  mecab_lattice_set_sentence(m->lattice, str);
+  if (mecab_parse_lattice(m->tagger, m->lattice) == 0) {
+    mecab_lattice_clear(m->lattice);
+    return 0;
+  }
+  return 1;
+}
+
 /* A guess at the bytes a morpheme's feature takes, for the first block. */
 #define MECAB_FEATURE_GUESS 96
 
@@ -167,15 +181,7 @@ int Mecab_analysis(Mecab* m, const char* str) {
   int count = 0, index = 0;
   size_t used, surfaces = 0;
 
-  if (m == NULL || m->model == NULL || m->tagger == NULL || m->lattice == NULL || str == NULL)
-    return 0;
-  if (m->size > 0 || m->feature != NULL) Mecab_refresh(m);
-
-  mecab_lattice_set_sentence(m->lattice, str);
-  if (mecab_parse_lattice(m->tagger, m->lattice) == 0) {
-    mecab_lattice_clear(m->lattice);
-    return 0;
-  }
+  if (!parse(m, str)) return 0;
 
   /* The array, then "surface,feature" per morpheme; the block grows when the
      features take more than guessed. */
@@ -217,6 +223,26 @@ int Mecab_analysis(Mecab* m, const char* str) {
   m->feature = (char**)m->block;
   m->size = count;
   mecab_lattice_clear(m->lattice);
+  return 1;
+}
+
+int Mecab_analysis_to_njd(Mecab* m, const char* str, NJD* njd, int* size) {
+  const mecab_node_t* node;
+  int count = 0;
+  if (size != NULL) *size = 0;
+  if (njd == NULL || !parse(m, str)) return 0;
+  for (node = mecab_lattice_get_bos_node(m->lattice); node != NULL; node = node->next) {
+    if (!is_morpheme(node)) continue;
+    count++;
+    prefetch_feature(node->feature);
+  }
+  for (node = mecab_lattice_get_bos_node(m->lattice); node != NULL; node = node->next) {
+    if (!is_morpheme(node)) continue;
+    /* out of memory: the list ends here, as mecab2njd's does */
+    if (!NJD_push_morpheme(njd, node->surface, node->length, node->feature)) break;
+  }
+  mecab_lattice_clear(m->lattice);
+  if (size != NULL) *size = count;
   return 1;
 }
 

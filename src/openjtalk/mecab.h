@@ -5,6 +5,7 @@
 #include <stddef.h>
 
 #include "mecab_dictionary_view.h"
+#include "njd.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -38,6 +39,12 @@ int Mecab_load_with_userdic(Mecab* m, const char* dicdir, const char* userdic);
 /* Analyses one NUL-terminated sentence. Returns 1 on success, 0 on failure.
    A sentence without morphemes succeeds and leaves no feature array. */
 int Mecab_analysis(Mecab* m, const char* str);
+
+/* Analyses str as Mecab_analysis does, but pushes onto njd the nodes
+   mecab2njd would make of the feature texts, read straight from the
+   morphemes, and leaves no feature array. *size (when not NULL) gets the
+   number of morphemes. Returns 1 on success, 0 on failure. */
+int Mecab_analysis_to_njd(Mecab* m, const char* str, NJD* njd, int* size);
 
 int Mecab_print(Mecab* m);
 int Mecab_get_size(Mecab* m);

@@ -260,3 +260,11 @@ void mecab2njd(NJD* njd, char** feature, int size) {
     NJD_push_node(njd, node);
   }
 }
+
+int NJD_push_morpheme(NJD* njd, const char* surface, size_t surface_length, const char* feature) {
+  NJDNode* node =
+      NJDNode_create_from_morpheme_reusing(&njd->spare, surface, surface_length, feature);
+  if (node == NULL) return 0;
+  NJD_push_node(njd, node);
+  return 1;
+}

@@ -50,6 +50,11 @@ void NJD_clear(NJD* njd);
 /* One node per analyser feature text (more for a multi-word feature), pushed in order. */
 void mecab2njd(NJD* njd, char** feature, int size);
 
+/* Pushes the nodes mecab2njd makes of the feature text that joins the
+   surface_length bytes at surface, a comma and feature (NULL reads as empty).
+   Returns 1, or 0 when memory runs out (nothing pushed). */
+int NJD_push_morpheme(NJD* njd, const char* surface, size_t surface_length, const char* feature);
+
 #ifdef __cplusplus
 }
 #endif

@@ -366,15 +366,15 @@ static void split_feature(const char* str, Feature* f) {
     }                                                           \
   } while (0)
 
-/* split_feature for a text of length bytes (below NJD_NODE_FIELD_SIZE, so
-   nothing is cut) that is copied into dst (length + 1 bytes) on the way, its
-   commas turned into NULs: every field of the copy ends with a NUL. */
-static void copy_and_split(char* dst, const char* src, size_t length, Feature* f) {
-  /* the commas ending the fields; a chunk may record a few beyond them */
-  size_t cut[FEATURE_COUNT + 16];
-  size_t found = 0, i = 0, start = 0;
-  const char* acc;
-  int k, star = 0;
+/* The room cut needs: a chunk may record a few commas beyond FEATURE_COUNT. */
+#define CUT_SIZE (FEATURE_COUNT + 16)
+
+/* Copies length bytes from src to dst, commas turned into NULs, and records
+   the offsets of the commas plus base in cut (found of them there already)
+   while it holds fewer than FEATURE_COUNT. Returns the new count. */
+static size_t copy_commas(char* dst, const char* src, size_t length, size_t base, size_t* cut,
+                          size_t found) {
+  size_t i = 0;
 #if defined(__GNUC__) && defined(__SSE2__)
   const __m128i commas = _mm_set1_epi8(',');
   for (; length - i >= 16; i += 16) {
@@ -382,7 +382,7 @@ static void copy_and_split(char* dst, const char* src, size_t length, Feature* f
     __m128i is_comma = _mm_cmpeq_epi8(chunk, commas);
     unsigned long long mask = (unsigned)_mm_movemask_epi8(is_comma);
     _mm_storeu_si128((__m128i*)(void*)(dst + i), _mm_andnot_si128(is_comma, chunk));
-    RECORD_COMMAS(mask, i, cut, found);
+    RECORD_COMMAS(mask, base + i, cut, found);
   }
 #elif defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   /* Eight bytes at a time; a comma xors to a zero byte, found exactly. */
@@ -398,17 +398,26 @@ static void copy_and_split(char* dst, const char* src, size_t length, Feature* f
     word &= ~((bits >> 7) * 0xFFu);
     memcpy(dst + i, &word, sizeof(word));
     for (; bits != 0; bits &= bits - 1) mask |= 1ull << (__builtin_ctzll(bits) >> 3);
-    RECORD_COMMAS(mask, i, cut, found);
+    RECORD_COMMAS(mask, base + i, cut, found);
   }
 #endif
   for (; i < length; i++) {
     char c = src[i];
     if (c == ',') {
       c = '\0';
-      if (found < FEATURE_COUNT) cut[found++] = i;
+      if (found < FEATURE_COUNT) cut[found++] = base + i;
     }
     dst[i] = c;
   }
+  return found;
+}
+
+/* Ends the copy of length bytes in dst whose commas copy_commas turned into
+   NULs, recording found of them in cut, and fills f as split_feature would. */
+static void finish_split(char* dst, size_t length, size_t* cut, size_t found, Feature* f) {
+  size_t i, start = 0;
+  const char* acc;
+  int k, star = 0;
   dst[length] = '\0';
   /* a missing field starts and ends at the end */
   for (; found < FEATURE_COUNT; found++) cut[found] = length;
@@ -429,6 +438,29 @@ static void copy_and_split(char* dst, const char* src, size_t length, Feature* f
     }
   }
   if (star) f->words = 0; /* no accent: one word without moras */
+}
+
+/* split_feature for a text of length bytes (below NJD_NODE_FIELD_SIZE, so
+   nothing is cut) that is copied into dst (length + 1 bytes) on the way, its
+   commas turned into NULs: every field of the copy ends with a NUL. */
+static void copy_and_split(char* dst, const char* src, size_t length, Feature* f) {
+  size_t cut[CUT_SIZE];
+  size_t found = copy_commas(dst, src, length, 0, cut, 0);
+  finish_split(dst, length, cut, found, f);
+}
+
+/* copy_and_split for the text joining the surface_length bytes at surface,
+   which hold no comma, a comma and the feature_length bytes at feature. */
+static void copy_and_split_morpheme(char* dst, const char* surface, size_t surface_length,
+                                    const char* feature, size_t feature_length, Feature* f) {
+  size_t cut[CUT_SIZE];
+  size_t found;
+  memcpy(dst, surface, surface_length);
+  dst[surface_length] = '\0';
+  cut[0] = surface_length;
+  found =
+      copy_commas(dst + surface_length + 1, feature, feature_length, surface_length + 1, cut, 1);
+  finish_split(dst, surface_length + 1 + feature_length, cut, found, f);
 }
 
 /* Points the node's text fields, which hold nothing, at the fields of a text
@@ -612,10 +644,10 @@ void NJDNode_load(NJDNode* node, const char* str) {
   load_words(node, &f);
 }
 
-/* NJDNode_create_loaded_reusing for a feature text of length bytes, below
-   NJD_NODE_FIELD_SIZE: the text is split while it is copied into the node. */
-static NJDNode* create_split_in_place(NJDNode** spare, const char* str, size_t length) {
-  Feature f;
+/* A node with room for a text of length bytes and its NUL: the first node
+   of *spare when its room suffices, else a new one. Returns it initialized
+   (keeping its room), or NULL when memory runs out. */
+static NJDNode* take_node(NJDNode** spare, size_t length) {
   NJDNode* node;
   size_t room;
   if (spare != NULL && *spare != NULL && (*spare)->room > length) {
@@ -629,13 +661,27 @@ static NJDNode* create_split_in_place(NJDNode** spare, const char* str, size_t l
   }
   NJDNode_initialize(node);
   node->room = room;
-  copy_and_split((char*)(node + 1), str, length, &f);
-  if (f.words > 1) {
-    load_words(node, &f); /* copies the fields before storing any */
-    return node;
+  return node;
+}
+
+/* Fills the node from the feature split into its room. */
+static void load_split(NJDNode* node, const Feature* f) {
+  if (f->words > 1) {
+    load_words(node, f); /* copies the fields before storing any */
+    return;
   }
-  point_texts(node, &f);
-  load_word_numbers(node, &f);
+  point_texts(node, f);
+  load_word_numbers(node, f);
+}
+
+/* NJDNode_create_loaded_reusing for a feature text of length bytes, below
+   NJD_NODE_FIELD_SIZE: the text is split while it is copied into the node. */
+static NJDNode* create_split_in_place(NJDNode** spare, const char* str, size_t length) {
+  Feature f;
+  NJDNode* node = take_node(spare, length);
+  if (node == NULL) return NULL;
+  copy_and_split((char*)(node + 1), str, length, &f);
+  load_split(node, &f);
   return node;
 }
 
@@ -674,6 +720,40 @@ NJDNode* NJDNode_create_loaded_reusing(NJDNode** spare, const char* str) {
 
 NJDNode* NJDNode_create_loaded(const char* str) {
   return NJDNode_create_loaded_reusing(NULL, str);
+}
+
+NJDNode* NJDNode_create_from_morpheme_reusing(NJDNode** spare, const char* surface,
+                                              size_t surface_length, const char* feature) {
+  size_t feature_length = feature != NULL ? strlen(feature) : 0;
+  size_t length, size;
+  char buff[NJD_NODE_FIELD_SIZE];
+  char* text;
+  NJDNode* node;
+  if (surface == NULL) surface_length = 0;
+  if (surface_length < NJD_NODE_FIELD_SIZE && feature_length < NJD_NODE_FIELD_SIZE &&
+      surface_length + 1 + feature_length < NJD_NODE_FIELD_SIZE &&
+      (surface_length == 0 || memchr(surface, ',', surface_length) == NULL)) {
+    Feature f;
+    length = surface_length + 1 + feature_length;
+    node = take_node(spare, length);
+    if (node == NULL) return NULL;
+    copy_and_split_morpheme((char*)(node + 1), surface, surface_length, feature, feature_length,
+                            &f);
+    load_split(node, &f);
+    return node;
+  }
+  /* A surface with a comma or a long text: the joined text, loaded as such. */
+  if (surface_length > SIZE_MAX - 2 || feature_length > SIZE_MAX - 2 - surface_length) return NULL;
+  size = surface_length + 1 + feature_length + 1;
+  text = size <= sizeof(buff) ? buff : (char*)malloc(size);
+  if (text == NULL) return NULL;
+  if (surface_length > 0) memcpy(text, surface, surface_length);
+  text[surface_length] = ',';
+  if (feature_length > 0) memcpy(text + surface_length + 1, feature, feature_length);
+  text[size - 1] = '\0';
+  node = NJDNode_create_loaded_reusing(spare, text);
+  if (text != buff) free(text);
+  return node;
 }
 
 void NJDNode_copy(NJDNode* dst, const NJDNode* src) {

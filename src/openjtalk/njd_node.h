@@ -120,6 +120,12 @@ NJDNode* NJDNode_create_loaded(const char* str);
    by next, each cleared but keeping its room) when its room holds the texts. */
 NJDNode* NJDNode_create_loaded_reusing(NJDNode** spare, const char* str);
 
+/* NJDNode_create_loaded_reusing for the feature text that joins the
+   surface_length bytes at surface, a comma and feature (NULL reads as
+   empty), without building that text first. */
+NJDNode* NJDNode_create_from_morpheme_reusing(NJDNode** spare, const char* surface,
+                                              size_t surface_length, const char* feature);
+
 /* Copies every field but the links from src into dst. */
 void NJDNode_copy(NJDNode* dst, const NJDNode* src);
 

@@ -154,20 +154,129 @@ const NJDAccentPhraseRule njd_accent_phrase_rules[] = {
 const size_t njd_accent_phrase_rules_size =
     sizeof(njd_accent_phrase_rules) / sizeof(njd_accent_phrase_rules[0]);
 
+/* What the rules test of a word, worked out once per word. */
+enum {
+  kNoun = 1u << 0,           /* pos 名詞 */
+  kAdjective = 1u << 1,      /* 形容詞 */
+  kVerb = 1u << 2,           /* 動詞 */
+  kAdverbial = 1u << 3,      /* 副詞, 接続詞 or 連体詞 */
+  kAuxiliary = 1u << 4,      /* 助動詞 */
+  kParticle = 1u << 5,       /* 助詞 */
+  kSymbol = 1u << 6,         /* 記号 */
+  kPrefix = 1u << 7,         /* 接頭詞 */
+  kAdjectivalStem = 1u << 8, /* pos_group1 形容動詞語幹 */
+  kAdverbPossible = 1u << 9, /* 副詞可能 */
+  kSuffix = 1u << 10,        /* 接尾 */
+  kDependent = 1u << 11,     /* 非自立 */
+  kConjunctive = 1u << 12,   /* 接続助詞 */
+  kSuruNoun = 1u << 13,      /* サ変接続 */
+  kSurname = 1u << 14,       /* pos_group3 姓 */
+  kGivenName = 1u << 15,     /* 名 */
+  kContinuative = 1u << 16,  /* cform starting with 連用 */
+  kTeOrDe = 1u << 17         /* string て or で */
+};
+
+typedef struct {
+  const char* text;
+  unsigned int kind;
+} WordKind;
+
+static const WordKind kPosKinds[] = {
+    {"名詞", kNoun},        {"助詞", kParticle},    {"動詞", kVerb},      {"助動詞", kAuxiliary},
+    {"記号", kSymbol},      {"形容詞", kAdjective}, {"副詞", kAdverbial}, {"接続詞", kAdverbial},
+    {"連体詞", kAdverbial}, {"接頭詞", kPrefix},
+};
+static const WordKind kGroup1Kinds[] = {
+    {"形容動詞語幹", kAdjectivalStem},
+    {"副詞可能", kAdverbPossible},
+    {"接尾", kSuffix},
+    {"非自立", kDependent},
+    {"接続助詞", kConjunctive},
+    {"サ変接続", kSuruNoun},
+};
+
+static unsigned int kind_of(const char* text, const WordKind* kinds, size_t size) {
+  size_t i;
+  for (i = 0; i < size; i++)
+    if (is(text, kinds[i].text)) return kinds[i].kind;
+  return 0;
+}
+
+static unsigned int classify(const NJDNode* node) {
+  const char* group3 = text_of(node->pos_group3);
+  const char* string = text_of(node->string);
+  unsigned int k = kind_of(text_of(node->pos), kPosKinds, sizeof(kPosKinds) / sizeof(kPosKinds[0]));
+  k |= kind_of(text_of(node->pos_group1), kGroup1Kinds,
+               sizeof(kGroup1Kinds) / sizeof(kGroup1Kinds[0]));
+  if (is(group3, "姓")) k |= kSurname;
+  if (is(group3, "名")) k |= kGivenName;
+  if (is_continuative(node)) k |= kContinuative;
+  if (is(string, "て") || is(string, "で")) k |= kTeOrDe;
+  return k;
+}
+
+/* The chain flag njd_accent_phrase_rules give a word of kind n after one of
+   kind p: the last rule that matches decides, 1 when none does. */
+static int chain_flag_of(unsigned int p, unsigned int n) {
+  const unsigned int auxiliary_or_particle = kAuxiliary | kParticle;
+  /* rule_suffix */
+  if (n & kSuffix) return 1;
+  /* rule_noun_given_name */
+  if ((p & kNoun) && (n & kGivenName)) return 0;
+  /* rule_surname_noun */
+  if ((p & kSurname) && (n & kNoun)) return 0;
+  /* rule_prefix */
+  if (n & kPrefix) return 0;
+  /* rule_symbol */
+  if ((n | p) & kSymbol) return 0;
+  /* rule_noun_predicate */
+  if ((p & kNoun) && (n & (kVerb | kAdjective | kAdjectivalStem))) return 0;
+  /* rule_dependent_verb */
+  if ((n & kVerb) && (n & kDependent)) {
+    if (p & kVerb) {
+      if (p & kContinuative) return 1;
+    } else if ((p & kNoun) && (p & kSuruNoun)) {
+      return 1;
+    }
+  }
+  /* rule_dependent_adjective */
+  if ((n & kAdjective) && (n & kDependent) &&
+      (((p & (kVerb | kAdjective)) && (p & kContinuative)) ||
+       ((p & kParticle) && (p & kConjunctive) && (p & kTeOrDe))))
+    return 1;
+  /* rule_suffix_noun */
+  if ((p & kSuffix) && (n & kNoun)) return 0;
+  /* rule_after_particle, rule_after_auxiliary */
+  if ((p & kParticle) && !(n & auxiliary_or_particle)) return 0;
+  if ((p & kAuxiliary) && !(n & auxiliary_or_particle)) return 0;
+  /* rule_particle, rule_auxiliary */
+  if (n & auxiliary_or_particle) return 1;
+  /* rule_adverbial_noun, rule_after_adverbial_noun */
+  if ((n & kNoun) && (n & kAdverbPossible)) return 0;
+  if ((p & kNoun) && (p & kAdverbPossible)) return 0;
+  /* rule_adverb */
+  if ((n | p) & kAdverbial) return 0;
+  /* rule_verb_adjective_or_noun */
+  if ((p & kVerb) && (n & (kAdjective | kNoun))) return 0;
+  /* rule_adjectival_noun_noun */
+  if ((p & kNoun) && (p & kAdjectivalStem) && (n & kNoun)) return 0;
+  /* rule_adjective_noun */
+  if ((p & kAdjective) && (n & kNoun)) return 0;
+  /* rule_noun_noun, and no rule */
+  return 1;
+}
+
 void njd_set_accent_phrase(NJD* njd) {
   NJDNode* node;
+  const NJDNode* classified = NULL; /* the word whose kind is in kind */
+  unsigned int kind = 0;
   if (njd->head == NULL) return;
   for (node = njd->head->next; node != NULL; node = node->next) {
-    size_t i;
-    int flag = 1;
+    unsigned int prev_kind;
     if (NJDNode_get_chain_flag(node) >= 0) continue;
-    /* the last rule that matches decides */
-    for (i = njd_accent_phrase_rules_size; i-- > 0;) {
-      if (njd_accent_phrase_rules[i].matches(node->prev, node)) {
-        flag = njd_accent_phrase_rules[i].chain_flag;
-        break;
-      }
-    }
-    NJDNode_set_chain_flag(node, flag);
+    prev_kind = classified == node->prev ? kind : classify(node->prev);
+    kind = classify(node);
+    classified = node;
+    NJDNode_set_chain_flag(node, chain_flag_of(prev_kind, kind));
   }
 }

@@ -26,16 +26,19 @@ static int is_one_of(const char* text, const char* const* values) {
 
 /* Whether [text, text + size) occurs in haystack. */
 static int contains(const char* haystack, const char* text, size_t size) {
-  size_t length = strlen(haystack);
-  size_t i;
-  if (size > length) return 0;
-  for (i = 0; i + size <= length; i++)
-    if (memcmp(haystack + i, text, size) == 0) return 1;
-  return 0;
+  for (;; haystack++) {
+    size_t i = 0;
+    while (i < size && haystack[i] == text[i]) i++;
+    if (i == size) return 1;
+    if (*haystack == '\0') return 0;
+  }
 }
 
-static size_t token_size(const char* text, const char* stops) {
-  return strcspn(text, stops);
+/* Bytes before the first of the stops (or the end) in text. */
+static size_t token_size(const char* text, char stop1, char stop2, char stop3) {
+  size_t i = 0;
+  while (text[i] != '\0' && text[i] != stop1 && text[i] != stop2 && text[i] != stop3) i++;
+  return i;
 }
 
 static void copy_token(char* rule, size_t rule_size, const char* text, size_t size) {
@@ -45,28 +48,41 @@ static void copy_token(char* rule, size_t rule_size, const char* text, size_t si
   rule[size] = '\0';
 }
 
-int get_rule(const char* chain_rule, const char* prev_pos, char* rule, size_t rule_size) {
+/* get_rule without the copy: points *code at the rule code in chain_rule
+   ("*" when none applies), of *code_size bytes. */
+static int find_rule(const char* chain_rule, const char* prev_pos, const char** code_out,
+                     size_t* code_size_out) {
   const char* p = chain_rule;
   while (*p != '\0') {
-    size_t first = token_size(p, "%/@");
+    size_t first = token_size(p, '%', '/', '@');
     const char* code = p;
     size_t code_size = first;
     int applies = 1;
     if (p[first] == '%') {
       applies = contains(prev_pos, p, first);
       code = p + first + 1;
-      code_size = token_size(code, "/@");
+      code_size = token_size(code, '/', '@', '/');
     }
     if (applies) {
-      copy_token(rule, rule_size, code, code_size);
+      *code_out = code;
+      *code_size_out = code_size;
       return code[code_size] == '@' ? njd_parse_int(code + code_size + 1) : 0;
     }
     p = code + code_size;
-    p += strcspn(p, "/");
+    p += token_size(p, '/', '/', '/');
     if (*p == '/') p++;
   }
-  copy_token(rule, rule_size, "*", 1);
+  *code_out = "*";
+  *code_size_out = 1;
   return 0;
+}
+
+int get_rule(const char* chain_rule, const char* prev_pos, char* rule, size_t rule_size) {
+  const char* code;
+  size_t code_size;
+  int add = find_rule(chain_rule, prev_pos, &code, &code_size);
+  copy_token(rule, rule_size, code, code_size);
+  return add;
 }
 
 static int saturate(long long value) {
@@ -75,32 +91,35 @@ static int saturate(long long value) {
   return (int)value;
 }
 
-/* Sets *acc to the new accent of the phrase top for one rule code; returns 0
-   when the code leaves it unchanged. */
-static int accent_by_rule(const char* rule, int add, int top_acc, int mora_size, int node_acc,
-                          int* acc) {
+/* Whether the rule code of size bytes is the literal value. */
+#define CODE_IS(value) (size == sizeof(value) - 1 && memcmp(rule, value, sizeof(value) - 1) == 0)
+
+/* Sets *acc to the new accent of the phrase top for one rule code of size
+   bytes; returns 0 when the code leaves it unchanged. */
+static int accent_by_code(const char* rule, size_t size, int add, int top_acc, int mora_size,
+                          int node_acc, int* acc) {
   long long m = mora_size;
-  if (is(rule, "F2")) {
+  if (CODE_IS("F2")) {
     if (top_acc != 0) return 0;
     *acc = saturate(m + add);
-  } else if (is(rule, "F3")) {
+  } else if (CODE_IS("F3")) {
     if (top_acc == 0) return 0;
     *acc = saturate(m + add);
-  } else if (is(rule, "F4")) {
+  } else if (CODE_IS("F4")) {
     *acc = saturate(m + add);
-  } else if (is(rule, "F5") || is(rule, "C4") || is(rule, "P6")) {
+  } else if (CODE_IS("F5") || CODE_IS("C4") || CODE_IS("P6")) {
     *acc = 0;
-  } else if (is(rule, "C1")) {
+  } else if (CODE_IS("C1")) {
     *acc = saturate(m + node_acc);
-  } else if (is(rule, "C2")) {
+  } else if (CODE_IS("C2")) {
     *acc = saturate(m + 1);
-  } else if (is(rule, "C3")) {
+  } else if (CODE_IS("C3")) {
     *acc = mora_size;
-  } else if (is(rule, "P1")) {
+  } else if (CODE_IS("P1")) {
     *acc = node_acc != 0 ? saturate(m + node_acc) : 0;
-  } else if (is(rule, "P2")) {
+  } else if (CODE_IS("P2")) {
     *acc = saturate(node_acc != 0 ? m + node_acc : m + 1);
-  } else if (is(rule, "P14")) {
+  } else if (CODE_IS("P14")) {
     if (node_acc == 0) return 0;
     *acc = saturate(m + node_acc);
   } else {
@@ -108,6 +127,8 @@ static int accent_by_rule(const char* rule, int add, int top_acc, int mora_size,
   }
   return 1;
 }
+
+#undef CODE_IS
 
 /* Accent of a numeral P directly before the unit N (-1: unchanged). */
 static int numeral_accent(const NJDNode* prev, const NJDNode* node) {
@@ -140,16 +161,18 @@ void njd_set_accent_type(NJD* njd) {
   NJDNode* node;
   NJDNode* top = NULL;
   int mora_size = 0;
-  char rule[NJD_SET_ACCENT_TYPE_RULE_SIZE];
   for (node = njd->head; node != NULL; node = node->next) {
     if (node == njd->head || NJDNode_get_chain_flag(node) != 1) {
       top = node;
       mora_size = 0;
     } else {
+      const char* code;
+      size_t code_size;
       int add =
-          get_rule(NJDNode_get_chain_rule(node), NJDNode_get_pos(node->prev), rule, sizeof(rule));
+          find_rule(NJDNode_get_chain_rule(node), NJDNode_get_pos(node->prev), &code, &code_size);
       int acc;
-      if (accent_by_rule(rule, add, NJDNode_get_acc(top), mora_size, NJDNode_get_acc(node), &acc))
+      if (accent_by_code(code, code_size, add, NJDNode_get_acc(top), mora_size,
+                         NJDNode_get_acc(node), &acc))
         NJDNode_set_acc(top, acc);
     }
     if (node->prev != NULL && NJDNode_get_chain_flag(node) == 1 && is_numeral(node->prev) &&

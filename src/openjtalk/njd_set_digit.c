@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "frontend_exact_index.h"
 #include "frontend_text.h"
 #include "njd_set_digit_rule.h"
 
@@ -41,11 +42,12 @@ static int in_list(const char* text, const char* const* list, size_t size) {
   return 0;
 }
 
+FRONTEND_EXACT_LOOKUP(find_digit_entry, &njd_digit_list[0].surface, sizeof(njd_digit_list[0]),
+                      njd_digit_list_size, 1)
+
 static const NJDDigitRule* find_digit(const char* surface) {
-  size_t i;
-  for (i = 0; i < njd_digit_list_size; i++)
-    if (is(surface, njd_digit_list[i].surface)) return &njd_digit_list[i];
-  return NULL;
+  long i = find_digit_entry(&surface);
+  return i < 0 ? NULL : &njd_digit_list[i];
 }
 
 /* The node's digit value, or -1. */
@@ -490,11 +492,11 @@ static void read_twenty_and_fourteen(NJD* njd) {
 void njd_set_digit(NJD* njd) {
   const NJDNode* node;
   int found = 0;
-  for (node = njd->head; node != NULL; node = node->next)
-    if (is_su(node)) found = 1;
+  for (node = njd->head; node != NULL && !found; node = node->next) found = is_su(node);
+  /* without numerals every phase leaves the list as it is */
+  if (!found) return;
 
   read_number_runs(njd);
-  if (!found) return;
 
   NJD_remove_silent_node(njd);
   if (njd->head == NULL) return;

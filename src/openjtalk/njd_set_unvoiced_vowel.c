@@ -13,21 +13,24 @@ static const char kQuestion[] = "？";
 static const char kLongVowel[] = "ー";
 static const char kUnvoiceMark[] = "’";
 
+#define MARK_SIZE (sizeof(kUnvoiceMark) - 1)
+
 typedef enum { kVoicedUndecided = -1, kVoiced = 0, kDevoiced = 1 } DevoicingState;
 
 /* One mora of the text, as seen by the devoicing window. */
 typedef struct {
   int present;
-  const char* text; /* a list entry or a static sign, never the word's own pron */
-  int id;           /* the number of the list entry, -1 for a sign */
-  NJDNode* word;
-  size_t pron_length; /* bytes of the word's pron */
-  size_t pos;         /* byte offset in the word's pron */
-  size_t size;        /* bytes in the pron, a following mark included */
-  size_t text_size;   /* bytes of text */
-  int state;
+  int id;    /* the number of the list entry, -1 for a sign */
+  int state; /* DevoicingState, or what devoicing_context made of it */
   int index; /* 0-based position in the accent phrase */
   int accent;
+  int marked;       /* the pron already holds the mark after it */
+  const char* text; /* a list entry or a static sign, never the word's own pron */
+  NJDNode* word;
+  const char* pron; /* the word's pron */
+  size_t pos;       /* byte offset in the word's pron */
+  size_t size;      /* bytes in the pron, a following mark included */
+  size_t text_size; /* bytes of text */
 } Mora;
 
 /* Most tests fail on the first bytes, so they are compared here. */
@@ -45,20 +48,29 @@ static int is(const char* text, const char* value) {
 #define MORA_IS_DE 2u
 #define MORA_IS_SU 4u
 #define MAX_DEVOICING_RULES 8
-#define MAX_LISTED_MORAS 256
+#define MAX_LISTED_MORAS 255 /* entry numbers fit an unsigned char, 255 is none */
+#define NO_MORA 255
 #define KATAKANA_COUNT 96 /* U+30A0 to U+30FF */
+#define MAX_SECOND_KATAKANA 15
+
 typedef struct {
-  int usable;                         /* 0: the tables did not fit, every test compares texts */
-  signed char rule[MAX_LISTED_MORAS]; /* first rule naming it, or -1 */
-  unsigned char followed[MAX_DEVOICING_RULES][MAX_LISTED_MORAS];
-  unsigned char kind[MAX_LISTED_MORAS]; /* MORA_IS_* */
-  size_t size[MAX_LISTED_MORAS];        /* bytes of the entry */
-  /* Every entry is one or two katakana: the first entry that begins a text
-     starting with katakana a (then b) is pair[a][b], or single[a] when no
-     katakana follows a; -1 for none. */
+  signed char rule;       /* first rule naming it as a candidate, or -1 */
+  unsigned char followed; /* bit i: it is a follower of rule i */
+  unsigned char kind;     /* MORA_IS_* */
+  unsigned char size;     /* bytes of the entry */
+} MoraClass;
+
+typedef struct {
+  int usable; /* 0: the tables did not fit, every test compares texts */
+  MoraClass mora[MAX_LISTED_MORAS];
+  /* Every entry is one or two katakana. second[b] numbers the katakana b that
+     end a two-katakana entry (from 1; 0 for the others). The first entry that
+     begins a text starting with katakana a, then katakana b, is
+     first[a][second[b]], and first[a][0] when nothing or another character
+     follows a; NO_MORA for none. */
   int by_katakana;
-  short single[KATAKANA_COUNT];
-  short pair[KATAKANA_COUNT][KATAKANA_COUNT];
+  unsigned char second[KATAKANA_COUNT];
+  unsigned char first[KATAKANA_COUNT][MAX_SECOND_KATAKANA + 1];
 } MoraClasses;
 
 static MoraClasses mora_classes;
@@ -87,28 +99,34 @@ static inline int katakana_at(const char* text) {
   return -1;
 }
 
-/* Fills single and pair; leaves by_katakana 0 for an entry that is not one or
-   two katakana. */
+/* Fills second and first; leaves by_katakana 0 for an entry that is not one
+   or two katakana, or when the second katakana do not fit. */
 static void index_by_katakana(MoraClasses* k) {
   size_t id;
-  int a, b;
-  for (a = 0; a < KATAKANA_COUNT; a++) {
-    k->single[a] = -1;
-    for (b = 0; b < KATAKANA_COUNT; b++) k->pair[a][b] = -1;
-  }
-  for (id = njd_unvoiced_vowel_mora_list_size; id-- > 0;) {
+  int a, b, seconds = 0;
+  memset(k->second, 0, sizeof(k->second));
+  for (id = 0; id < njd_unvoiced_vowel_mora_list_size; id++) {
     const char* mora = njd_unvoiced_vowel_mora_list[id];
     a = katakana_at(mora);
     if (a < 0) return;
-    if (mora[3] == '\0') {
-      /* begins every text starting with a; later entries were placed first */
-      k->single[a] = (short)id;
-      for (b = 0; b < KATAKANA_COUNT; b++) k->pair[a][b] = (short)id;
-      continue;
-    }
+    if (mora[3] == '\0') continue;
     b = katakana_at(mora + 3);
     if (b < 0 || mora[6] != '\0') return;
-    k->pair[a][b] = (short)id;
+    if (k->second[b] == 0) {
+      if (seconds == MAX_SECOND_KATAKANA) return;
+      k->second[b] = (unsigned char)++seconds;
+    }
+  }
+  memset(k->first, NO_MORA, sizeof(k->first));
+  for (id = njd_unvoiced_vowel_mora_list_size; id-- > 0;) {
+    const char* mora = njd_unvoiced_vowel_mora_list[id];
+    a = katakana_at(mora);
+    if (mora[3] == '\0') {
+      /* begins every text starting with a; later entries were placed first */
+      memset(k->first[a], (int)id, sizeof(k->first[a]));
+      continue;
+    }
+    k->first[a][k->second[katakana_at(mora + 3)]] = (unsigned char)id;
   }
   k->by_katakana = 1;
 }
@@ -120,16 +138,18 @@ static void build_mora_classes(void) {
     return;
   for (id = 0; id < njd_unvoiced_vowel_mora_list_size; id++) {
     const char* mora = njd_unvoiced_vowel_mora_list[id];
-    mora_classes.rule[id] = -1;
+    MoraClass* c = &mora_classes.mora[id];
+    size_t size = strlen(mora);
+    if (size > 255) return;
+    c->rule = -1;
+    c->followed = 0;
     for (i = 0; i < njd_unvoiced_vowel_rules_size; i++) {
       const NJDUnvoicedVowelRule* rule = &njd_unvoiced_vowel_rules[i];
-      if (mora_classes.rule[id] < 0 && is_candidate_of(rule, mora)) {
-        mora_classes.rule[id] = (signed char)i;
-      }
-      mora_classes.followed[i][id] = (unsigned char)has_follower_of(rule, mora);
+      if (c->rule < 0 && is_candidate_of(rule, mora)) c->rule = (signed char)i;
+      if (has_follower_of(rule, mora)) c->followed |= (unsigned char)(1u << i);
     }
-    mora_classes.size[id] = strlen(mora);
-    mora_classes.kind[id] =
+    c->size = (unsigned char)size;
+    c->kind =
         (unsigned char)((is(mora, "マ") ? MORA_IS_MA : 0u) | (is(mora, "デ") ? MORA_IS_DE : 0u) |
                         (is(mora, "ス") ? MORA_IS_SU : 0u));
   }
@@ -159,17 +179,17 @@ static int devoicing_context(const MoraClasses* k, const Mora* c, const Mora* fo
   if (k == NULL || c->id < 0) {
     return check_devoicing_context(c->text, following->present ? following->text : NULL);
   }
-  rule = k->rule[c->id];
+  rule = k->mora[c->id].rule;
   if (rule < 0) return -1;
   if (!following->present) return 0;
   if (following->id < 0) return has_follower_of(&njd_unvoiced_vowel_rules[rule], following->text);
-  return k->followed[rule][following->id];
+  return (k->mora[following->id].followed >> rule) & 1;
 }
 
 /* Whether the mora is the list entry "マ", "デ" or "ス" (MORA_IS_*). */
 static int mora_is(const MoraClasses* k, const Mora* mora, unsigned int kind, const char* text) {
   if (k == NULL || mora->id < 0) return is(mora->text, text);
-  return (k->kind[mora->id] & kind) != 0;
+  return (k->mora[mora->id].kind & kind) != 0;
 }
 
 FRONTEND_PREFIX_LOOKUP(find_mora_entry, &njd_unvoiced_vowel_mora_list[0],
@@ -178,36 +198,41 @@ FRONTEND_PREFIX_LOOKUP(find_mora_entry, &njd_unvoiced_vowel_mora_list[0],
 /* The number of the first list entry that begins text, or -1. */
 static long find_mora(const MoraClasses* k, const char* text) {
   int a, b;
+  unsigned char id;
   if (k == NULL || !k->by_katakana) return find_mora_entry(text);
   a = katakana_at(text);
   if (a < 0) return -1;
   b = katakana_at(text + 3);
-  return b < 0 ? k->single[a] : k->pair[a][b];
+  id = k->first[a][b < 0 ? 0 : k->second[b]];
+  return id == NO_MORA ? -1 : (long)id;
 }
 
-/* Reads the mora at byte pos of word's pron, which holds length bytes, moving
-   on to later words when pos lies beyond it. before is the mora preceding it
-   in the text, if any. Returns 1 with *out filled, 0 at the end of the text,
-   -1 when the pron there cannot be split into moras. */
-static int find_mora_at(const MoraClasses* k, NJDNode* word, size_t length, size_t pos,
+long njd_unvoiced_vowel_find_mora(const char* text) {
+  return find_mora(classes(), text);
+}
+
+/* Reads the mora at byte pos of word's pron, moving on to later words when
+   pos lies at its end. before is the mora preceding it in the text, if any.
+   Returns 1 with *out filled, 0 at the end of the text, -1 when the pron
+   there cannot be split into moras. */
+static int find_mora_at(const MoraClasses* k, NJDNode* word, const char* pron, size_t pos,
                         const Mora* before, Mora* out) {
-  const char* pron = NJDNode_get_pron(word);
-  while (pos >= length) {
-    pos -= length;
+  while (pron[pos] == '\0') {
     word = word->next;
     if (word == NULL) return 0;
     pron = NJDNode_get_pron(word);
-    length = strlen(pron);
+    pos = 0;
   }
   out->present = 1;
   out->word = word;
-  out->pron_length = length;
+  out->pron = pron;
   out->pos = pos;
+  out->marked = 0;
   if (pos == 0 && (is(pron, kPause) || is(pron, kQuestion))) {
     out->text = is(pron, kPause) ? kPause : kQuestion;
     out->id = -1;
-    out->size = length;
-    out->text_size = length;
+    out->size = strlen(out->text); /* the whole pron */
+    out->text_size = out->size;
     out->state = kVoiced;
   } else {
     long id = find_mora(k, pron + pos);
@@ -217,12 +242,13 @@ static int find_mora_at(const MoraClasses* k, NJDNode* word, size_t length, size
     }
     out->text = njd_unvoiced_vowel_mora_list[id];
     out->id = (int)id;
-    out->size = k != NULL ? k->size[id] : strlen(out->text);
+    out->size = k != NULL ? k->mora[id].size : strlen(out->text);
     out->text_size = out->size;
     out->state = kVoicedUndecided;
     if (frontend_starts_with(pron + pos + out->size, kUnvoiceMark)) {
-      out->size += sizeof(kUnvoiceMark) - 1;
+      out->size += MARK_SIZE;
       out->state = kDevoiced;
+      out->marked = 1;
     }
   }
   if (before == NULL || (pos == 0 && NJDNode_get_chain_flag(word) != 1)) {
@@ -246,7 +272,7 @@ static int is_nucleus(const Mora* mora) {
 
 static void read_next(const MoraClasses* k, const Mora* from, Mora* slot) {
   if (slot->present || !from->present) return;
-  if (find_mora_at(k, from->word, from->pron_length, from->pos + from->size, from, slot) != 1) {
+  if (find_mora_at(k, from->word, from->pron, from->pos + from->size, from, slot) != 1) {
     slot->present = 0;
   }
 }
@@ -256,12 +282,12 @@ static void decide(const MoraClasses* k, Mora* c, Mora* n, Mora* m) {
   if (n->present && m->present && c->word == n->word && m->word != n->word &&
       (mora_is(k, c, MORA_IS_MA, "マ") || mora_is(k, c, MORA_IS_DE, "デ")) &&
       mora_is(k, n, MORA_IS_SU, "ス") && pos_is_one_of(n->word, "動詞", "助動詞", "感動詞")) {
-    const char* after = NJDNode_get_pron(m->word);
+    const char* after = m->pron;
     n->state = is(after, kQuestion) || is(after, kLongVowel) ? kVoiced : kDevoiced;
   }
   /* the verb し */
   if (c->state != kDevoiced && n->present && n->state == kVoicedUndecided &&
-      (!m->present || m->state != kDevoiced) && is(NJDNode_get_pron(n->word), "シ") &&
+      (!m->present || m->state != kDevoiced) && is(n->pron, "シ") &&
       pos_is_one_of(n->word, "動詞", "助動詞", "助詞")) {
     n->state = is_nucleus(n) ? kVoiced : devoicing_context(k, n, m);
     if (n->state == kDevoiced) {
@@ -281,11 +307,35 @@ static void decide(const MoraClasses* k, Mora* c, Mora* n, Mora* m) {
   if (c->state == kDevoiced && n->present && n->state == kVoicedUndecided) n->state = kVoiced;
 }
 
-static int append(char* buff, size_t* used, const char* text, size_t size) {
-  if (*used + size >= UNVOICED_VOWEL_BUFFER_SIZE) return 0;
-  memcpy(buff + *used, text, size + 1);
-  *used += size;
-  return 1;
+/* The marked pron of one word. It is written only from the first mora whose
+   mark changes; before that it equals the word's pron. */
+typedef struct {
+  char text[UNVOICED_VOWEL_BUFFER_SIZE];
+  size_t used;
+  int changed;
+  int fits;
+} MarkedPron;
+
+static void append(MarkedPron* out, const char* text, size_t size) {
+  if (!out->fits) return;
+  if (out->used + size >= UNVOICED_VOWEL_BUFFER_SIZE) {
+    out->fits = 0;
+    return;
+  }
+  memcpy(out->text + out->used, text, size);
+  out->used += size;
+}
+
+/* Adds the decided mora c, which starts at byte pos of pron. */
+static void write_mora(MarkedPron* out, const char* pron, size_t pos, const Mora* c) {
+  const int devoiced = c->state == kDevoiced;
+  if (!out->changed) {
+    if (devoiced == c->marked) return;
+    out->changed = 1;
+    append(out, pron, pos);
+  }
+  append(out, c->text, c->text_size);
+  if (devoiced) append(out, kUnvoiceMark, MARK_SIZE);
 }
 
 void set_unvoiced_vowel(NJD* njd) {
@@ -299,25 +349,22 @@ void set_unvoiced_vowel(NJD* njd) {
   memset(slots, 0, sizeof(slots));
 
   for (word = njd->head; word != NULL; word = word->next) {
-    char buff[UNVOICED_VOWEL_BUFFER_SIZE];
-    size_t used = 0;
-    int fits = 1;
-    size_t length = strlen(NJDNode_get_pron(word));
+    MarkedPron out;
+    const char* pron = NJDNode_get_pron(word);
     size_t pos = 0;
-    buff[0] = '\0';
-    while (pos < length) {
+    out.used = 0;
+    out.changed = 0;
+    out.fits = 1;
+    while (pron[pos] != '\0') {
       Mora* done;
-      if (!c->present && find_mora_at(k, word, length, pos, last->present ? last : NULL, c) != 1) {
+      if (!c->present && find_mora_at(k, word, pron, pos, last->present ? last : NULL, c) != 1) {
         fprintf(stderr, "WARNING: set_unvoiced_vowel() in njd_set_unvoiced_vowel: Wrong pron.\n");
         return;
       }
       read_next(k, c, n);
       read_next(k, n, m);
       decide(k, c, n, m);
-      if (fits) fits = append(buff, &used, c->text, c->text_size);
-      if (fits && c->state == kDevoiced) {
-        fits = append(buff, &used, kUnvoiceMark, sizeof(kUnvoiceMark) - 1);
-      }
+      write_mora(&out, pron, pos, c);
       pos += c->size;
       done = last;
       last = c;
@@ -327,6 +374,9 @@ void set_unvoiced_vowel(NJD* njd) {
       m->present = 0;
     }
     /* An unchanged pron keeps its text. */
-    if (fits && (word->pron == NULL || strcmp(buff, word->pron) != 0)) NJDNode_set_pron(word, buff);
+    if (out.changed && out.fits) {
+      out.text[out.used] = '\0';
+      NJDNode_set_pron(word, out.text);
+    }
   }
 }

@@ -19,6 +19,10 @@ void set_unvoiced_vowel(NJD* njd);
    is no candidate. */
 int check_devoicing_context(const char* mora, const char* following);
 
+/* The number of the first entry of njd_unvoiced_vowel_mora_list that begins
+   text, or -1. */
+long njd_unvoiced_vowel_find_mora(const char* text);
+
 #ifdef __cplusplus
 }
 #endif

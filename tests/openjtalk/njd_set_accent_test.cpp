@@ -68,6 +68,48 @@ TEST(NJDSetAccentPhrase, DecidesEachWordAfterTheFirst) {
   }
 }
 
+// The pass gives every pair of words the flag of the last rule of the table
+// that matches them.
+TEST(NJDSetAccentPhrase, AgreesWithTheRulesTable) {
+  const std::vector<std::string> poses = {"名詞",   "形容詞", "動詞",     "副詞",
+                                          "接続詞", "連体詞", "助動詞",   "助詞",
+                                          "記号",   "接頭詞", "フィラー", "*"};
+  const std::vector<std::string> groups = {"形容動詞語幹", "副詞可能", "接尾", "非自立",
+                                           "接続助詞",     "サ変接続", "*"};
+  std::vector<std::string> words;
+  for (const std::string& pos : poses)
+    for (const std::string& group1 : groups) {
+      words.push_back(Word(pos, group1));
+      words.push_back(Word(pos, group1, "姓"));
+      words.push_back(Word(pos, group1, "名"));
+      words.push_back(Word(pos, group1, "*", "連用形"));
+      words.push_back(Word(pos, group1, "*", "*", "て"));
+    }
+  WordList list(words);
+  for (int i = 0; i < list.size(); i++) {
+    for (int j = 0; j < list.size(); j++) {
+      // shallow copies linked as a list of two; the pass only sets chain_flag
+      NJDNode prev = *list.at(i);
+      NJDNode node = *list.at(j);
+      prev.prev = nullptr;
+      prev.next = &node;
+      node.prev = &prev;
+      node.next = nullptr;
+      node.chain_flag = -1;
+      NJD njd = {&prev, &node, nullptr};
+      int expected = 1;
+      for (size_t r = njd_accent_phrase_rules_size; r-- > 0;) {
+        if (njd_accent_phrase_rules[r].matches(&prev, &node)) {
+          expected = njd_accent_phrase_rules[r].chain_flag;
+          break;
+        }
+      }
+      njd_set_accent_phrase(&njd);
+      ASSERT_EQ(node.chain_flag, expected) << words[i] << " | " << words[j];
+    }
+  }
+}
+
 TEST(NJDSetAccentPhrase, KeepsAFlagAlreadySet) {
   WordList list({Word("名詞", "一般"), Word("名詞", "一般") + ",0"});
   njd_set_accent_phrase(list.get());

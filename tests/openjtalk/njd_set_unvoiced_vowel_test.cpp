@@ -44,6 +44,31 @@ TEST(NJDSetUnvoicedVowel, CheckDevoicingContext) {
   EXPECT_EQ(check_devoicing_context("カ", "キ"), -1);
 }
 
+// The first entry beginning text, by scanning the whole list.
+long FirstMoraByScan(const std::string& text) {
+  for (size_t i = 0; i < njd_unvoiced_vowel_mora_list_size; i++) {
+    const std::string mora = njd_unvoiced_vowel_mora_list[i];
+    if (text.compare(0, mora.size(), mora) == 0) return static_cast<long>(i);
+  }
+  return -1;
+}
+
+std::string Katakana(int offset) {  // U+30A0 + offset
+  const int code = 0x30A0 + offset;
+  return {static_cast<char>(0xE0 | (code >> 12)), static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
+          static_cast<char>(0x80 | (code & 0x3F))};
+}
+
+TEST(NJDSetUnvoicedVowel, FindsTheFirstMoraOfTheList) {
+  std::vector<std::string> after = {"", "a", "’", "、", "ー", "あ"};
+  for (int b = 0; b < 96; b++) after.push_back(Katakana(b));
+  std::vector<std::string> texts = {"", "*", "a", "’", "、", "あ", "\xE3", "\xE3\x82"};
+  for (int a = 0; a < 96; a++)
+    for (const std::string& rest : after) texts.push_back(Katakana(a) + rest);
+  for (const std::string& text : texts)
+    EXPECT_EQ(njd_unvoiced_vowel_find_mora(text.c_str()), FirstMoraByScan(text)) << text;
+}
+
 TEST(NJDSetUnvoicedVowel, MarksDevoicedMoras) {
   struct Case {
     const char* name;

@@ -35,6 +35,11 @@ JPCommonNode* JPCommon_new_node(JPCommon* jpcommon, const char* pron, const char
   return node;
 }
 
+/* A node's text as JPCommonNode's getters give it. */
+static const char* text_of(const char* field) {
+  return field != NULL ? field : "*";
+}
+
 void JPCommon_build_label(JPCommon* jpcommon) {
   JPCommonNode* node;
   if (jpcommon->label != NULL) {
@@ -44,11 +49,11 @@ void JPCommon_build_label(JPCommon* jpcommon) {
     if (jpcommon->label == NULL) return;
     JPCommonLabel_initialize(jpcommon->label);
   }
+  /* The fields as the getters read them. */
   for (node = jpcommon->head; node != NULL; node = node->next)
-    JPCommonLabel_push_word(jpcommon->label, JPCommonNode_get_pron(node),
-                            JPCommonNode_get_pos(node), JPCommonNode_get_ctype(node),
-                            JPCommonNode_get_cform(node), JPCommonNode_get_acc(node),
-                            JPCommonNode_get_chain_flag(node));
+    JPCommonLabel_push_word(jpcommon->label, text_of(node->pron), text_of(node->pos),
+                            text_of(node->ctype), text_of(node->cform), node->acc,
+                            node->chain_flag);
 }
 
 void JPCommon_make_label(JPCommon* jpcommon) {
@@ -73,14 +78,19 @@ void JPCommon_fprint(JPCommon* jpcommon, FILE* fp) {
   for (node = jpcommon->head; node != NULL; node = node->next) JPCommonNode_fprint(node, fp);
 }
 
-/* Clears every node and frees those pushed from outside. */
+/* Clears every node and frees those pushed from outside. A node in the
+   storage that refers to all its texts holds nothing to free: the storage
+   goes as a whole. */
 static void clear_nodes(JPCommon* jpcommon) {
   JPCommonNode* node = jpcommon->head;
   while (node != NULL) {
     JPCommonNode* next = node->next;
-    int in_jpcommon = node->in_jpcommon;
-    JPCommonNode_clear(node);
-    if (!in_jpcommon) free(node);
+    if (!node->in_jpcommon) {
+      JPCommonNode_clear(node);
+      free(node);
+    } else if (!JPCommonNode_refers_to_all_texts(node)) {
+      JPCommonNode_clear(node);
+    }
     node = next;
   }
   jpcommon->head = NULL;

@@ -46,7 +46,7 @@ static void free_chunks(JPCommonLabel* label) {
 /* The texts of a mora's records: kana, first and second phoneme (sizes with
    the terminator; phoneme2_size 0 for none), and, when a table row's texts
    are laid out beforehand, all three one after another in block, padded to
-   MORA_BLOCK_SIZE. */
+   MORA_BLOCK_SIZE; record_size is what mora_record_size gives. */
 #define MORA_BLOCK_SIZE 16
 typedef struct {
   const char* kana;
@@ -56,7 +56,17 @@ typedef struct {
   size_t phoneme1_size;
   size_t phoneme2_size;
   const char* block; /* or NULL */
+  size_t record_size;
 } MoraTexts;
+
+/* The bytes of a mora's record: the mora, its one or two phonemes and their
+   texts, in one allocation. */
+static size_t mora_record_size(const MoraTexts* t) {
+  const size_t phonemes = t->phoneme2_size != 0 ? 2 : 1;
+  const size_t texts =
+      t->block != NULL ? MORA_BLOCK_SIZE : t->kana_size + t->phoneme1_size + t->phoneme2_size;
+  return sizeof(JPCommonLabelMora) + phonemes * sizeof(JPCommonLabelPhoneme) + texts;
+}
 
 /* A pause phoneme (no mora); NULL when memory runs out. */
 static JPCommonLabelPhoneme* new_pause(JPCommonLabel* label) {
@@ -70,26 +80,19 @@ static JPCommonLabelPhoneme* new_pause(JPCommonLabel* label) {
   return p;
 }
 
-static void init_mora_phoneme(JPCommonLabelPhoneme* p, JPCommonLabelMora* m, char* text) {
-  p->phoneme = text;
-  p->prev = NULL;
-  p->next = NULL;
-  p->up = m;
+/* Room for the record of a mora with these texts; NULL when memory runs out. */
+static JPCommonLabelMora* alloc_mora(JPCommonLabel* label, const MoraTexts* t) {
+  return JPCommonArena_alloc(&label->arena, t->record_size);
 }
 
-/* A mora with its one or two phonemes and their texts in one allocation; NULL
-   when memory runs out. The phonemes are not yet in the phoneme list. */
-static JPCommonLabelMora* new_mora(JPCommonLabel* label, const MoraTexts* t) {
-  const size_t phonemes = t->phoneme2_size != 0 ? 2 : 1;
-  const size_t texts =
-      t->block != NULL ? MORA_BLOCK_SIZE : t->kana_size + t->phoneme1_size + t->phoneme2_size;
-  JPCommonLabelMora* m = JPCommonArena_alloc(
-      &label->arena, sizeof(*m) + phonemes * sizeof(JPCommonLabelPhoneme) + texts);
-  JPCommonLabelPhoneme* p;
-  char* at;
-  if (m == NULL) return NULL;
-  p = (JPCommonLabelPhoneme*)(m + 1);
-  at = (char*)(p + phonemes);
+/* Fills the record of a mora of word (or NULL) in its room from alloc_mora,
+   its phonemes and texts following it, and appends the mora and its phonemes
+   to the lists. */
+static inline void place_mora(JPCommonLabel* label, JPCommonLabelMora* m, const MoraTexts* t,
+                              JPCommonLabelWord* word) {
+  JPCommonLabelPhoneme* p = (JPCommonLabelPhoneme*)(m + 1);
+  JPCommonLabelPhoneme* last = t->phoneme2_size != 0 ? &p[1] : &p[0];
+  char* at = (char*)(last + 1);
   if (t->block != NULL) {
     memcpy(at, t->block, MORA_BLOCK_SIZE); /* a fixed size: a move or two */
   } else {
@@ -99,17 +102,32 @@ static JPCommonLabelMora* new_mora(JPCommonLabel* label, const MoraTexts* t) {
       memcpy(at + t->kana_size + t->phoneme1_size, t->phoneme2, t->phoneme2_size);
   }
   m->mora = at;
-  init_mora_phoneme(&p[0], m, at + t->kana_size);
   m->head = &p[0];
-  m->tail = &p[0];
-  if (phonemes == 2) {
-    init_mora_phoneme(&p[1], m, at + t->kana_size + t->phoneme1_size);
-    m->tail = &p[1];
-  }
-  m->prev = NULL;
+  m->tail = last;
+  m->prev = label->mora_tail;
   m->next = NULL;
-  m->up = NULL;
-  return m;
+  m->up = word;
+  if (label->mora_tail != NULL)
+    label->mora_tail->next = m;
+  else
+    label->mora_head = m;
+  label->mora_tail = m;
+
+  p[0].phoneme = at + t->kana_size;
+  p[0].prev = label->phoneme_tail;
+  p[0].up = m;
+  if (label->phoneme_tail != NULL)
+    label->phoneme_tail->next = &p[0];
+  else
+    label->phoneme_head = &p[0];
+  if (last != &p[0]) {
+    p[0].next = last;
+    last->phoneme = at + t->kana_size + t->phoneme1_size;
+    last->prev = &p[0];
+    last->up = m;
+  }
+  last->next = NULL;
+  label->phoneme_tail = last;
 }
 
 /* ---- tables ---- */
@@ -122,6 +140,7 @@ static JPCommonLabelMora* new_mora(JPCommonLabel* label, const MoraTexts* t) {
 
 typedef struct {
   int by_katakana;
+  int long_vowel;                                /* the number of the katakana "ー" */
   short single[KATAKANA_COUNT];                  /* row of the one-character kana, or -1 */
   unsigned short pair_start[KATAKANA_COUNT + 1]; /* two-character kana by first character */
   unsigned char pair_second[JPCOMMON_MORA_LIST_SIZE];
@@ -136,13 +155,6 @@ typedef struct {
 #define CODE_SLOTS (1u << CODE_SLOT_BITS)
 #define CODE_PADDED_SIZE 8
 
-typedef struct {
-  const char* name[CODE_SLOTS]; /* NULL: an empty slot */
-  short row[CODE_SLOTS];
-  size_t code_size[CODE_SLOTS];              /* of the row's code, with the terminator */
-  char padded[CODE_SLOTS][CODE_PADDED_SIZE]; /* the code, when it fits, zero-filled */
-} CodeIndex;
-
 /* A code and its size with the terminator; a padded one is copied at the
    fixed size CODE_PADDED_SIZE, which is then its size. */
 typedef struct {
@@ -150,6 +162,16 @@ typedef struct {
   size_t size;
   int padded;
 } Code;
+
+typedef struct {
+  const char* name; /* NULL: an empty slot */
+  Code code;
+  char padded[CODE_PADDED_SIZE]; /* the code, when it fits, zero-filled */
+} CodeSlot;
+
+typedef struct {
+  CodeSlot slot[CODE_SLOTS];
+} CodeIndex;
 
 /* The first slot to look at for a text at this address. */
 static size_t code_slot(const char* text) {
@@ -206,6 +228,7 @@ static void build_mora_index(void) {
         memcpy(block + t->kana_size + t->phoneme1_size, t->phoneme2, t->phoneme2_size);
       t->block = block;
     }
+    t->record_size = mora_record_size(t);
   }
   for (c = 0; c < KATAKANA_COUNT; c++) mora_index.single[c] = -1;
   for (c = 0; c <= KATAKANA_COUNT; c++) mora_index.pair_start[c] = 0;
@@ -241,40 +264,53 @@ static void build_code_index(CodeIndex* index, const JPCommonLabelCodeRule* list
   for (i = 0; i < count; i++) {
     const char* name = list[i].name;
     long row;
-    size_t slot;
+    size_t slot, size;
+    CodeSlot* s;
     if (name == NULL) continue;
     row = find(&name); /* the first row of that name */
     /* A row without a code is left to the lookup by text, which warns. */
     if (row < 0 || list[row].code == NULL) continue;
     slot = code_slot(name);
-    while (index->name[slot] != NULL && index->name[slot] != name) slot = (slot + 1) % CODE_SLOTS;
-    if (index->name[slot] != NULL) continue;
-    index->name[slot] = name;
-    index->row[slot] = (short)row;
-    index->code_size[slot] = strlen(list[row].code) + 1;
-    if (index->code_size[slot] <= CODE_PADDED_SIZE)
-      memcpy(index->padded[slot], list[row].code, index->code_size[slot]);
+    while (index->slot[slot].name != NULL && index->slot[slot].name != name)
+      slot = (slot + 1) % CODE_SLOTS;
+    s = &index->slot[slot];
+    if (s->name != NULL) continue;
+    s->name = name;
+    size = strlen(list[row].code) + 1;
+    s->code.padded = size <= CODE_PADDED_SIZE;
+    if (s->code.padded) {
+      memcpy(s->padded, list[row].code, size);
+      s->code.text = s->padded;
+      s->code.size = CODE_PADDED_SIZE;
+    } else {
+      s->code.text = list[row].code;
+      s->code.size = size;
+    }
   }
 }
 
 static void build_tables(void) {
   build_mora_index();
+  mora_index.long_vowel = katakana_at(kLongVowel);
   build_code_index(&pos_codes, jpcommon_pos_list, jpcommon_pos_list_size, find_pos_code);
   build_code_index(&ctype_codes, jpcommon_ctype_list, jpcommon_ctype_list_size, find_ctype_code);
   build_code_index(&cform_codes, jpcommon_cform_list, jpcommon_cform_list_size, find_cform_code);
 }
 
-/* The first row in table order whose kana begins text, or -1. */
-static long find_mora_rule(const char* text) {
-  int first, second;
-  long row, k;
+/* The first row in table order whose kana begins text, or -1; first is
+   katakana_at(text). */
+static long find_mora_rule(const char* text, int first) {
+  int second;
+  long row, k, end;
   if (!mora_index.by_katakana) return find_mora_entry(text);
-  first = katakana_at(text);
   if (first < 0) return -1; /* every kana begins with a katakana */
   row = mora_index.single[first];
+  k = mora_index.pair_start[first];
+  end = mora_index.pair_start[first + 1];
+  if (k == end) return row;
   second = katakana_at(text + 3);
   if (second < 0) return row;
-  for (k = mora_index.pair_start[first]; k < mora_index.pair_start[first + 1]; k++) {
+  for (; k < end; k++) {
     if (mora_index.pair_second[k] == second) {
       if (row < 0 || mora_index.pair_row[k] < row) row = mora_index.pair_row[k];
       break;
@@ -283,29 +319,32 @@ static long find_mora_rule(const char* text) {
   return row;
 }
 
-/* The code of text in list, or kAbsent after the warning that names what. */
-static Code find_code(const CodeIndex* index, const JPCommonLabelCodeRule* list,
-                      long (*find)(const char* const*), const char* text, const char* warning) {
-  size_t slot = code_slot(text);
-  long row;
-  Code code;
-  for (; index->name[slot] != NULL; slot = (slot + 1) % CODE_SLOTS) {
-    if (index->name[slot] == text) {
-      code.padded = index->code_size[slot] <= CODE_PADDED_SIZE;
-      code.text = code.padded ? index->padded[slot] : list[index->row[slot]].code;
-      code.size = code.padded ? CODE_PADDED_SIZE : index->code_size[slot];
-      return code;
-    }
-  }
-  row = find(&text);
-  code.text = row >= 0 ? list[row].code : NULL;
-  if (code.text == NULL) {
+/* The code of text in list, or kAbsent after the warning that names what,
+   looked up by text and written to *code. */
+static const Code* find_code_by_text(const JPCommonLabelCodeRule* list,
+                                     long (*find)(const char* const*), const char* text,
+                                     const char* warning, Code* code) {
+  const long row = find(&text);
+  code->text = row >= 0 ? list[row].code : NULL;
+  if (code->text == NULL) {
     fprintf(stderr, warning, text);
-    code.text = kAbsent;
+    code->text = kAbsent;
   }
-  code.size = strlen(code.text) + 1;
-  code.padded = 0;
+  code->size = strlen(code->text) + 1;
+  code->padded = 0;
   return code;
+}
+
+/* The code of text in list, or kAbsent after the warning that names what;
+ *code holds one found by text. */
+static const Code* find_code(const CodeIndex* index, const JPCommonLabelCodeRule* list,
+                             long (*find)(const char* const*), const char* text,
+                             const char* warning, Code* code) {
+  size_t slot = code_slot(text);
+  for (; index->slot[slot].name != NULL; slot = (slot + 1) % CODE_SLOTS) {
+    if (index->slot[slot].name == text) return &index->slot[slot].code;
+  }
+  return find_code_by_text(list, find, text, warning, code);
 }
 
 static char* place_code(char** at, const Code* code) {
@@ -323,28 +362,32 @@ static char* place_code(char** at, const Code* code) {
 static JPCommonLabelWord* JPCommonLabelWord_initialize(JPCommonLabel* label, const char* pron,
                                                        const char* pos, const char* ctype,
                                                        const char* cform) {
-  const Code pos_code =
+  Code by_text[3];
+  const Code* pos_code =
       find_code(&pos_codes, jpcommon_pos_list, find_pos_code, pos,
-                "WARNING: JPCommonLabelWord_initialize() in jpcommon_label: %s is unknown POS.\n");
-  const Code ctype_code = find_code(
+                "WARNING: JPCommonLabelWord_initialize() in jpcommon_label: %s is unknown POS.\n",
+                &by_text[0]);
+  const Code* ctype_code = find_code(
       &ctype_codes, jpcommon_ctype_list, find_ctype_code, ctype,
       "WARNING: JPCommonLabelWord_initialize() in jpcommon_label: %s is unknown conjugation "
-      "type.\n");
-  const Code cform_code = find_code(
+      "type.\n",
+      &by_text[1]);
+  const Code* cform_code = find_code(
       &cform_codes, jpcommon_cform_list, find_cform_code, cform,
       "WARNING: JPCommonLabelWord_initialize() in jpcommon_label: %s is unknown conjugation "
-      "form .\n");
+      "form .\n",
+      &by_text[2]);
   const size_t pron_size = strlen(pron) + 1;
   JPCommonLabelWord* w = JPCommonArena_alloc(
-      &label->arena, sizeof(*w) + pron_size + pos_code.size + ctype_code.size + cform_code.size);
+      &label->arena, sizeof(*w) + pron_size + pos_code->size + ctype_code->size + cform_code->size);
   char* at;
   if (w == NULL) return NULL;
   at = (char*)(w + 1);
   w->pron = memcpy(at, pron, pron_size);
   at += pron_size;
-  w->pos = place_code(&at, &pos_code);
-  w->ctype = place_code(&at, &ctype_code);
-  w->cform = place_code(&at, &cform_code);
+  w->pos = place_code(&at, pos_code);
+  w->ctype = place_code(&at, ctype_code);
+  w->cform = place_code(&at, cform_code);
   w->head = NULL;
   w->tail = NULL;
   w->prev = NULL;
@@ -379,22 +422,6 @@ static void append_phoneme(JPCommonLabel* label, JPCommonLabelPhoneme* p) {
   else
     label->phoneme_head = p;
   label->phoneme_tail = p;
-}
-
-/* Appends the mora and its phonemes to the lists. */
-static void append_mora(JPCommonLabel* label, JPCommonLabelMora* m) {
-  JPCommonLabelPhoneme* p;
-  m->prev = label->mora_tail;
-  m->next = NULL;
-  if (label->mora_tail != NULL)
-    label->mora_tail->next = m;
-  else
-    label->mora_head = m;
-  label->mora_tail = m;
-  for (p = m->head;; p++) {
-    append_phoneme(label, p);
-    if (p == m->tail) break;
-  }
 }
 
 /* Returns 0 only when memory runs out. */
@@ -457,10 +484,10 @@ static void push_long_vowel(JPCommonLabel* label) {
   texts.phoneme2 = NULL;
   texts.phoneme2_size = 0;
   texts.block = NULL;
-  m = new_mora(label, &texts);
+  texts.record_size = mora_record_size(&texts);
+  m = alloc_mora(label, &texts);
   if (m == NULL) return;
-  append_mora(label, m);
-  m->up = prev_mora->up;
+  place_mora(label, m, &texts, prev_mora->up);
   if (m->up != NULL) m->up->tail = m;
 }
 
@@ -497,7 +524,8 @@ void JPCommonLabel_push_word(JPCommonLabel* label, const char* pron, const char*
   group = &reserved->group;
 
   while (*rest != '\0') {
-    if (frontend_starts_with(rest, kLongVowel)) {
+    const int first = katakana_at(rest);
+    if (first == mora_index.long_vowel) { /* only "ー" is that katakana */
       if (label->phoneme_tail == NULL || label->short_pause_flag == 1)
         fprintf(stderr,
                 "WARNING: JPCommonLabel_push_word() in jpcommon_label: First mora should not be "
@@ -505,7 +533,7 @@ void JPCommonLabel_push_word(JPCommonLabel* label, const char* pron, const char*
       else
         push_long_vowel(label);
       rest += sizeof(kLongVowel) - 1;
-    } else if (frontend_starts_with(rest, kUnvoiceMark)) {
+    } else if (first < 0 && frontend_starts_with(rest, kUnvoiceMark)) {
       if (label->phoneme_tail == NULL || word == NULL)
         fprintf(stderr,
                 "WARNING: JPCommonLabel_push_word() in jpcommon_label: First mora should not be "
@@ -514,7 +542,7 @@ void JPCommonLabel_push_word(JPCommonLabel* label, const char* pron, const char*
         JPCommonLabelPhoneme_convert_unvoice(label->phoneme_tail);
       rest += sizeof(kUnvoiceMark) - 1;
     } else {
-      long row = find_mora_rule(rest);
+      const long row = find_mora_rule(rest, first);
       JPCommonLabelMora* m;
       JPCommonLabelWord* new_word = NULL;
       if (row < 0) {
@@ -523,11 +551,10 @@ void JPCommonLabel_push_word(JPCommonLabel* label, const char* pron, const char*
                 rest);
         break;
       }
-      m = new_mora(label, &mora_index.texts[row]);
+      m = alloc_mora(label, &mora_index.texts[row]);
       if (word == NULL) new_word = JPCommonLabelWord_initialize(label, rest, pos, ctype, cform);
       if (m == NULL || (word == NULL && new_word == NULL) || !JPCommonLabel_insert_pause(label))
         break;
-      append_mora(label, m);
       if (new_word != NULL) {
         word = new_word;
         word->prev = label->word_tail;
@@ -538,7 +565,7 @@ void JPCommonLabel_push_word(JPCommonLabel* label, const char* pron, const char*
         label->word_tail = word;
         word->head = m;
       }
-      m->up = word;
+      place_mora(label, m, &mora_index.texts[row], word);
       word->tail = m;
       rest += mora_index.texts[row].kana_size - 1;
     }

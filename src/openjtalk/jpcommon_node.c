@@ -8,6 +8,7 @@
 /* The text fields in order; bit k of in_texts belongs to field k. */
 enum { FIELD_PRON, FIELD_POS, FIELD_CTYPE, FIELD_CFORM, FIELD_COUNT };
 #define ALL_FIELDS ((1u << FIELD_COUNT) - 1u)
+_Static_assert(ALL_FIELDS == JPCOMMON_NODE_ALL_TEXTS, "in_texts has a bit for each text");
 
 static const char** field_at(JPCommonNode* node, int k) {
   switch (k) {

@@ -60,6 +60,15 @@ void JPCommonNode_fprint(JPCommonNode* node, FILE* fp);
 
 void JPCommonNode_clear(JPCommonNode* node);
 
+/* in_texts with the bits of all four texts. */
+#define JPCOMMON_NODE_ALL_TEXTS 0xFu
+
+/* Whether the node owns none of its texts (as after JPCommonNode_refer_texts),
+   so that clearing it frees nothing. */
+static inline int JPCommonNode_refers_to_all_texts(const JPCommonNode* node) {
+  return node->texts == NULL && node->in_texts == JPCOMMON_NODE_ALL_TEXTS;
+}
+
 #ifdef __cplusplus
 }
 #endif

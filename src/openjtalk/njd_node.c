@@ -497,8 +497,8 @@ static int is_digit(char c) {
 
 /* The chain flag and accent of a one-word feature, from its chain flag field
    and its accent field of the given number of words. */
-static void load_numbers(NJDNode* node, const char* acc, size_t length, int words,
-                         const char* flag, size_t flag_length) {
+static void load_numbers(NJDNode* node, const char* acc, size_t length, int words, const char* flag,
+                         size_t flag_length) {
   if (flag_length == 1 && flag[0] == '1') {
     NJDNode_set_chain_flag(node, 1);
   } else if (flag_length == 1 && flag[0] == '0') {
@@ -689,8 +689,8 @@ static void load_cut(NJDNode* node, char* dst, size_t length, size_t* cut, size_
   node->orig = field_text(dst, cut[FEATURE_CFORM] + 1, cut[FEATURE_ORIG], FIELD_ORIG, &bits);
   node->read = field_text(dst, cut[FEATURE_ORIG] + 1, cut[FEATURE_READ], FIELD_READ, &bits);
   node->pron = field_text(dst, cut[FEATURE_READ] + 1, cut[FEATURE_PRON], FIELD_PRON, &bits);
-  node->chain_rule = field_text(dst, cut[FEATURE_ACC] + 1, cut[FEATURE_CHAIN_RULE],
-                                FIELD_CHAIN_RULE, &bits);
+  node->chain_rule =
+      field_text(dst, cut[FEATURE_ACC] + 1, cut[FEATURE_CHAIN_RULE], FIELD_CHAIN_RULE, &bits);
   node->in_texts = bits;
   flag_start = cut[FEATURE_CHAIN_RULE] < length ? cut[FEATURE_CHAIN_RULE] + 1 : length;
   load_numbers(node, dst + acc_start, cut[FEATURE_ACC] - acc_start, words, dst + flag_start,
@@ -767,8 +767,8 @@ NJDNode* NJDNode_create_from_morpheme_reusing(NJDNode** spare, const char* surfa
     if (surface_length > 0) memcpy(dst, surface, surface_length);
     dst[surface_length] = '\0';
     cut[0] = surface_length;
-    found = copy_commas(dst + surface_length + 1, feature, feature_length, surface_length + 1, cut,
-                        1);
+    found =
+        copy_commas(dst + surface_length + 1, feature, feature_length, surface_length + 1, cut, 1);
     load_cut(node, dst, length, cut, found);
     return node;
   }

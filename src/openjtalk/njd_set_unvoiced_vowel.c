@@ -354,7 +354,7 @@ void set_unvoiced_vowel(NJD* njd) {
   Mora* m = &slots[2];
   Mora* last = &slots[3]; /* the one before it */
   NJDNode* word;
-  memset(slots, 0, sizeof(slots));
+  slots[0].present = slots[1].present = slots[2].present = slots[3].present = 0;
 
   for (word = njd->head; word != NULL; word = word->next) {
     MarkedPron out;

@@ -1,5 +1,6 @@
 #include "jpcommon_label.h"
 
+#include <stdatomic.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -181,6 +182,7 @@ static size_t code_slot(const char* text) {
 static MoraIndex mora_index;
 static CodeIndex pos_codes, ctype_codes, cform_codes;
 static once_flag tables_once = ONCE_FLAG_INIT;
+static atomic_int tables_built; /* 1 once build_tables has run */
 
 FRONTEND_PREFIX_LOOKUP(find_mora_entry, &jpcommon_mora_list[0].kana, sizeof(jpcommon_mora_list[0]),
                        jpcommon_mora_list_size)
@@ -295,6 +297,13 @@ static void build_tables(void) {
   build_code_index(&pos_codes, jpcommon_pos_list, jpcommon_pos_list_size, find_pos_code);
   build_code_index(&ctype_codes, jpcommon_ctype_list, jpcommon_ctype_list_size, find_ctype_code);
   build_code_index(&cform_codes, jpcommon_cform_list, jpcommon_cform_list_size, find_cform_code);
+  atomic_store_explicit(&tables_built, 1, memory_order_release);
+}
+
+/* Builds the tables on first use; after that a load instead of a call. */
+static void use_tables(void) {
+  if (!atomic_load_explicit(&tables_built, memory_order_acquire))
+    call_once(&tables_once, build_tables);
 }
 
 /* The first row in table order whose kana begins text, or -1; first is
@@ -516,7 +525,7 @@ void JPCommonLabel_push_word(JPCommonLabel* label, const char* pron, const char*
     return;
   }
 
-  call_once(&tables_once, build_tables);
+  use_tables();
   /* Left unused in the arena when the word opens neither. */
   reserved = JPCommonArena_alloc(&label->arena, sizeof(*reserved));
   if (reserved == NULL) return;

@@ -1558,9 +1558,21 @@ static inline int is_plain_pause(const char* text, size_t size) {
          text[2] == kPausePhoneme[2];
 }
 
+/* Ends the record of a phrase whose moras were read up to last: they must be
+   the moras of the phrase, few enough that no line clamps their places. The
+   accent is then known. */
+static int end_phrase_record(JPCommonLabelPhraseRecord* out, const JPCommonLabelAccentPhrase* a,
+                             const JPCommonLabelMora* last) {
+  if (last != phrase_last_mora(a) || out->moras > JPCOMMON_LABEL_PLAIN_MORAS) return 0;
+  out->accent = (unsigned char)clamp(a->accent == 0 ? out->moras : a->accent, 1, 49);
+  return 1;
+}
+
 /* The phonemes of one line each, in order: a pause ends the phrase before it,
-   a new phrase or mora starts where the phoneme's record changes. -1 when
-   there are more than capacity moras; *phonemes counts the phonemes read. */
+   a new phrase or mora starts where the phoneme's record changes. The moras of
+   a phrase are read along its own mora links, from its first to its last one,
+   so that they are counted as they come. -1 when there are more than capacity
+   moras; *phonemes counts the phonemes read. */
 static int make_phrase_records(const JPCommonLabel* label, JPCommonLabelPhraseRecord* phrases,
                                JPCommonLabelMoraRecord* moras, int capacity, int* phrase_count,
                                int* mora_count, int* phonemes) {
@@ -1576,16 +1588,18 @@ static int make_phrase_records(const JPCommonLabel* label, JPCommonLabelPhraseRe
   for (p = label->phoneme_head; p != NULL; p = p->next) {
     const char* text = p->phoneme;
     const size_t size = plain_phoneme_size(text);
+    const JPCommonLabelMora* m = p->up;
     const JPCommonLabelAccentPhrase* pa;
     if (size == 0) return 0;
     n++;
     if (is_plain_pause(text, size)) {
+      if (phrase != NULL && !end_phrase_record(out_phrase, phrase, mora)) return 0;
       phrase = NULL;
       mora = NULL;
       continue;
     }
-    if (p->up == NULL) return 0;
-    if (p->up == mora) { /* the same mora, so the same phrase */
+    if (m == NULL) return 0;
+    if (m == mora) { /* the same mora, so the same phrase */
       if (++in_mora > 2) return 0;
       out_mora->consonant = out_mora->vowel;
       out_mora->consonant_size = out_mora->vowel_size;
@@ -1593,22 +1607,22 @@ static int make_phrase_records(const JPCommonLabel* label, JPCommonLabelPhraseRe
       out_mora->vowel_size = (unsigned char)size;
       continue;
     }
-    pa = phrase_of(p);
+    pa = m->up != NULL ? m->up->up : NULL;
     if (pa == NULL || pa->up == NULL) return 0;
     if (nm >= capacity) return -1;
     if (pa != phrase) {
-      const int moras_in_phrase = phrase_moras(pa);
-      if (moras_in_phrase > JPCOMMON_LABEL_PLAIN_MORAS) return 0;
+      if (phrase != NULL && !end_phrase_record(out_phrase, phrase, mora)) return 0;
+      if (m != phrase_first_mora(pa)) return 0;
       phrase = pa;
       out_phrase = &phrases[np++]; /* np <= nm */
       out_phrase->moras = 0;
-      out_phrase->accent =
-          (unsigned char)clamp(pa->accent == 0 ? moras_in_phrase : pa->accent, 1, 49);
       out_phrase->pause = pa == pa->up->tail && pa->up != label->breath_tail;
       out_phrase->interrogative =
           pa->emotion != NULL ? (unsigned char)question_flag(pa->emotion) : 0;
+    } else if (m != mora->next || mora == phrase_last_mora(pa)) {
+      return 0;
     }
-    mora = p->up;
+    mora = m;
     out_mora = &moras[nm++];
     out_mora->consonant = NULL;
     out_mora->consonant_size = 0;
@@ -1617,6 +1631,7 @@ static int make_phrase_records(const JPCommonLabel* label, JPCommonLabelPhraseRe
     out_phrase->moras++;
     in_mora = 1;
   }
+  if (phrase != NULL && !end_phrase_record(out_phrase, phrase, mora)) return 0;
   *phrase_count = np;
   *mora_count = nm;
   *phonemes = n;

@@ -151,9 +151,11 @@ int JPCommonLabel_make_phrase_records(JPCommonLabel* label, JPCommonLabelPhraseR
 void JPCommonLabel_refresh(JPCommonLabel* label);
 
 /* The phrases and moras of JPCommonLabel_make_phrase_records, with room for
-   capacity of each and without the line count: sets *phrase_count and *mora_count and returns 1,
-   returns 0 for a label left to its line records (and for one without any phoneme), or -1 for one
-   of more than capacity moras, which room for JPCommonLabel_count_lines of each always holds. */
+   capacity of each and without the line count: sets *phrase_count and
+   *mora_count and returns 1, returns 0 for a label left to its line records
+   (and for one without any phoneme), or -1 for one of more than capacity moras
+   (either for a label that is both), which room for JPCommonLabel_count_lines
+   of each always holds. */
 int JPCommonLabel_make_phrase_records_within(JPCommonLabel* label,
                                              JPCommonLabelPhraseRecord* phrases,
                                              JPCommonLabelMoraRecord* moras, int capacity,

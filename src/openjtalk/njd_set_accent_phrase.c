@@ -202,16 +202,20 @@ static unsigned int kind_of(const char* text, const WordKind* kinds, size_t size
   return 0;
 }
 
+/* The texts after pos and pos_group1 are read only where a rule looks at them:
+   cform of a verb or adjective, string of a conjunctive particle. */
 static unsigned int classify(const NJDNode* node) {
   const char* group3 = text_of(node->pos_group3);
-  const char* string = text_of(node->string);
   unsigned int k = kind_of(text_of(node->pos), kPosKinds, sizeof(kPosKinds) / sizeof(kPosKinds[0]));
   k |= kind_of(text_of(node->pos_group1), kGroup1Kinds,
                sizeof(kGroup1Kinds) / sizeof(kGroup1Kinds[0]));
   if (is(group3, "姓")) k |= kSurname;
   if (is(group3, "名")) k |= kGivenName;
-  if (is_continuative(node)) k |= kContinuative;
-  if (is(string, "て") || is(string, "で")) k |= kTeOrDe;
+  if ((k & (kVerb | kAdjective)) && is_continuative(node)) k |= kContinuative;
+  if ((k & kParticle) && (k & kConjunctive)) {
+    const char* string = text_of(node->string);
+    if (is(string, "て") || is(string, "で")) k |= kTeOrDe;
+  }
   return k;
 }
 

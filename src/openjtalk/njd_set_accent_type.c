@@ -24,14 +24,14 @@ static int is_one_of(const char* text, const char* const* values) {
   return 0;
 }
 
-/* Whether [text, text + size) occurs in haystack. */
-static int contains(const char* haystack, const char* text, size_t size) {
-  for (;; haystack++) {
-    size_t i = 0;
-    while (i < size && haystack[i] == text[i]) i++;
-    if (i == size) return 1;
-    if (*haystack == '\0') return 0;
-  }
+/* Whether [text, text + size) occurs in haystack, which holds length bytes. */
+static int contains(const char* haystack, size_t length, const char* text, size_t size) {
+  size_t i;
+  if (size > length) return 0;
+  if (size == 0) return 1;
+  for (i = 0; i + size <= length; i++)
+    if (haystack[i] == text[0] && memcmp(haystack + i, text, size) == 0) return 1;
+  return 0;
 }
 
 /* Bytes before the first of the stops (or the end) in text. */
@@ -53,13 +53,15 @@ static void copy_token(char* rule, size_t rule_size, const char* text, size_t si
 static int find_rule(const char* chain_rule, const char* prev_pos, const char** code_out,
                      size_t* code_size_out) {
   const char* p = chain_rule;
+  size_t prev_length = (size_t)-1; /* measured at the first qualifier */
   while (*p != '\0') {
     size_t first = token_size(p, '%', '/', '@');
     const char* code = p;
     size_t code_size = first;
     int applies = 1;
     if (p[first] == '%') {
-      applies = contains(prev_pos, p, first);
+      if (prev_length == (size_t)-1) prev_length = strlen(prev_pos);
+      applies = contains(prev_pos, prev_length, p, first);
       code = p + first + 1;
       code_size = token_size(code, '/', '@', '/');
     }

@@ -342,27 +342,102 @@ static void read_decimal_points(NJD* njd) {
   }
 }
 
+/* Every counter of the counter rules with the first reading and voicing rule
+   naming it, indexed by text once per process. */
+typedef struct {
+  const char* counter;
+  long reading; /* rule number, -1 for none */
+  long voicing;
+} CounterRules;
+
+static CounterRules* counter_rules;
+static FrontendExactIndex counter_rules_index;
+static once_flag counter_rules_once = ONCE_FLAG_INIT;
+
+static long find_counter_entry(const char* counter) {
+  return FrontendExactIndex_find(&counter_rules_index, &counter);
+}
+
+static void build_counter_rules(void) {
+  size_t i, j, n = 0, count = 0;
+  for (i = 0; i < njd_digit_counter_reading_rules_size; i++)
+    count += njd_digit_counter_reading_rules[i].counter_size;
+  for (i = 0; i < njd_digit_counter_voicing_rules_size; i++)
+    count += njd_digit_counter_voicing_rules[i].counter_size;
+  if (count == 0 || count > 65534) return;
+  /* Kept for the life of the process, like the rule tables. */
+  counter_rules = (CounterRules*)malloc(count * sizeof(CounterRules));
+  if (counter_rules == NULL) return;
+  for (i = 0; i < njd_digit_counter_reading_rules_size; i++)
+    for (j = 0; j < njd_digit_counter_reading_rules[i].counter_size; j++)
+      counter_rules[n++].counter = njd_digit_counter_reading_rules[i].counters[j];
+  for (i = 0; i < njd_digit_counter_voicing_rules_size; i++)
+    for (j = 0; j < njd_digit_counter_voicing_rules[i].counter_size; j++)
+      counter_rules[n++].counter = njd_digit_counter_voicing_rules[i].counters[j];
+  for (i = 0; i < count; i++) counter_rules[i].reading = counter_rules[i].voicing = -1;
+  FrontendExactIndex_build(&counter_rules_index, &counter_rules[0].counter, sizeof(CounterRules),
+                           count, 1);
+  if (!counter_rules_index.indexed) {
+    free(counter_rules);
+    counter_rules = NULL;
+    return;
+  }
+  /* rules in order: the first to name a counter is kept */
+  for (i = 0; i < njd_digit_counter_reading_rules_size; i++)
+    for (j = 0; j < njd_digit_counter_reading_rules[i].counter_size; j++) {
+      CounterRules* e =
+          &counter_rules[find_counter_entry(njd_digit_counter_reading_rules[i].counters[j])];
+      if (e->reading < 0) e->reading = (long)i;
+    }
+  for (i = 0; i < njd_digit_counter_voicing_rules_size; i++)
+    for (j = 0; j < njd_digit_counter_voicing_rules[i].counter_size; j++) {
+      CounterRules* e =
+          &counter_rules[find_counter_entry(njd_digit_counter_voicing_rules[i].counters[j])];
+      if (e->voicing < 0) e->voicing = (long)i;
+    }
+}
+
+void njd_digit_find_counter_rules(const char* counter, long* reading, long* voicing) {
+  size_t i;
+  call_once(&counter_rules_once, build_counter_rules);
+  if (counter_rules != NULL) {
+    long e = find_counter_entry(counter);
+    *reading = e < 0 ? -1 : counter_rules[e].reading;
+    *voicing = e < 0 ? -1 : counter_rules[e].voicing;
+    return;
+  }
+  *reading = *voicing = -1;
+  for (i = 0; i < njd_digit_counter_reading_rules_size; i++) {
+    const NJDDigitCounterReadingRule* rule = &njd_digit_counter_reading_rules[i];
+    if (in_list(counter, rule->counters, rule->counter_size)) {
+      *reading = (long)i;
+      break;
+    }
+  }
+  for (i = 0; i < njd_digit_counter_voicing_rules_size; i++) {
+    const NJDDigitCounterVoicingRule* rule = &njd_digit_counter_voicing_rules[i];
+    if (in_list(counter, rule->counters, rule->counter_size)) {
+      *voicing = (long)i;
+      break;
+    }
+  }
+}
+
 static void read_counters(NJD* njd) {
   NJDNode* node;
   for (node = njd->head->next; node != NULL; node = node->next) {
     NJDNode* numeral = node->prev;
-    const char* counter = NJDNode_get_string(node);
-    size_t i;
+    long reading, voicing;
     if (!is_su(numeral) || !is_counter(node)) continue;
-    for (i = 0; i < njd_digit_counter_reading_rules_size; i++) {
-      const NJDDigitCounterReadingRule* rule = &njd_digit_counter_reading_rules[i];
-      if (in_list(counter, rule->counters, rule->counter_size)) {
-        apply_reading(numeral, rule->readings, rule->reading_size);
-        break;
-      }
+    njd_digit_find_counter_rules(NJDNode_get_string(node), &reading, &voicing);
+    if (reading >= 0) {
+      const NJDDigitCounterReadingRule* rule = &njd_digit_counter_reading_rules[reading];
+      apply_reading(numeral, rule->readings, rule->reading_size);
     }
-    for (i = 0; i < njd_digit_counter_voicing_rules_size; i++) {
-      const NJDDigitCounterVoicingRule* rule = &njd_digit_counter_voicing_rules[i];
-      if (in_list(counter, rule->counters, rule->counter_size)) {
-        voice_pron(node,
-                   find_voicing(NJDNode_get_string(numeral), rule->voicings, rule->voicing_size));
-        break;
-      }
+    if (voicing >= 0) {
+      const NJDDigitCounterVoicingRule* rule = &njd_digit_counter_voicing_rules[voicing];
+      voice_pron(node,
+                 find_voicing(NJDNode_get_string(numeral), rule->voicings, rule->voicing_size));
     }
     NJDNode_set_chain_flag(numeral, 0);
     NJDNode_set_chain_flag(node, 1);

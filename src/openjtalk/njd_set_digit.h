@@ -14,6 +14,10 @@ extern "C" {
    (the readings around them stay as they were). */
 void njd_set_digit(NJD* njd);
 
+/* The numbers of the first rule of njd_digit_counter_reading_rules and of
+   njd_digit_counter_voicing_rules whose counters hold counter, -1 for none. */
+void njd_digit_find_counter_rules(const char* counter, long* reading, long* voicing);
+
 #ifdef __cplusplus
 }
 #endif

@@ -83,10 +83,12 @@ static void read_unknown_word(NJDNode* node) {
   }
 }
 
-/* Joins runs of single-unit fillers into their first word. */
-static void merge_fillers(NJD* njd) {
+/* Joins runs of single-unit fillers into their first word; returns whether
+   it silenced any word. */
+static int merge_fillers(NJD* njd) {
   NJDNode* target = NULL;
   NJDNode* node;
+  int merged = 0;
   for (node = njd->head; node != NULL; node = node->next) {
     if (!is(NJDNode_get_pos(node), kFiller) || !is_kana_key(NJDNode_get_string(node))) {
       target = NULL;
@@ -99,8 +101,10 @@ static void merge_fillers(NJD* njd) {
       NJDNode_add_pron(target, node->pron);
       NJDNode_add_mora_size(target, node->mora_size);
       NJDNode_set_pron(node, NULL);
+      merged = 1;
     }
   }
+  return merged;
 }
 
 void njd_set_pronunciation(NJD* njd) {
@@ -111,8 +115,8 @@ void njd_set_pronunciation(NJD* njd) {
   }
   NJD_remove_silent_node(njd);
 
-  merge_fillers(njd);
-  NJD_remove_silent_node(njd);
+  /* no word is silent after the first removal unless fillers were merged */
+  if (merge_fillers(njd)) NJD_remove_silent_node(njd);
 
   for (node = njd->head; node != NULL && node->next != NULL; node = node->next) {
     NJDNode* next = node->next;
@@ -121,7 +125,7 @@ void njd_set_pronunciation(NJD* njd) {
         NJDNode_get_mora_size(node) > 0) {
       NJDNode_set_pron(next, "ー");
     }
-    if (is(NJDNode_get_pos(node), kAuxiliaryVerb) && is(NJDNode_get_string(next), "？")) {
+    if (is(NJDNode_get_string(next), "？") && is(NJDNode_get_pos(node), kAuxiliaryVerb)) {
       if (is(NJDNode_get_string(node), "です")) {
         NJDNode_set_pron(node, "デス");
       } else if (is(NJDNode_get_string(node), "ます")) {

@@ -93,10 +93,11 @@ static int has_follower_of(const NJDUnvoicedVowelRule* rule, const char* followi
 /* The number of the katakana the text starts with, or -1. */
 static inline int katakana_at(const char* text) {
   const unsigned char* s = (const unsigned char*)text;
-  if (s[0] != 0xE3) return -1;
-  if (s[1] == 0x82 && s[2] >= 0xA0 && s[2] <= 0xBF) return s[2] - 0xA0;
-  if (s[1] == 0x83 && s[2] >= 0x80 && s[2] <= 0xBF) return s[2] - 0x80 + 0x20;
-  return -1;
+  unsigned int offset;
+  /* E3 82 A0 to E3 83 BF; a continuation byte is never NUL */
+  if (s[0] != 0xE3 || (s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80) return -1;
+  offset = (((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu)) - 0xA0u;
+  return offset < KATAKANA_COUNT ? (int)offset : -1;
 }
 
 /* Fills second and first; leaves by_katakana 0 for an entry that is not one
@@ -196,7 +197,7 @@ FRONTEND_PREFIX_LOOKUP(find_mora_entry, &njd_unvoiced_vowel_mora_list[0],
                        sizeof(njd_unvoiced_vowel_mora_list[0]), njd_unvoiced_vowel_mora_list_size)
 
 /* The number of the first list entry that begins text, or -1. */
-static long find_mora(const MoraClasses* k, const char* text) {
+static inline long find_mora(const MoraClasses* k, const char* text) {
   int a, b;
   unsigned char id;
   if (k == NULL || !k->by_katakana) return find_mora_entry(text);

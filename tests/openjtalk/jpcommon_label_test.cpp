@@ -470,12 +470,16 @@ TEST(JPCommonLabel, PhraseRecordsMakeThePhrasesOfTheLineRecords) {
       EXPECT_EQ(PhrasesOfPhraseRecords(phrases, phrase_count, moras), PhrasesOfRecords(records))
           << c;
     }
-    // Without the line count: too little room asks for more, the line count's is enough.
+    // Without the line count: too little room asks for more (or leaves the label to its
+    // line records), the line count's is enough.
     int within_phrases = -1, within_moras = -1;
-    EXPECT_EQ(JPCommonLabel_make_phrase_records_within(label.get(), phrases.data(), moras.data(), 1,
-                                                       &within_phrases, &within_moras),
-              plain[c] ? -1 : 0)
-        << c;
+    const int small = JPCommonLabel_make_phrase_records_within(
+        label.get(), phrases.data(), moras.data(), 1, &within_phrases, &within_moras);
+    if (plain[c]) {
+      EXPECT_EQ(small, -1) << c;
+    } else {
+      EXPECT_NE(small, 1) << c;
+    }
     ASSERT_EQ(JPCommonLabel_make_phrase_records_within(label.get(), phrases.data(), moras.data(),
                                                        count, &within_phrases, &within_moras),
               made)
@@ -506,6 +510,18 @@ TEST(JPCommonLabel, PhraseRecordsMakeThePhrasesOfTheLineRecords) {
   k->up = own;
   std::strcpy(odd.get()->phoneme_head->phoneme, "k-");
   EXPECT_EQ(JPCommonLabel_make_phrase_records(odd.get(), phrases, moras, 6, &phrase_count), 0);
+  // Moras that are not their phrase's own, from its first to its last one.
+  Label chain;
+  chain.Make({{.pron = "カキ", .acc = 1}});
+  ASSERT_EQ(JPCommonLabel_make_phrase_records(chain.get(), phrases, moras, 6, &phrase_count), 1);
+  JPCommonLabelMora* ka = chain.get()->mora_head;
+  JPCommonLabelMora* ki = ka->next;
+  ka->next = nullptr;
+  EXPECT_EQ(JPCommonLabel_make_phrase_records(chain.get(), phrases, moras, 6, &phrase_count), 0);
+  ka->next = ki;
+  ki->up->tail = ka;  // the phrase ends at カ
+  EXPECT_EQ(JPCommonLabel_make_phrase_records(chain.get(), phrases, moras, 6, &phrase_count), 0);
+  ki->up->tail = ki;
 }
 
 // A label the records cannot stand for is left to its lines.

@@ -121,6 +121,36 @@ void ExpectCases(const std::vector<Case>& cases) {
   }
 }
 
+// The first rule whose counters hold counter, by scanning every rule.
+template <typename Rule>
+long FirstRuleByScan(const Rule* rules, size_t size, const std::string& counter) {
+  for (size_t i = 0; i < size; i++)
+    for (size_t j = 0; j < rules[i].counter_size; j++)
+      if (counter == rules[i].counters[j]) return static_cast<long>(i);
+  return -1;
+}
+
+TEST(NJDSetDigitRule, FindsTheFirstRulesOfEveryCounter) {
+  std::vector<std::string> counters = {"", "*", "語", "本本", "キ"};
+  for (size_t i = 0; i < njd_digit_counter_reading_rules_size; i++)
+    for (size_t j = 0; j < njd_digit_counter_reading_rules[i].counter_size; j++)
+      counters.push_back(njd_digit_counter_reading_rules[i].counters[j]);
+  for (size_t i = 0; i < njd_digit_counter_voicing_rules_size; i++)
+    for (size_t j = 0; j < njd_digit_counter_voicing_rules[i].counter_size; j++)
+      counters.push_back(njd_digit_counter_voicing_rules[i].counters[j]);
+  for (const std::string& counter : counters) {
+    long reading = -2;
+    long voicing = -2;
+    njd_digit_find_counter_rules(counter.c_str(), &reading, &voicing);
+    EXPECT_EQ(reading, FirstRuleByScan(njd_digit_counter_reading_rules,
+                                       njd_digit_counter_reading_rules_size, counter))
+        << counter;
+    EXPECT_EQ(voicing, FirstRuleByScan(njd_digit_counter_voicing_rules,
+                                       njd_digit_counter_voicing_rules_size, counter))
+        << counter;
+  }
+}
+
 TEST(NJDSetDigit, ReadsRunsAsNumbers) {
   ExpectCases({
       {Words("１ ２ ３ ４"),

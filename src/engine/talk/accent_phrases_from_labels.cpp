@@ -92,20 +92,6 @@ CauseOr<Mora> mora_of_texts(std::optional<std::string_view> consonant_text,
   return new_mora(std::move(text), parsed_consonant, std::move(*parsed_vowel));
 }
 
-// A text of at most two lowercase letters as a cell of the consonant index (none for
-// any other text).
-constexpr std::size_t kConsonantCells = 26 * 27;
-constexpr std::size_t kNoCell = kConsonantCells;
-
-[[gnu::always_inline]] inline std::size_t consonant_cell(const char* text, std::size_t size) {
-  auto letter = [&](std::size_t i) {
-    return static_cast<unsigned>(static_cast<unsigned char>(text[i])) - unsigned{'a'};
-  };
-  if (size == 1) return letter(0) < 26 ? letter(0) * 27 : kNoCell;
-  if (size == 2 && letter(0) < 26 && letter(1) < 26) return letter(0) * 27 + letter(1) + 1;
-  return kNoCell;
-}
-
 // A text of one to three bytes as one number, its size in the low byte (none for
 // another size).
 constexpr std::uint32_t kNoText = 0xFFFFFFFF;
@@ -170,46 +156,47 @@ struct MoraOfEntry {
   operator Mora() const { return mora_of_entry(entry, tail); }  // NOLINT
 };
 
-// Makes a new phrase where a vector constructs it from this, without clearing it
-// first as a value-initialised one is.
-struct NewPhrase {
-  operator AccentPhrase() const {  // NOLINT
-    AccentPhrase phrase;
-    return phrase;
-  }
-};
+// New phrases are copies of this: a default-constructed one clears its whole pause
+// mora first.
+constinit const AccentPhrase kNewPhrase;
 
 // The mora of every consonant (or none) before every mora tail, as mora_of_texts
-// makes it, by consonant and tail: a few kilobytes. Texts of neither are not in it.
+// makes it, by consonant and tail. Texts of neither are not in it. Kept to the few
+// cache lines a sentence touches: a row of entries per consonant with the usual
+// tails in its first line, and small indexes of the texts side by side.
 class MoraTable {
  public:
   MoraTable() {
     std::array<std::optional<std::string_view>, kRows> consonants{};
+    std::size_t classes = 0;
     for (int k = 0; k < kConsonantCount; ++k) {
       const std::string_view text = fmt_consonant(static_cast<Consonant>(k));
+      if (text.size() == 2 && letter(text[1]) < kLetters && second_class_[letter(text[1])] == 0 &&
+          classes + 1 < kSecondClasses) {
+        second_class_[letter(text[1])] = static_cast<std::uint8_t>(++classes);
+      }
       const std::size_t cell = consonant_cell(text.data(), text.size());
       if (cell == kNoCell || consonant_rows_[cell] != 0) continue;
       consonant_rows_[cell] = static_cast<std::uint8_t>(k + 1);
       consonants[static_cast<std::size_t>(k + 1)] = text;
     }
-    std::array<std::optional<std::string_view>, kMoraTailKindCount> tails{};
-    for (int k = 0; k < kMoraTailKindCount; ++k) {
-      const auto kind = static_cast<MoraTailKind>(k);
-      if (kind == MoraTailKind::sil) continue;
-      const std::string_view text = phoneme_code_text(MoraTail(kind).code());
+    std::array<std::optional<std::string_view>, kColumns> tails{};
+    for (std::size_t c = 0; c < kTailOrder.size(); ++c) {
+      const std::string_view text = phoneme_code_text(MoraTail(kTailOrder[c]).code());
       const std::uint32_t packed = packed_text(text.data(), text.size());
       if (packed == kNoText) continue;
       const auto first = static_cast<unsigned char>(text[0]);
       if (first >= tail_by_first_.size() || tail_by_first_[first] != 0) continue;
-      tail_by_first_[first] = static_cast<std::uint8_t>(k + 1);
-      tail_texts_[static_cast<std::size_t>(k)] = packed;
-      tails[static_cast<std::size_t>(k)] = text;
+      tail_by_first_[first] = static_cast<std::uint8_t>(c + 1);
+      tail_texts_[c] = packed;
+      column_tails_[c] = kTailOrder[c];
+      tails[c] = text;
     }
     for (std::size_t row = 0; row < kRows; ++row) {
       if (row != 0 && !consonants[row]) continue;
-      for (std::size_t k = 0; k < tails.size(); ++k) {
-        if (!tails[k]) continue;
-        CauseOr<Mora> mora = mora_of_texts(consonants[row], *tails[k]);
+      for (std::size_t c = 0; c < kColumns; ++c) {
+        if (!tails[c]) continue;
+        CauseOr<Mora> mora = mora_of_texts(consonants[row], *tails[c]);
         if (!mora || mora->text.empty() || mora->text.size() > MoraEntry::kTextCapacity) continue;
         MoraEntry e{};
         std::copy(mora->text.begin(), mora->text.end(), e.text);
@@ -217,9 +204,7 @@ class MoraTable {
         e.consonant =
             mora->consonant ? static_cast<std::uint8_t>(*mora->consonant) : MoraEntry::kNoConsonant;
         // Kept only where the entry makes the very same mora.
-        if (mora_of_entry(e, static_cast<MoraTailKind>(k)) == *mora) {
-          entries_[row * kMoraTailKindCount + k] = e;
-        }
+        if (mora_of_entry(e, column_tails_[c]) == *mora) entries_[row * kColumns + c] = e;
       }
     }
   }
@@ -239,11 +224,11 @@ class MoraTable {
     if (vowel_size == 0) return nullptr;
     const auto first = static_cast<unsigned char>(vowel[0]);
     if (first >= tail_by_first_.size() || tail_by_first_[first] == 0) return nullptr;
-    const std::size_t k = tail_by_first_[first] - 1u;
-    if (packed_text(vowel, vowel_size) != tail_texts_[k]) return nullptr;
-    const MoraEntry& e = entries_[row * kMoraTailKindCount + k];
+    const std::size_t c = tail_by_first_[first] - 1u;
+    if (packed_text(vowel, vowel_size) != tail_texts_[c]) return nullptr;
+    const MoraEntry& e = entries_[row * kColumns + c];
     if (e.text_size == 0) return nullptr;
-    *tail = static_cast<MoraTailKind>(k);
+    *tail = column_tails_[c];
     return &e;
   }
 
@@ -255,11 +240,40 @@ class MoraTable {
 
  private:
   static constexpr std::size_t kRows = kConsonantCount + 1;  // 0: no consonant
+  // The tails by column, the usual ones first; silence is never a mora of the table.
+  static constexpr std::array<MoraTailKind, kMoraTailKindCount - 1> kTailOrder = {
+      MoraTailKind::a, MoraTailKind::i, MoraTailKind::u,  MoraTailKind::e,  MoraTailKind::o,
+      MoraTailKind::I, MoraTailKind::U, MoraTailKind::N,  MoraTailKind::cl, MoraTailKind::A,
+      MoraTailKind::E, MoraTailKind::O, MoraTailKind::pau};
+  static constexpr std::size_t kColumns = 16;
+  static_assert(kTailOrder.size() <= kColumns);
+  static constexpr std::size_t kLetters = 26;
+  static constexpr std::size_t kSecondClasses = 8;  // 0: no second letter
+  static constexpr std::size_t kNoCell = kLetters * kSecondClasses;
 
-  std::array<std::uint8_t, kConsonantCells> consonant_rows_{};  // 1 + the consonant, or 0
-  std::array<std::uint8_t, 128> tail_by_first_{};  // 1 + the tail whose text starts so, or 0
-  std::array<std::uint32_t, kMoraTailKindCount> tail_texts_{};  // packed
-  std::array<MoraEntry, kRows * kMoraTailKindCount> entries_{};
+  static std::size_t letter(char c) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(c)) - std::size_t{'a'};
+  }
+
+  // A consonant text of one lowercase letter, or of two whose second has a class,
+  // as its cell; none for any other text.
+  [[gnu::always_inline]] std::size_t consonant_cell(const char* text, std::size_t size) const {
+    if (size == 0 || size > 2) return kNoCell;
+    const std::size_t first = letter(text[0]);
+    if (first >= kLetters) return kNoCell;
+    if (size == 1) return first * kSecondClasses;
+    const std::size_t second = letter(text[1]);
+    if (second >= kLetters || second_class_[second] == 0) return kNoCell;
+    return first * kSecondClasses + second_class_[second];
+  }
+
+  // One line each for the usual tails of a row (eight entries of eight bytes).
+  alignas(64) std::array<MoraEntry, kRows * kColumns> entries_{};
+  std::array<std::uint8_t, kNoCell> consonant_rows_{};  // 1 + the consonant, or 0
+  std::array<std::uint8_t, kLetters> second_class_{};   // of a second letter, or 0
+  std::array<std::uint8_t, 128> tail_by_first_{};       // 1 + the column of the text, or 0
+  std::array<std::uint32_t, kColumns> tail_texts_{};    // packed
+  std::array<MoraTailKind, kColumns> column_tails_{};
 };
 
 const MoraTable& mora_table() {
@@ -381,7 +395,7 @@ CauseOr<std::vector<AccentPhrase>> accent_phrases_from_label_phrases(LabelPhrase
   phrases.reserve(label.phrases.size());
   const LabelMoraRecord* m = label.moras.data();
   for (const LabelPhraseRecord& record : label.phrases) {
-    AccentPhrase& phrase = phrases.emplace_back(NewPhrase{});
+    AccentPhrase& phrase = phrases.emplace_back(kNewPhrase);
     const auto count = static_cast<std::size_t>(record.moras);
     phrase.moras.reserve(count);
     for (const LabelMoraRecord* end = m + count; m != end; ++m) {

@@ -18,7 +18,7 @@ typedef struct {
   const char* first_key; /* address of the key field of entry 0 */
   size_t stride;         /* bytes from one entry to the next */
   size_t count;
-  int indexed; /* 0: every lookup scans the table (a key the index cannot place) */
+  int indexed;             /* 0: every lookup scans the table (a key the index cannot place) */
   unsigned char leads[32]; /* bit b: some key begins with byte b */
   unsigned short start[FRONTEND_PREFIX_INDEX_BUCKETS + 1];
   unsigned short* order; /* entry numbers grouped by bucket, table order inside */

@@ -44,23 +44,21 @@ static void free_chunks(JPCommonLabel* label) {
   JPCommonArena_free(&label->arena);
 }
 
-/* The texts of a mora's records: kana, first and second phoneme (sizes with
-   the terminator; phoneme2_size 0 for none), and, when a table row's texts
-   are laid out beforehand, all three one after another in block, padded to
-   MORA_BLOCK_SIZE; record_size is what mora_record_size gives. A table row
-   takes one cache line. */
+/* The texts of a mora's records: kana, first and second phoneme as in
+   texts (sizes with the terminator; phoneme2_size 0 for none), and, when a
+   table row's texts are laid out beforehand, all three one after another in
+   block, padded to MORA_BLOCK_SIZE; record_size is what mora_record_size
+   gives. Half a cache line, which is what placing a table row's mora reads. */
 #define MORA_BLOCK_SIZE 16
-#define MORA_TEXT_MAX 255 /* the longest text of a mora (a table's or a phoneme's) */
+#define MORA_TEXT_MAX 254 /* the longest text of a mora (a table's or a phoneme's) */
 typedef struct {
-  _Alignas(64) char block[MORA_BLOCK_SIZE];
-  const char* kana;
-  const char* phoneme1;
-  const char* phoneme2;
-  unsigned short kana_size;
-  unsigned short phoneme1_size;
-  unsigned short phoneme2_size;
-  unsigned short record_size;
+  _Alignas(32) char block[MORA_BLOCK_SIZE];
+  const JPCommonLabelMoraRule* texts;
+  unsigned char kana_size;
+  unsigned char phoneme1_size;
+  unsigned char phoneme2_size;
   unsigned char in_block;
+  unsigned short record_size;
 } MoraTexts;
 
 /* The bytes of a mora's record: the mora, its one or two phonemes and their
@@ -100,10 +98,10 @@ static inline void place_mora(JPCommonLabel* label, JPCommonLabelMora* m, const 
   if (t->in_block) {
     memcpy(at, t->block, MORA_BLOCK_SIZE); /* a fixed size: a move or two */
   } else {
-    memcpy(at, t->kana, t->kana_size);
-    memcpy(at + t->kana_size, t->phoneme1, t->phoneme1_size);
+    memcpy(at, t->texts->kana, t->kana_size);
+    memcpy(at + t->kana_size, t->texts->phoneme1, t->phoneme1_size);
     if (t->phoneme2_size != 0)
-      memcpy(at + t->kana_size + t->phoneme1_size, t->phoneme2, t->phoneme2_size);
+      memcpy(at + t->kana_size + t->phoneme1_size, t->texts->phoneme2, t->phoneme2_size);
   }
   m->mora = at;
   m->head = &p[0];
@@ -214,10 +212,14 @@ FRONTEND_EXACT_LOOKUP(find_cform_code, &jpcommon_cform_list[0].name, sizeof(JPCo
    a byte that differs, so never past the terminator. */
 static int katakana_at(const char* text) {
   const unsigned char* s = (const unsigned char*)text;
+  unsigned int second, last, number;
   if (s[0] != 0xE3) return -1;
-  if (s[1] == 0x82) return s[2] >= 0xA0 && s[2] <= 0xBF ? s[2] - 0xA0 : -1;
-  if (s[1] == 0x83) return s[2] >= 0x80 && s[2] <= 0xBF ? s[2] - 0x80 + 32 : -1;
-  return -1;
+  second = (unsigned int)s[1] - 0x82u; /* 0 for U+30A0 to U+30BF, 1 for U+30C0 to U+30FF */
+  if (second > 1u) return -1;
+  /* E3 82 A0..BF and E3 83 80..BF, without a branch on which. */
+  last = s[2];
+  number = (second << 6) + last - 0xA0u;
+  return (last & 0xC0u) == 0x80u && number < KATAKANA_COUNT ? (int)number : -1;
 }
 
 /* Whether kana is one or two whole katakana. */
@@ -238,18 +240,16 @@ static int build_mora_texts(void) {
     if (kana_length > MORA_TEXT_MAX || phoneme1_length > MORA_TEXT_MAX ||
         phoneme2_length > MORA_TEXT_MAX)
       return 0;
-    t->kana = rule->kana;
-    t->phoneme1 = rule->phoneme1;
-    t->phoneme2 = rule->phoneme2;
-    t->kana_size = (unsigned short)(kana_length + 1);
-    t->phoneme1_size = (unsigned short)(phoneme1_length + 1);
-    t->phoneme2_size = (unsigned short)(rule->phoneme2 != NULL ? phoneme2_length + 1 : 0);
+    t->texts = rule;
+    t->kana_size = (unsigned char)(kana_length + 1);
+    t->phoneme1_size = (unsigned char)(phoneme1_length + 1);
+    t->phoneme2_size = (unsigned char)(rule->phoneme2 != NULL ? phoneme2_length + 1 : 0);
     t->in_block = 0;
     if ((size_t)t->kana_size + t->phoneme1_size + t->phoneme2_size <= MORA_BLOCK_SIZE) {
-      memcpy(t->block, t->kana, t->kana_size);
-      memcpy(t->block + t->kana_size, t->phoneme1, t->phoneme1_size);
-      if (t->phoneme2 != NULL)
-        memcpy(t->block + t->kana_size + t->phoneme1_size, t->phoneme2, t->phoneme2_size);
+      memcpy(t->block, rule->kana, t->kana_size);
+      memcpy(t->block + t->kana_size, rule->phoneme1, t->phoneme1_size);
+      if (rule->phoneme2 != NULL)
+        memcpy(t->block + t->kana_size + t->phoneme1_size, rule->phoneme2, t->phoneme2_size);
       t->in_block = 1;
     }
     t->record_size = (unsigned short)mora_record_size(t);
@@ -515,18 +515,20 @@ static void mark_question(JPCommonLabel* label) {
    mora's word. */
 static void push_long_vowel(JPCommonLabel* label) {
   JPCommonLabelMora* prev_mora = label->mora_tail;
+  JPCommonLabelMoraRule rule;
   MoraTexts texts;
   JPCommonLabelMora* m;
   if (prev_mora == NULL) return;
-  texts.kana = kLongVowel;
+  rule.kana = kLongVowel;
+  rule.phoneme1 = label->phoneme_tail->phoneme;
+  rule.phoneme2 = NULL;
+  texts.texts = &rule;
   texts.kana_size = sizeof(kLongVowel);
-  texts.phoneme1 = label->phoneme_tail->phoneme;
   {
-    const size_t length = strlen(texts.phoneme1);
+    const size_t length = strlen(rule.phoneme1);
     if (length > MORA_TEXT_MAX) return; /* no phoneme of a mora is that long */
-    texts.phoneme1_size = (unsigned short)(length + 1);
+    texts.phoneme1_size = (unsigned char)(length + 1);
   }
-  texts.phoneme2 = NULL;
   texts.phoneme2_size = 0;
   texts.in_block = 0;
   texts.record_size = (unsigned short)mora_record_size(&texts);

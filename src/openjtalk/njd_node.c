@@ -47,17 +47,47 @@ static char** field_at(NJDNode* node, int k) {
 /* Drops field k's text. */
 static void release_text(NJDNode* node, int k) {
   char** field = field_at(node, k);
-  if ((node->in_texts & (1u << k)) == 0) free(*field);
+  if ((node->in_texts & (1u << k)) == 0 && *field != NULL) free(*field);
   node->in_texts &= ~(1u << k);
   *field = NULL;
 }
 
-/* Replaces field k with a copy of str; null or the empty text stores null.
-   str may point into the field. */
-static void set_text(NJDNode* node, int k, const char* str) {
-  char* copy = str != NULL && str[0] != '\0' ? frontend_copy_text(str) : NULL;
+/* size bytes for a text in the free part of the node's room, or NULL when
+   they do not fit. */
+static char* take_room(NJDNode* node, size_t size) {
+  char* text;
+  if (node->room - node->room_used < size) return NULL;
+  text = (char*)(node + 1) + node->room_used;
+  node->room_used += size;
+  return text;
+}
+
+/* Makes text, of size bytes in the room or malloc'ed, field k's text. */
+static void store_text(NJDNode* node, int k, char* text, int in_room) {
   release_text(node, k);
-  *field_at(node, k) = copy;
+  *field_at(node, k) = text;
+  if (in_room) node->in_texts |= 1u << k;
+}
+
+/* Replaces field k with a copy of str; null or the empty text stores null.
+   str may point into the field. The copy goes into the node's room when it fits. */
+static void set_text(NJDNode* node, int k, const char* str) {
+  size_t size;
+  char* copy;
+  if (str == NULL || str[0] == '\0') {
+    release_text(node, k);
+    return;
+  }
+  size = strlen(str) + 1;
+  copy = take_room(node, size);
+  if (copy != NULL) {
+    memcpy(copy, str, size);
+    store_text(node, k, copy, 1);
+    return;
+  }
+  copy = (char*)malloc(size);
+  if (copy != NULL) memcpy(copy, str, size);
+  store_text(node, k, copy, 0);
 }
 
 /* Appends str to field k. str may point into the field. */
@@ -65,6 +95,7 @@ static void add_text(NJDNode* node, int k, const char* str) {
   char* field;
   size_t old_length, length;
   char* joined;
+  int in_room;
   if (str == NULL) return;
   field = *field_at(node, k);
   if (field == NULL) {
@@ -73,12 +104,14 @@ static void add_text(NJDNode* node, int k, const char* str) {
   }
   old_length = strlen(field);
   length = strlen(str);
-  joined = (char*)malloc(old_length + length + 1);
+  if (length > SIZE_MAX - 1 - old_length) return;
+  joined = take_room(node, old_length + length + 1);
+  in_room = joined != NULL;
+  if (!in_room) joined = (char*)malloc(old_length + length + 1);
   if (joined == NULL) return;
   memcpy(joined, field, old_length);
   memcpy(joined + old_length, str, length + 1);
-  release_text(node, k);
-  *field_at(node, k) = joined;
+  store_text(node, k, joined, in_room);
 }
 
 /* Saturating int sum. */
@@ -109,6 +142,7 @@ void NJDNode_initialize(NJDNode* node) {
   node->texts = NULL;
   node->in_texts = 0;
   node->room = 0;
+  node->room_used = 0;
   node->prev = NULL;
   node->next = NULL;
 }
@@ -646,6 +680,7 @@ static NJDNode* take_node(NJDNode** spare, size_t length) {
   }
   NJDNode_initialize(node);
   node->room = room;
+  node->room_used = length + 1;
   return node;
 }
 
@@ -737,6 +772,7 @@ NJDNode* NJDNode_create_loaded_reusing(NJDNode** spare, const char* str) {
   }
   NJDNode_initialize(node);
   node->room = room;
+  node->room_used = f.text_size;
   place_texts(node, &f, (char*)(node + 1));
   load_word_numbers(node, &f);
   return node;
@@ -858,9 +894,12 @@ void NJDNode_clear(NJDNode* node) {
   unsigned int owned = ~node->in_texts & ((1u << FIELD_COUNT) - 1u);
   int k;
   for (k = 0; owned != 0; k++, owned >>= 1) {
-    if (owned & 1u) free(*field_at(node, k));
+    if (owned & 1u) {
+      char* text = *field_at(node, k);
+      if (text != NULL) free(text);
+    }
   }
-  free(node->texts);
+  if (node->texts != NULL) free(node->texts);
   NJDNode_initialize(node);
   node->room = room;
 }

@@ -1,5 +1,6 @@
 #include "njd_set_accent_phrase.h"
 
+#include <string.h>
 #include <threads.h>
 
 #include "frontend_text.h"
@@ -200,37 +201,75 @@ static const WordKind kGroup1Kinds[] = {
 #define POS_KINDS (sizeof(kPosKinds) / sizeof(kPosKinds[0]))
 #define GROUP1_KINDS (sizeof(kGroup1Kinds) / sizeof(kGroup1Kinds[0]))
 
-/* The first three bytes of text (fewer when it is shorter), packed. */
+#define NO_KIND 255
+
+/* Where the kind texts of one list lie, worked out once per process: a text
+   of three bytes or more is compared only with the kinds that share its
+   first three bytes, found by its third byte. */
+typedef struct {
+  const WordKind* kinds;
+  size_t size;
+  unsigned long head[POS_KINDS > GROUP1_KINDS ? POS_KINDS : GROUP1_KINDS];
+  unsigned char next[POS_KINDS > GROUP1_KINDS ? POS_KINDS : GROUP1_KINDS]; /* same third byte */
+  unsigned char by_third[256]; /* the first kind with this third byte, in list order */
+  int has_short;               /* some kind text is shorter than three bytes */
+} KindIndex;
+
+static KindIndex pos_index;
+static KindIndex group1_index;
+static once_flag kind_index_once = ONCE_FLAG_INIT;
+
+/* The first three bytes of text packed, or 0 when it is shorter. */
 static unsigned long head_of(const char* text) {
   const unsigned char* s = (const unsigned char*)text;
-  if (s[0] == 0) return 0;
-  if (s[1] == 0) return s[0];
+  if (s[0] == 0 || s[1] == 0 || s[2] == 0) return 0;
   return (unsigned long)s[0] | (unsigned long)s[1] << 8 | (unsigned long)s[2] << 16;
 }
 
-/* The heads of the kind texts, worked out once per process: a text is
-   compared in full only with kinds that start like it. */
-static unsigned long pos_heads[POS_KINDS];
-static unsigned long group1_heads[GROUP1_KINDS];
-static once_flag heads_once = ONCE_FLAG_INIT;
-
-static void build_heads(void) {
+static void index_kinds(KindIndex* index, const WordKind* kinds, size_t size) {
+  unsigned char last[256];
   size_t i;
-  for (i = 0; i < POS_KINDS; i++) pos_heads[i] = head_of(kPosKinds[i].text);
-  for (i = 0; i < GROUP1_KINDS; i++) group1_heads[i] = head_of(kGroup1Kinds[i].text);
+  index->kinds = kinds;
+  index->size = size;
+  index->has_short = 0;
+  memset(index->by_third, NO_KIND, sizeof(index->by_third));
+  memset(last, NO_KIND, sizeof(last));
+  for (i = 0; i < size; i++) {
+    const unsigned long head = head_of(kinds[i].text);
+    const unsigned char third = (unsigned char)(head >> 16);
+    index->head[i] = head;
+    index->next[i] = NO_KIND;
+    if (head == 0) {
+      index->has_short = 1;
+      continue;
+    }
+    if (last[third] == NO_KIND)
+      index->by_third[third] = (unsigned char)i;
+    else
+      index->next[last[third]] = (unsigned char)i;
+    last[third] = (unsigned char)i;
+  }
+}
+
+static void build_kind_indexes(void) {
+  index_kinds(&pos_index, kPosKinds, POS_KINDS);
+  index_kinds(&group1_index, kGroup1Kinds, GROUP1_KINDS);
 }
 
 /* The kind of the first entry whose text equals text, or 0. */
-static unsigned int kind_of(const char* text, const WordKind* kinds, const unsigned long* heads,
-                            size_t size) {
+static unsigned int kind_of(const char* text, const KindIndex* index) {
   const unsigned long head = head_of(text);
-  size_t i;
-  for (i = 0; i < size; i++) {
-    if (heads[i] != head) continue;
-    /* equal heads hold the whole of a text shorter than three bytes */
-    if (text[0] == '\0' || text[1] == '\0' || text[2] == '\0' || is(text + 3, kinds[i].text + 3))
-      return kinds[i].kind;
+  unsigned char i;
+  if (head == 0) {
+    size_t j;
+    if (!index->has_short) return 0;
+    for (j = 0; j < index->size; j++)
+      if (is(text, index->kinds[j].text)) return index->kinds[j].kind;
+    return 0;
   }
+  for (i = index->by_third[(unsigned char)text[2]]; i != NO_KIND; i = index->next[i])
+    if (index->head[i] == head && is(text + 3, index->kinds[i].text + 3))
+      return index->kinds[i].kind;
   return 0;
 }
 
@@ -238,8 +277,8 @@ static unsigned int kind_of(const char* text, const WordKind* kinds, const unsig
    cform of a verb or adjective, string of a conjunctive particle. */
 static unsigned int classify(const NJDNode* node) {
   const char* group3 = text_of(node->pos_group3);
-  unsigned int k = kind_of(text_of(node->pos), kPosKinds, pos_heads, POS_KINDS);
-  k |= kind_of(text_of(node->pos_group1), kGroup1Kinds, group1_heads, GROUP1_KINDS);
+  unsigned int k = kind_of(text_of(node->pos), &pos_index);
+  k |= kind_of(text_of(node->pos_group1), &group1_index);
   if (is(group3, "姓")) k |= kSurname;
   if (is(group3, "名")) k |= kGivenName;
   if ((k & (kVerb | kAdjective)) && is_continuative(node)) k |= kContinuative;
@@ -306,7 +345,7 @@ void njd_set_accent_phrase(NJD* njd) {
   const NJDNode* classified = NULL; /* the word whose kind is in kind */
   unsigned int kind = 0;
   if (njd->head == NULL) return;
-  call_once(&heads_once, build_heads);
+  call_once(&kind_index_once, build_kind_indexes);
   for (node = njd->head->next; node != NULL; node = node->next) {
     unsigned int prev_kind;
     if (NJDNode_get_chain_flag(node) >= 0) continue;

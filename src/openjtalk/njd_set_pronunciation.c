@@ -109,11 +109,16 @@ static int merge_fillers(NJD* njd) {
 
 void njd_set_pronunciation(NJD* njd) {
   NJDNode* node;
+  int silent = 0;
 
   for (node = njd->head; node != NULL; node = node->next) {
+    const char* pron;
     if (NJDNode_get_mora_size(node) == 0) read_unknown_word(node);
+    pron = NJDNode_get_pron(node);
+    if (pron[0] == '*' && pron[1] == '\0') silent = 1;
   }
-  NJD_remove_silent_node(njd);
+  /* only words whose pron reads "*" are removed */
+  if (silent) NJD_remove_silent_node(njd);
 
   /* no word is silent after the first removal unless fillers were merged */
   if (merge_fillers(njd)) NJD_remove_silent_node(njd);

@@ -45,11 +45,15 @@ void FrontendPrefixIndex_build(FrontendPrefixIndex* index, const char* const* fi
   index->order = NULL;
   if (count == 0 || count > 65535) return;
   for (b = 0; b <= FRONTEND_PREFIX_INDEX_BUCKETS; b++) index->start[b] = 0;
+  for (b = 0; b < sizeof(index->leads); b++) index->leads[b] = 0;
   for (i = 0; i < count; i++) {
     const char* key = key_at(index, i);
     int bucket = key != NULL ? bucket_of(key) : -1;
+    unsigned char lead;
     if (bucket < 0) return; /* an empty or broken key matches where the index cannot tell */
     index->start[bucket + 1]++;
+    lead = (unsigned char)key[0];
+    index->leads[lead >> 3] |= (unsigned char)(1u << (lead & 7u));
   }
   for (b = 0; b < FRONTEND_PREFIX_INDEX_BUCKETS; b++) {
     index->start[b + 1] = (unsigned short)(index->start[b + 1] + index->start[b]);
@@ -66,6 +70,7 @@ long FrontendPrefixIndex_find(const FrontendPrefixIndex* index, const char* text
   int bucket;
   unsigned short k;
   if (!index->indexed) return scan(index, text);
+  if (!FrontendPrefixIndex_may_find(index, text)) return -1;
   bucket = bucket_of(text);
   /* Every key begins with a whole character, so none begins such a text. */
   if (bucket < 0) return -1;

@@ -18,7 +18,8 @@ typedef struct {
   const char* first_key; /* address of the key field of entry 0 */
   size_t stride;         /* bytes from one entry to the next */
   size_t count;
-  int indexed; /* 0: every lookup scans the table (a key the index cannot place) */
+  int indexed;             /* 0: every lookup scans the table (a key the index cannot place) */
+  unsigned char leads[32]; /* bit b: some key begins with byte b */
   unsigned short start[FRONTEND_PREFIX_INDEX_BUCKETS + 1];
   unsigned short* order; /* entry numbers grouped by bucket, table order inside */
 } FrontendPrefixIndex;
@@ -31,6 +32,13 @@ void FrontendPrefixIndex_build(FrontendPrefixIndex* index, const char* const* fi
 
 /* The number of the first entry in table order whose key begins text, or -1. */
 long FrontendPrefixIndex_find(const FrontendPrefixIndex* index, const char* text);
+
+/* 0 when FrontendPrefixIndex_find would surely give -1 for text: no key
+   begins with its first byte. */
+static inline int FrontendPrefixIndex_may_find(const FrontendPrefixIndex* index, const char* text) {
+  unsigned char lead = (unsigned char)text[0];
+  return !index->indexed || (index->leads[lead >> 3] & (1u << (lead & 7u))) != 0;
+}
 
 #ifdef __cplusplus
 }

@@ -30,8 +30,18 @@ JPCommonNode* JPCommon_new_node(JPCommon* jpcommon, const char* pron, const char
   if (node == NULL) return NULL;
   copy = (char*)(node + 1);
   memcpy(copy, pron, pron_size);
-  JPCommonNode_initialize_referring(node, copy, pos, ctype, cform);
+  /* As JPCommonNode_initialize_referring leaves it. */
+  node->pron = copy;
+  node->pos = pos;
+  node->ctype = ctype;
+  node->cform = cform;
+  node->acc = 0;
+  node->chain_flag = -1;
+  node->texts = NULL;
+  node->in_texts = JPCOMMON_NODE_ALL_TEXTS;
   node->in_jpcommon = 1;
+  node->prev = NULL;
+  node->next = NULL;
   return node;
 }
 

@@ -1,5 +1,6 @@
 #include "jpcommon_label.h"
 
+#include <stdatomic.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -43,20 +44,21 @@ static void free_chunks(JPCommonLabel* label) {
   JPCommonArena_free(&label->arena);
 }
 
-/* The texts of a mora's records: kana, first and second phoneme (sizes with
-   the terminator; phoneme2_size 0 for none), and, when a table row's texts
-   are laid out beforehand, all three one after another in block, padded to
-   MORA_BLOCK_SIZE; record_size is what mora_record_size gives. */
+/* The texts of a mora's records: kana, first and second phoneme as in
+   texts (sizes with the terminator; phoneme2_size 0 for none), and, when a
+   table row's texts are laid out beforehand, all three one after another in
+   block, padded to MORA_BLOCK_SIZE; record_size is what mora_record_size
+   gives. Half a cache line, which is what placing a table row's mora reads. */
 #define MORA_BLOCK_SIZE 16
+#define MORA_TEXT_MAX 254 /* the longest text of a mora (a table's or a phoneme's) */
 typedef struct {
-  const char* kana;
-  const char* phoneme1;
-  const char* phoneme2;
-  size_t kana_size;
-  size_t phoneme1_size;
-  size_t phoneme2_size;
-  const char* block; /* or NULL */
-  size_t record_size;
+  _Alignas(32) char block[MORA_BLOCK_SIZE];
+  const JPCommonLabelMoraRule* texts;
+  unsigned char kana_size;
+  unsigned char phoneme1_size;
+  unsigned char phoneme2_size;
+  unsigned char in_block;
+  unsigned short record_size;
 } MoraTexts;
 
 /* The bytes of a mora's record: the mora, its one or two phonemes and their
@@ -64,7 +66,7 @@ typedef struct {
 static size_t mora_record_size(const MoraTexts* t) {
   const size_t phonemes = t->phoneme2_size != 0 ? 2 : 1;
   const size_t texts =
-      t->block != NULL ? MORA_BLOCK_SIZE : t->kana_size + t->phoneme1_size + t->phoneme2_size;
+      t->in_block ? MORA_BLOCK_SIZE : (size_t)t->kana_size + t->phoneme1_size + t->phoneme2_size;
   return sizeof(JPCommonLabelMora) + phonemes * sizeof(JPCommonLabelPhoneme) + texts;
 }
 
@@ -93,13 +95,13 @@ static inline void place_mora(JPCommonLabel* label, JPCommonLabelMora* m, const 
   JPCommonLabelPhoneme* p = (JPCommonLabelPhoneme*)(m + 1);
   JPCommonLabelPhoneme* last = t->phoneme2_size != 0 ? &p[1] : &p[0];
   char* at = (char*)(last + 1);
-  if (t->block != NULL) {
+  if (t->in_block) {
     memcpy(at, t->block, MORA_BLOCK_SIZE); /* a fixed size: a move or two */
   } else {
-    memcpy(at, t->kana, t->kana_size);
-    memcpy(at + t->kana_size, t->phoneme1, t->phoneme1_size);
+    memcpy(at, t->texts->kana, t->kana_size);
+    memcpy(at + t->kana_size, t->texts->phoneme1, t->phoneme1_size);
     if (t->phoneme2_size != 0)
-      memcpy(at + t->kana_size + t->phoneme1_size, t->phoneme2, t->phoneme2_size);
+      memcpy(at + t->kana_size + t->phoneme1_size, t->texts->phoneme2, t->phoneme2_size);
   }
   m->mora = at;
   m->head = &p[0];
@@ -138,15 +140,28 @@ static inline void place_mora(JPCommonLabel* label, JPCommonLabelMora* m, const 
    searched through the prefix index instead. */
 #define KATAKANA_COUNT 96
 
+_Static_assert(JPCOMMON_MORA_LIST_SIZE < 255, "a row and one more fit a byte");
+
+/* The rows of the kana beginning with one katakana. */
 typedef struct {
+  unsigned char single;     /* row + 1 of the one-character kana, 0 for none */
+  unsigned char pair_start; /* its two-character kana in pairs */
+  unsigned char pair_count;
+} KatakanaRows;
+
+/* A two-character kana: its second katakana and its row. */
+typedef struct {
+  unsigned char second;
+  unsigned char row;
+} PairRow;
+
+typedef struct {
+  int usable; /* 0: the texts did not fit, no kana has a row */
   int by_katakana;
-  int long_vowel;                                /* the number of the katakana "ー" */
-  short single[KATAKANA_COUNT];                  /* row of the one-character kana, or -1 */
-  unsigned short pair_start[KATAKANA_COUNT + 1]; /* two-character kana by first character */
-  unsigned char pair_second[JPCOMMON_MORA_LIST_SIZE];
-  short pair_row[JPCOMMON_MORA_LIST_SIZE];
+  int long_vowel; /* the number of the katakana "ー" */
+  KatakanaRows first[KATAKANA_COUNT];
+  PairRow pairs[JPCOMMON_MORA_LIST_SIZE];
   MoraTexts texts[JPCOMMON_MORA_LIST_SIZE];
-  char blocks[JPCOMMON_MORA_LIST_SIZE][MORA_BLOCK_SIZE];
 } MoraIndex;
 
 /* The label categories' names by address (njd2jpcommon hands over the names of
@@ -155,16 +170,17 @@ typedef struct {
 #define CODE_SLOTS (1u << CODE_SLOT_BITS)
 #define CODE_PADDED_SIZE 8
 
-/* A code and its size with the terminator; a padded one is copied at the
-   fixed size CODE_PADDED_SIZE, which is then its size. */
+/* A code (a table's text) and its size with the terminator; a padded one is
+   copied at the fixed size CODE_PADDED_SIZE, which is then its size. */
 typedef struct {
   const char* text;
-  size_t size;
-  int padded;
+  unsigned int size;
+  unsigned int padded;
 } Code;
 
+/* Half a cache line. */
 typedef struct {
-  const char* name; /* NULL: an empty slot */
+  _Alignas(32) const char* name; /* NULL: an empty slot */
   Code code;
   char padded[CODE_PADDED_SIZE]; /* the code, when it fits, zero-filled */
 } CodeSlot;
@@ -181,6 +197,7 @@ static size_t code_slot(const char* text) {
 static MoraIndex mora_index;
 static CodeIndex pos_codes, ctype_codes, cform_codes;
 static once_flag tables_once = ONCE_FLAG_INIT;
+static atomic_int tables_built; /* 1 once build_tables has run */
 
 FRONTEND_PREFIX_LOOKUP(find_mora_entry, &jpcommon_mora_list[0].kana, sizeof(jpcommon_mora_list[0]),
                        jpcommon_mora_list_size)
@@ -195,10 +212,14 @@ FRONTEND_EXACT_LOOKUP(find_cform_code, &jpcommon_cform_list[0].name, sizeof(JPCo
    a byte that differs, so never past the terminator. */
 static int katakana_at(const char* text) {
   const unsigned char* s = (const unsigned char*)text;
+  unsigned int second, last, number;
   if (s[0] != 0xE3) return -1;
-  if (s[1] == 0x82) return s[2] >= 0xA0 && s[2] <= 0xBF ? s[2] - 0xA0 : -1;
-  if (s[1] == 0x83) return s[2] >= 0x80 && s[2] <= 0xBF ? s[2] - 0x80 + 32 : -1;
-  return -1;
+  second = (unsigned int)s[1] - 0x82u; /* 0 for U+30A0 to U+30BF, 1 for U+30C0 to U+30FF */
+  if (second > 1u) return -1;
+  /* E3 82 A0..BF and E3 83 80..BF, without a branch on which. */
+  last = s[2];
+  number = (second << 6) + last - 0xA0u;
+  return (last & 0xC0u) == 0x80u && number < KATAKANA_COUNT ? (int)number : -1;
 }
 
 /* Whether kana is one or two whole katakana. */
@@ -207,54 +228,67 @@ static int is_katakana_kana(const char* kana, size_t size) {
   return size == 7 && katakana_at(kana) >= 0 && katakana_at(kana + 3) >= 0;
 }
 
-static void build_mora_index(void) {
-  size_t i, fill[KATAKANA_COUNT];
-  int c;
+/* Builds the rows' texts; returns 0 for a text too long for them. */
+static int build_mora_texts(void) {
+  size_t i;
   for (i = 0; i < jpcommon_mora_list_size; i++) {
     const JPCommonLabelMoraRule* rule = &jpcommon_mora_list[i];
     MoraTexts* t = &mora_index.texts[i];
-    t->kana = rule->kana;
-    t->phoneme1 = rule->phoneme1;
-    t->phoneme2 = rule->phoneme2;
-    t->kana_size = strlen(rule->kana) + 1;
-    t->phoneme1_size = strlen(rule->phoneme1) + 1;
-    t->phoneme2_size = rule->phoneme2 != NULL ? strlen(rule->phoneme2) + 1 : 0;
-    t->block = NULL;
-    if (t->kana_size + t->phoneme1_size + t->phoneme2_size <= MORA_BLOCK_SIZE) {
-      char* block = mora_index.blocks[i];
-      memcpy(block, t->kana, t->kana_size);
-      memcpy(block + t->kana_size, t->phoneme1, t->phoneme1_size);
-      if (t->phoneme2 != NULL)
-        memcpy(block + t->kana_size + t->phoneme1_size, t->phoneme2, t->phoneme2_size);
-      t->block = block;
+    const size_t kana_length = strlen(rule->kana);
+    const size_t phoneme1_length = strlen(rule->phoneme1);
+    const size_t phoneme2_length = rule->phoneme2 != NULL ? strlen(rule->phoneme2) : 0;
+    if (kana_length > MORA_TEXT_MAX || phoneme1_length > MORA_TEXT_MAX ||
+        phoneme2_length > MORA_TEXT_MAX)
+      return 0;
+    t->texts = rule;
+    t->kana_size = (unsigned char)(kana_length + 1);
+    t->phoneme1_size = (unsigned char)(phoneme1_length + 1);
+    t->phoneme2_size = (unsigned char)(rule->phoneme2 != NULL ? phoneme2_length + 1 : 0);
+    t->in_block = 0;
+    if ((size_t)t->kana_size + t->phoneme1_size + t->phoneme2_size <= MORA_BLOCK_SIZE) {
+      memcpy(t->block, rule->kana, t->kana_size);
+      memcpy(t->block + t->kana_size, rule->phoneme1, t->phoneme1_size);
+      if (rule->phoneme2 != NULL)
+        memcpy(t->block + t->kana_size + t->phoneme1_size, rule->phoneme2, t->phoneme2_size);
+      t->in_block = 1;
     }
-    t->record_size = mora_record_size(t);
+    t->record_size = (unsigned short)mora_record_size(t);
   }
-  for (c = 0; c < KATAKANA_COUNT; c++) mora_index.single[c] = -1;
-  for (c = 0; c <= KATAKANA_COUNT; c++) mora_index.pair_start[c] = 0;
+  return 1;
+}
+
+/* Returns 0 when the rows' texts cannot be built: moras are then left out
+   with the warning for a wrong mora. */
+static int build_mora_index(void) {
+  size_t i, fill[KATAKANA_COUNT];
+  int c;
+  if (!build_mora_texts()) return 0;
+  memset(mora_index.first, 0, sizeof(mora_index.first));
   for (i = 0; i < jpcommon_mora_list_size; i++) {
     const char* kana = jpcommon_mora_list[i].kana;
-    if (!is_katakana_kana(kana, mora_index.texts[i].kana_size)) return; /* searched by prefix */
-    if (mora_index.texts[i].kana_size == 7) mora_index.pair_start[katakana_at(kana) + 1]++;
+    if (!is_katakana_kana(kana, mora_index.texts[i].kana_size)) return 1; /* searched by prefix */
+    if (mora_index.texts[i].kana_size == 7) mora_index.first[katakana_at(kana)].pair_count++;
   }
-  for (c = 0; c < KATAKANA_COUNT; c++) {
-    mora_index.pair_start[c + 1] =
-        (unsigned short)(mora_index.pair_start[c + 1] + mora_index.pair_start[c]);
-    fill[c] = mora_index.pair_start[c];
+  for (c = 0, i = 0; c < KATAKANA_COUNT; c++) {
+    mora_index.first[c].pair_start = (unsigned char)i;
+    fill[c] = i;
+    i += mora_index.first[c].pair_count;
   }
   for (i = 0; i < jpcommon_mora_list_size; i++) {
     const char* kana = jpcommon_mora_list[i].kana;
     int first = katakana_at(kana);
     if (mora_index.texts[i].kana_size == 4) {
-      if (mora_index.single[first] < 0) mora_index.single[first] = (short)i;
+      if (mora_index.first[first].single == 0)
+        mora_index.first[first].single = (unsigned char)(i + 1);
     } else {
       /* A repeated kana stays after its first row, which the search meets first. */
-      mora_index.pair_second[fill[first]] = (unsigned char)katakana_at(kana + 3);
-      mora_index.pair_row[fill[first]] = (short)i;
+      mora_index.pairs[fill[first]].second = (unsigned char)katakana_at(kana + 3);
+      mora_index.pairs[fill[first]].row = (unsigned char)i;
       fill[first]++;
     }
   }
   mora_index.by_katakana = 1;
+  return 1;
 }
 
 static void build_code_index(CodeIndex* index, const JPCommonLabelCodeRule* list, size_t count,
@@ -284,17 +318,24 @@ static void build_code_index(CodeIndex* index, const JPCommonLabelCodeRule* list
       s->code.size = CODE_PADDED_SIZE;
     } else {
       s->code.text = list[row].code;
-      s->code.size = size;
+      s->code.size = (unsigned int)size;
     }
   }
 }
 
 static void build_tables(void) {
-  build_mora_index();
+  mora_index.usable = build_mora_index();
   mora_index.long_vowel = katakana_at(kLongVowel);
   build_code_index(&pos_codes, jpcommon_pos_list, jpcommon_pos_list_size, find_pos_code);
   build_code_index(&ctype_codes, jpcommon_ctype_list, jpcommon_ctype_list_size, find_ctype_code);
   build_code_index(&cform_codes, jpcommon_cform_list, jpcommon_cform_list_size, find_cform_code);
+  atomic_store_explicit(&tables_built, 1, memory_order_release);
+}
+
+/* Builds the tables on first use; after that a load instead of a call. */
+static void use_tables(void) {
+  if (!atomic_load_explicit(&tables_built, memory_order_acquire))
+    call_once(&tables_once, build_tables);
 }
 
 /* The first row in table order whose kana begins text, or -1; first is
@@ -302,17 +343,17 @@ static void build_tables(void) {
 static long find_mora_rule(const char* text, int first) {
   int second;
   long row, k, end;
-  if (!mora_index.by_katakana) return find_mora_entry(text);
+  const KatakanaRows* rows;
+  if (!mora_index.by_katakana) return mora_index.usable ? find_mora_entry(text) : -1;
   if (first < 0) return -1; /* every kana begins with a katakana */
-  row = mora_index.single[first];
-  k = mora_index.pair_start[first];
-  end = mora_index.pair_start[first + 1];
-  if (k == end) return row;
+  rows = &mora_index.first[first];
+  row = (long)rows->single - 1;
+  if (rows->pair_count == 0) return row;
   second = katakana_at(text + 3);
   if (second < 0) return row;
-  for (; k < end; k++) {
-    if (mora_index.pair_second[k] == second) {
-      if (row < 0 || mora_index.pair_row[k] < row) row = mora_index.pair_row[k];
+  for (k = rows->pair_start, end = k + rows->pair_count; k < end; k++) {
+    if (mora_index.pairs[k].second == second) {
+      if (row < 0 || mora_index.pairs[k].row < row) row = mora_index.pairs[k].row;
       break;
     }
   }
@@ -330,7 +371,7 @@ static const Code* find_code_by_text(const JPCommonLabelCodeRule* list,
     fprintf(stderr, warning, text);
     code->text = kAbsent;
   }
-  code->size = strlen(code->text) + 1;
+  code->size = (unsigned int)(strlen(code->text) + 1);
   code->padded = 0;
   return code;
 }
@@ -474,17 +515,23 @@ static void mark_question(JPCommonLabel* label) {
    mora's word. */
 static void push_long_vowel(JPCommonLabel* label) {
   JPCommonLabelMora* prev_mora = label->mora_tail;
+  JPCommonLabelMoraRule rule;
   MoraTexts texts;
   JPCommonLabelMora* m;
   if (prev_mora == NULL) return;
-  texts.kana = kLongVowel;
+  rule.kana = kLongVowel;
+  rule.phoneme1 = label->phoneme_tail->phoneme;
+  rule.phoneme2 = NULL;
+  texts.texts = &rule;
   texts.kana_size = sizeof(kLongVowel);
-  texts.phoneme1 = label->phoneme_tail->phoneme;
-  texts.phoneme1_size = strlen(texts.phoneme1) + 1;
-  texts.phoneme2 = NULL;
+  {
+    const size_t length = strlen(rule.phoneme1);
+    if (length > MORA_TEXT_MAX) return; /* no phoneme of a mora is that long */
+    texts.phoneme1_size = (unsigned char)(length + 1);
+  }
   texts.phoneme2_size = 0;
-  texts.block = NULL;
-  texts.record_size = mora_record_size(&texts);
+  texts.in_block = 0;
+  texts.record_size = (unsigned short)mora_record_size(&texts);
   m = alloc_mora(label, &texts);
   if (m == NULL) return;
   place_mora(label, m, &texts, prev_mora->up);
@@ -516,7 +563,7 @@ void JPCommonLabel_push_word(JPCommonLabel* label, const char* pron, const char*
     return;
   }
 
-  call_once(&tables_once, build_tables);
+  use_tables();
   /* Left unused in the arena when the word opens neither. */
   reserved = JPCommonArena_alloc(&label->arena, sizeof(*reserved));
   if (reserved == NULL) return;

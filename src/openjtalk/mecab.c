@@ -151,8 +151,8 @@ static int grow_block(Mecab* m, size_t size, size_t used, int count) {
 static void prefetch_feature(const char* feature) {
 #if defined(__GNUC__)
   if (feature != NULL) {
-    __builtin_prefetch(feature);
-    __builtin_prefetch(feature + 64);
+    __builtin_prefetch(feature, 0, 0);
+    __builtin_prefetch(feature + 64, 0, 0);
   }
 #else
   (void)feature;

@@ -275,8 +275,8 @@ void njd2jpcommon(JPCommon* jpcommon, NJD* njd) {
     const char* cform = convert_cform(NJDNode_get_cform(inode));
     JPCommonNode* jnode = JPCommon_new_node(jpcommon, NJDNode_get_pron(inode), pos, ctype, cform);
     if (jnode == NULL) continue;
-    JPCommonNode_set_acc(jnode, NJDNode_get_acc(inode));
-    JPCommonNode_set_chain_flag(jnode, NJDNode_get_chain_flag(inode));
+    jnode->acc = NJDNode_get_acc(inode); /* as the setters store them */
+    jnode->chain_flag = NJDNode_get_chain_flag(inode);
     JPCommon_push(jpcommon, jnode);
   }
 }

@@ -47,17 +47,47 @@ static char** field_at(NJDNode* node, int k) {
 /* Drops field k's text. */
 static void release_text(NJDNode* node, int k) {
   char** field = field_at(node, k);
-  if ((node->in_texts & (1u << k)) == 0) free(*field);
+  if ((node->in_texts & (1u << k)) == 0 && *field != NULL) free(*field);
   node->in_texts &= ~(1u << k);
   *field = NULL;
 }
 
-/* Replaces field k with a copy of str; null or the empty text stores null.
-   str may point into the field. */
-static void set_text(NJDNode* node, int k, const char* str) {
-  char* copy = str != NULL && str[0] != '\0' ? frontend_copy_text(str) : NULL;
+/* size bytes for a text in the free part of the node's room, or NULL when
+   they do not fit. */
+static char* take_room(NJDNode* node, size_t size) {
+  char* text;
+  if (node->room - node->room_used < size) return NULL;
+  text = (char*)(node + 1) + node->room_used;
+  node->room_used += size;
+  return text;
+}
+
+/* Makes text, of size bytes in the room or malloc'ed, field k's text. */
+static void store_text(NJDNode* node, int k, char* text, int in_room) {
   release_text(node, k);
-  *field_at(node, k) = copy;
+  *field_at(node, k) = text;
+  if (in_room) node->in_texts |= 1u << k;
+}
+
+/* Replaces field k with a copy of str; null or the empty text stores null.
+   str may point into the field. The copy goes into the node's room when it fits. */
+static void set_text(NJDNode* node, int k, const char* str) {
+  size_t size;
+  char* copy;
+  if (str == NULL || str[0] == '\0') {
+    release_text(node, k);
+    return;
+  }
+  size = strlen(str) + 1;
+  copy = take_room(node, size);
+  if (copy != NULL) {
+    memcpy(copy, str, size);
+    store_text(node, k, copy, 1);
+    return;
+  }
+  copy = (char*)malloc(size);
+  if (copy != NULL) memcpy(copy, str, size);
+  store_text(node, k, copy, 0);
 }
 
 /* Appends str to field k. str may point into the field. */
@@ -65,6 +95,7 @@ static void add_text(NJDNode* node, int k, const char* str) {
   char* field;
   size_t old_length, length;
   char* joined;
+  int in_room;
   if (str == NULL) return;
   field = *field_at(node, k);
   if (field == NULL) {
@@ -73,12 +104,14 @@ static void add_text(NJDNode* node, int k, const char* str) {
   }
   old_length = strlen(field);
   length = strlen(str);
-  joined = (char*)malloc(old_length + length + 1);
+  if (length > SIZE_MAX - 1 - old_length) return;
+  joined = take_room(node, old_length + length + 1);
+  in_room = joined != NULL;
+  if (!in_room) joined = (char*)malloc(old_length + length + 1);
   if (joined == NULL) return;
   memcpy(joined, field, old_length);
   memcpy(joined + old_length, str, length + 1);
-  release_text(node, k);
-  *field_at(node, k) = joined;
+  store_text(node, k, joined, in_room);
 }
 
 /* Saturating int sum. */
@@ -109,6 +142,7 @@ void NJDNode_initialize(NJDNode* node) {
   node->texts = NULL;
   node->in_texts = 0;
   node->room = 0;
+  node->room_used = 0;
   node->prev = NULL;
   node->next = NULL;
 }
@@ -377,12 +411,24 @@ static size_t copy_commas(char* dst, const char* src, size_t length, size_t base
   size_t i = 0;
 #if defined(__GNUC__) && defined(__SSE2__)
   const __m128i commas = _mm_set1_epi8(',');
-  for (; length - i >= 16; i += 16) {
-    __m128i chunk = _mm_loadu_si128((const __m128i*)(const void*)(src + i));
-    __m128i is_comma = _mm_cmpeq_epi8(chunk, commas);
-    unsigned long long mask = (unsigned)_mm_movemask_epi8(is_comma);
-    _mm_storeu_si128((__m128i*)(void*)(dst + i), _mm_andnot_si128(is_comma, chunk));
-    RECORD_COMMAS(mask, base + i, cut, found);
+  if (length >= 16) {
+    size_t last = length - 16;
+    __m128i chunk, is_comma;
+    unsigned long long mask;
+    for (; i < last; i += 16) {
+      chunk = _mm_loadu_si128((const __m128i*)(const void*)(src + i));
+      is_comma = _mm_cmpeq_epi8(chunk, commas);
+      mask = (unsigned)_mm_movemask_epi8(is_comma);
+      _mm_storeu_si128((__m128i*)(void*)(dst + i), _mm_andnot_si128(is_comma, chunk));
+      RECORD_COMMAS(mask, base + i, cut, found);
+    }
+    /* The last 16 bytes, overlapping the chunk before: its commas are known. */
+    chunk = _mm_loadu_si128((const __m128i*)(const void*)(src + last));
+    is_comma = _mm_cmpeq_epi8(chunk, commas);
+    mask = (unsigned)_mm_movemask_epi8(is_comma) & (~0ull << (i - last));
+    _mm_storeu_si128((__m128i*)(void*)(dst + last), _mm_andnot_si128(is_comma, chunk));
+    RECORD_COMMAS(mask, base + last, cut, found);
+    return found;
   }
 #elif defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   /* Eight bytes at a time; a comma xors to a zero byte, found exactly. */
@@ -412,12 +458,26 @@ static size_t copy_commas(char* dst, const char* src, size_t length, size_t base
   return found;
 }
 
+/* The words of an accent field: its '/'s, or 0 when it holds a '*' (no
+   accent: one word without moras). */
+static int count_words(const char* acc, size_t length) {
+  size_t i;
+  int words = 0, star = 0;
+  for (i = 0; i < length; i++) {
+    if (acc[i] == '/') {
+      words++;
+    } else if (acc[i] == '*') {
+      star = 1;
+    }
+  }
+  return star ? 0 : words;
+}
+
 /* Ends the copy of length bytes in dst whose commas copy_commas turned into
    NULs, recording found of them in cut, and fills f as split_feature would. */
 static void finish_split(char* dst, size_t length, size_t* cut, size_t found, Feature* f) {
-  size_t i, start = 0;
-  const char* acc;
-  int k, star = 0;
+  size_t start = 0;
+  int k;
   dst[length] = '\0';
   /* a missing field starts and ends at the end */
   for (; found < FEATURE_COUNT; found++) cut[found] = length;
@@ -428,54 +488,7 @@ static void finish_split(char* dst, size_t length, size_t* cut, size_t found, Fe
     start = cut[k] < length ? cut[k] + 1 : length;
   }
   f->text_size = (size_t)(f->start[FEATURE_CHAIN_RULE] - dst) + f->length[FEATURE_CHAIN_RULE] + 1;
-  acc = f->start[FEATURE_ACC];
-  f->words = 0;
-  for (i = 0; i < f->length[FEATURE_ACC]; i++) {
-    if (acc[i] == '/') {
-      f->words++;
-    } else if (acc[i] == '*') {
-      star = 1;
-    }
-  }
-  if (star) f->words = 0; /* no accent: one word without moras */
-}
-
-/* split_feature for a text of length bytes (below NJD_NODE_FIELD_SIZE, so
-   nothing is cut) that is copied into dst (length + 1 bytes) on the way, its
-   commas turned into NULs: every field of the copy ends with a NUL. */
-static void copy_and_split(char* dst, const char* src, size_t length, Feature* f) {
-  size_t cut[CUT_SIZE];
-  size_t found = copy_commas(dst, src, length, 0, cut, 0);
-  finish_split(dst, length, cut, found, f);
-}
-
-/* copy_and_split for the text joining the surface_length bytes at surface,
-   which hold no comma, a comma and the feature_length bytes at feature. */
-static void copy_and_split_morpheme(char* dst, const char* surface, size_t surface_length,
-                                    const char* feature, size_t feature_length, Feature* f) {
-  size_t cut[CUT_SIZE];
-  size_t found;
-  memcpy(dst, surface, surface_length);
-  dst[surface_length] = '\0';
-  cut[0] = surface_length;
-  found =
-      copy_commas(dst + surface_length + 1, feature, feature_length, surface_length + 1, cut, 1);
-  finish_split(dst, surface_length + 1 + feature_length, cut, found, f);
-}
-
-/* Points the node's text fields, which hold nothing, at the fields of a text
-   copy_and_split made. */
-static void point_texts(NJDNode* node, const Feature* f) {
-  int k;
-  for (k = 0; k <= FEATURE_PRON; k++) {
-    if (f->length[k] == 0) continue;
-    *field_at(node, k) = (char*)(uintptr_t)f->start[k];
-    node->in_texts |= 1u << k;
-  }
-  if (f->length[FEATURE_CHAIN_RULE] != 0) {
-    node->chain_rule = (char*)(uintptr_t)f->start[FEATURE_CHAIN_RULE];
-    node->in_texts |= 1u << FIELD_CHAIN_RULE;
-  }
+  f->words = count_words(f->start[FEATURE_ACC], f->length[FEATURE_ACC]);
 }
 
 /* Points the node's text fields, which hold nothing, at the feature's texts
@@ -516,16 +529,16 @@ static int is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-/* The chain flag and accent of a one-word feature. */
-static void load_word_numbers(NJDNode* node, const Feature* f) {
-  if (feature_is(f, FEATURE_CHAIN_FLAG, '1')) {
+/* The chain flag and accent of a one-word feature, from its chain flag field
+   and its accent field of the given number of words. */
+static void load_numbers(NJDNode* node, const char* acc, size_t length, int words, const char* flag,
+                         size_t flag_length) {
+  if (flag_length == 1 && flag[0] == '1') {
     NJDNode_set_chain_flag(node, 1);
-  } else if (feature_is(f, FEATURE_CHAIN_FLAG, '0')) {
+  } else if (flag_length == 1 && flag[0] == '0') {
     NJDNode_set_chain_flag(node, 0);
   }
-  if (f->words == 1) {
-    const char* acc = f->start[FEATURE_ACC];
-    size_t length = f->length[FEATURE_ACC];
+  if (words == 1) {
     /* the usual "d/d" and "d/dd" directly */
     if ((length == 3 || length == 4) && is_digit(acc[0]) && acc[1] == '/' && is_digit(acc[2]) &&
         (length == 3 || is_digit(acc[3]))) {
@@ -538,6 +551,12 @@ static void load_word_numbers(NJDNode* node, const Feature* f) {
     NJDNode_set_acc(node, 0);
     NJDNode_set_mora_size(node, 0);
   }
+}
+
+/* The chain flag and accent of a one-word feature. */
+static void load_word_numbers(NJDNode* node, const Feature* f) {
+  load_numbers(node, f->start[FEATURE_ACC], f->length[FEATURE_ACC], f->words,
+               f->start[FEATURE_CHAIN_FLAG], f->length[FEATURE_CHAIN_FLAG]);
 }
 
 /* Copies feature field k into buff (NJD_NODE_FIELD_SIZE bytes). */
@@ -661,27 +680,67 @@ static NJDNode* take_node(NJDNode** spare, size_t length) {
   }
   NJDNode_initialize(node);
   node->room = room;
+  node->room_used = length + 1;
   return node;
 }
 
-/* Fills the node from the feature split into its room. */
-static void load_split(NJDNode* node, const Feature* f) {
-  if (f->words > 1) {
-    load_words(node, f); /* copies the fields before storing any */
+/* The text [start, end) of dst, which holds a NUL at end, or NULL (start may
+   lie beyond end) for none; a text sets bit field in *bits. */
+static char* field_text(char* dst, size_t start, size_t end, int field, unsigned int* bits) {
+  int some = end > start;
+  *bits |= (unsigned int)some << field;
+  return some ? dst + start : NULL;
+}
+
+/* Fills the node, which holds nothing, from the copy of length bytes (below
+   NJD_NODE_FIELD_SIZE) in its room whose commas copy_commas turned into NULs,
+   found of them recorded in cut (CUT_SIZE entries). */
+static void load_cut(NJDNode* node, char* dst, size_t length, size_t* cut, size_t found) {
+  size_t acc_start, flag_start;
+  unsigned int bits = 0;
+  int words;
+  dst[length] = '\0';
+  /* a missing field ends at the end, and the fields after it start beyond */
+  for (; found < FEATURE_COUNT; found++) cut[found] = length;
+  acc_start = cut[FEATURE_ACC - 1] < length ? cut[FEATURE_ACC - 1] + 1 : length;
+  words = count_words(dst + acc_start, cut[FEATURE_ACC] - acc_start);
+  if (words > 1) {
+    Feature f;
+    finish_split(dst, length, cut, found, &f);
+    load_words(node, &f); /* copies the fields before storing any */
     return;
   }
-  point_texts(node, f);
-  load_word_numbers(node, f);
+  node->string = field_text(dst, 0, cut[FEATURE_STRING], FIELD_STRING, &bits);
+  node->pos = field_text(dst, cut[FEATURE_STRING] + 1, cut[FEATURE_POS], FIELD_POS, &bits);
+  node->pos_group1 =
+      field_text(dst, cut[FEATURE_POS] + 1, cut[FEATURE_POS_GROUP1], FIELD_POS_GROUP1, &bits);
+  node->pos_group2 = field_text(dst, cut[FEATURE_POS_GROUP1] + 1, cut[FEATURE_POS_GROUP2],
+                                FIELD_POS_GROUP2, &bits);
+  node->pos_group3 = field_text(dst, cut[FEATURE_POS_GROUP2] + 1, cut[FEATURE_POS_GROUP3],
+                                FIELD_POS_GROUP3, &bits);
+  node->ctype =
+      field_text(dst, cut[FEATURE_POS_GROUP3] + 1, cut[FEATURE_CTYPE], FIELD_CTYPE, &bits);
+  node->cform = field_text(dst, cut[FEATURE_CTYPE] + 1, cut[FEATURE_CFORM], FIELD_CFORM, &bits);
+  node->orig = field_text(dst, cut[FEATURE_CFORM] + 1, cut[FEATURE_ORIG], FIELD_ORIG, &bits);
+  node->read = field_text(dst, cut[FEATURE_ORIG] + 1, cut[FEATURE_READ], FIELD_READ, &bits);
+  node->pron = field_text(dst, cut[FEATURE_READ] + 1, cut[FEATURE_PRON], FIELD_PRON, &bits);
+  node->chain_rule =
+      field_text(dst, cut[FEATURE_ACC] + 1, cut[FEATURE_CHAIN_RULE], FIELD_CHAIN_RULE, &bits);
+  node->in_texts = bits;
+  flag_start = cut[FEATURE_CHAIN_RULE] < length ? cut[FEATURE_CHAIN_RULE] + 1 : length;
+  load_numbers(node, dst + acc_start, cut[FEATURE_ACC] - acc_start, words, dst + flag_start,
+               cut[FEATURE_CHAIN_FLAG] - flag_start);
 }
 
 /* NJDNode_create_loaded_reusing for a feature text of length bytes, below
    NJD_NODE_FIELD_SIZE: the text is split while it is copied into the node. */
 static NJDNode* create_split_in_place(NJDNode** spare, const char* str, size_t length) {
-  Feature f;
+  size_t cut[CUT_SIZE];
+  size_t found;
   NJDNode* node = take_node(spare, length);
   if (node == NULL) return NULL;
-  copy_and_split((char*)(node + 1), str, length, &f);
-  load_split(node, &f);
+  found = copy_commas((char*)(node + 1), str, length, 0, cut, 0);
+  load_cut(node, (char*)(node + 1), length, cut, found);
   return node;
 }
 
@@ -713,6 +772,7 @@ NJDNode* NJDNode_create_loaded_reusing(NJDNode** spare, const char* str) {
   }
   NJDNode_initialize(node);
   node->room = room;
+  node->room_used = f.text_size;
   place_texts(node, &f, (char*)(node + 1));
   load_word_numbers(node, &f);
   return node;
@@ -733,13 +793,19 @@ NJDNode* NJDNode_create_from_morpheme_reusing(NJDNode** spare, const char* surfa
   if (surface_length < NJD_NODE_FIELD_SIZE && feature_length < NJD_NODE_FIELD_SIZE &&
       surface_length + 1 + feature_length < NJD_NODE_FIELD_SIZE &&
       (surface_length == 0 || memchr(surface, ',', surface_length) == NULL)) {
-    Feature f;
+    size_t cut[CUT_SIZE];
+    size_t found;
+    char* dst;
     length = surface_length + 1 + feature_length;
     node = take_node(spare, length);
     if (node == NULL) return NULL;
-    copy_and_split_morpheme((char*)(node + 1), surface, surface_length, feature, feature_length,
-                            &f);
-    load_split(node, &f);
+    dst = (char*)(node + 1);
+    if (surface_length > 0) memcpy(dst, surface, surface_length);
+    dst[surface_length] = '\0';
+    cut[0] = surface_length;
+    found =
+        copy_commas(dst + surface_length + 1, feature, feature_length, surface_length + 1, cut, 1);
+    load_cut(node, dst, length, cut, found);
     return node;
   }
   /* A surface with a comma or a long text: the joined text, loaded as such. */
@@ -828,9 +894,12 @@ void NJDNode_clear(NJDNode* node) {
   unsigned int owned = ~node->in_texts & ((1u << FIELD_COUNT) - 1u);
   int k;
   for (k = 0; owned != 0; k++, owned >>= 1) {
-    if (owned & 1u) free(*field_at(node, k));
+    if (owned & 1u) {
+      char* text = *field_at(node, k);
+      if (text != NULL) free(text);
+    }
   }
-  free(node->texts);
+  if (node->texts != NULL) free(node->texts);
   NJDNode_initialize(node);
   node->room = room;
 }

@@ -29,6 +29,7 @@ typedef struct _NJDNode {
                             they lie in the node's own allocation */
   unsigned int in_texts; /* bit k: text field k points into texts */
   size_t room;           /* bytes for texts after the node in its own allocation */
+  size_t room_used;      /* the first bytes of room that hold texts */
   struct _NJDNode* prev;
   struct _NJDNode* next;
 } NJDNode;

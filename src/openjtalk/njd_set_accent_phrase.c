@@ -1,5 +1,7 @@
 #include "njd_set_accent_phrase.h"
 
+#include <threads.h>
+
 #include "frontend_text.h"
 
 /* Most tests fail on the first bytes, so they are compared here. */
@@ -195,10 +197,36 @@ static const WordKind kGroup1Kinds[] = {
     {"サ変接続", kSuruNoun},
 };
 
-static unsigned int kind_of(const char* text, const WordKind* kinds, size_t size) {
+#define POS_KINDS (sizeof(kPosKinds) / sizeof(kPosKinds[0]))
+#define GROUP1_KINDS (sizeof(kGroup1Kinds) / sizeof(kGroup1Kinds[0]))
+
+/* The first three bytes of text (fewer when it is shorter), packed. */
+static unsigned long head_of(const char* text) {
+  const unsigned char* s = (const unsigned char*)text;
+  if (s[0] == 0) return 0;
+  if (s[1] == 0) return s[0];
+  return (unsigned long)s[0] | (unsigned long)s[1] << 8 | (unsigned long)s[2] << 16;
+}
+
+/* The heads of the kind texts, worked out once per process: a text is
+   compared in full only with kinds that start like it. */
+static unsigned long pos_heads[POS_KINDS];
+static unsigned long group1_heads[GROUP1_KINDS];
+static once_flag heads_once = ONCE_FLAG_INIT;
+
+static void build_heads(void) {
+  size_t i;
+  for (i = 0; i < POS_KINDS; i++) pos_heads[i] = head_of(kPosKinds[i].text);
+  for (i = 0; i < GROUP1_KINDS; i++) group1_heads[i] = head_of(kGroup1Kinds[i].text);
+}
+
+/* The kind of the first entry whose text equals text, or 0. */
+static unsigned int kind_of(const char* text, const WordKind* kinds, const unsigned long* heads,
+                            size_t size) {
+  const unsigned long head = head_of(text);
   size_t i;
   for (i = 0; i < size; i++)
-    if (is(text, kinds[i].text)) return kinds[i].kind;
+    if (heads[i] == head && is(text, kinds[i].text)) return kinds[i].kind;
   return 0;
 }
 
@@ -206,9 +234,8 @@ static unsigned int kind_of(const char* text, const WordKind* kinds, size_t size
    cform of a verb or adjective, string of a conjunctive particle. */
 static unsigned int classify(const NJDNode* node) {
   const char* group3 = text_of(node->pos_group3);
-  unsigned int k = kind_of(text_of(node->pos), kPosKinds, sizeof(kPosKinds) / sizeof(kPosKinds[0]));
-  k |= kind_of(text_of(node->pos_group1), kGroup1Kinds,
-               sizeof(kGroup1Kinds) / sizeof(kGroup1Kinds[0]));
+  unsigned int k = kind_of(text_of(node->pos), kPosKinds, pos_heads, POS_KINDS);
+  k |= kind_of(text_of(node->pos_group1), kGroup1Kinds, group1_heads, GROUP1_KINDS);
   if (is(group3, "姓")) k |= kSurname;
   if (is(group3, "名")) k |= kGivenName;
   if ((k & (kVerb | kAdjective)) && is_continuative(node)) k |= kContinuative;
@@ -275,6 +302,7 @@ void njd_set_accent_phrase(NJD* njd) {
   const NJDNode* classified = NULL; /* the word whose kind is in kind */
   unsigned int kind = 0;
   if (njd->head == NULL) return;
+  call_once(&heads_once, build_heads);
   for (node = njd->head->next; node != NULL; node = node->next) {
     unsigned int prev_kind;
     if (NJDNode_get_chain_flag(node) >= 0) continue;

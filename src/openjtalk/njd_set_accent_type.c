@@ -34,11 +34,16 @@ static int contains(const char* haystack, size_t length, const char* text, size_
   return 0;
 }
 
-/* Bytes before the first of the stops (or the end) in text. */
+/* Bytes before the first of the stops (ASCII; or the end) in text. */
 static size_t token_size(const char* text, char stop1, char stop2, char stop3) {
   size_t i = 0;
-  while (text[i] != '\0' && text[i] != stop1 && text[i] != stop2 && text[i] != stop3) i++;
-  return i;
+  for (;; i++) {
+    const unsigned char c = (unsigned char)text[i];
+    if (c >= 0x80) continue; /* inside a multibyte character: never a stop */
+    if (c == '\0' || c == (unsigned char)stop1 || c == (unsigned char)stop2 ||
+        c == (unsigned char)stop3)
+      return i;
+  }
 }
 
 static void copy_token(char* rule, size_t rule_size, const char* text, size_t size) {

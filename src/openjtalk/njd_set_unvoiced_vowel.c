@@ -25,12 +25,12 @@ typedef struct {
   int index; /* 0-based position in the accent phrase */
   int accent;
   int marked;       /* the pron already holds the mark after it */
-  const char* text; /* a list entry or a static sign, never the word's own pron */
+  const char* sign; /* the static sign of a pause or question, NULL for a list entry */
   NJDNode* word;
   const char* pron; /* the word's pron */
   size_t pos;       /* byte offset in the word's pron */
   size_t size;      /* bytes in the pron, a following mark included */
-  size_t text_size; /* bytes of text */
+  size_t text_size; /* bytes of its text, the mark left out */
 } Mora;
 
 /* Most tests fail on the first bytes, so they are compared here. */
@@ -66,11 +66,12 @@ typedef struct {
   /* Every entry is one or two katakana. second[b] numbers the katakana b that
      end a two-katakana entry (from 1; 0 for the others). The first entry that
      begins a text starting with katakana a, then katakana b, is
-     first[a][second[b]], and first[a][0] when nothing or another character
-     follows a; NO_MORA for none. */
+     first[a * columns + second[b]], and first[a * columns] when nothing or
+     another character follows a; NO_MORA for none. */
   int by_katakana;
   unsigned char second[KATAKANA_COUNT];
-  unsigned char first[KATAKANA_COUNT][MAX_SECOND_KATAKANA + 1];
+  size_t columns; /* seconds + 1 */
+  unsigned char first[KATAKANA_COUNT * (MAX_SECOND_KATAKANA + 1)];
 } MoraClasses;
 
 static MoraClasses mora_classes;
@@ -118,16 +119,17 @@ static void index_by_katakana(MoraClasses* k) {
       k->second[b] = (unsigned char)++seconds;
     }
   }
+  k->columns = (size_t)seconds + 1;
   memset(k->first, NO_MORA, sizeof(k->first));
   for (id = njd_unvoiced_vowel_mora_list_size; id-- > 0;) {
     const char* mora = njd_unvoiced_vowel_mora_list[id];
-    a = katakana_at(mora);
+    unsigned char* row = &k->first[(size_t)katakana_at(mora) * k->columns];
     if (mora[3] == '\0') {
       /* begins every text starting with a; later entries were placed first */
-      memset(k->first[a], (int)id, sizeof(k->first[a]));
+      memset(row, (int)id, k->columns);
       continue;
     }
-    k->first[a][k->second[katakana_at(mora + 3)]] = (unsigned char)id;
+    row[k->second[katakana_at(mora + 3)]] = (unsigned char)id;
   }
   k->by_katakana = 1;
 }
@@ -174,22 +176,27 @@ int check_devoicing_context(const char* mora, const char* following) {
   return -1;
 }
 
+/* The text of the mora: its list entry or its sign. */
+static const char* mora_text(const Mora* mora) {
+  return mora->id >= 0 ? njd_unvoiced_vowel_mora_list[mora->id] : mora->sign;
+}
+
 /* check_devoicing_context for the mora c and the one after it, if present. */
 static int devoicing_context(const MoraClasses* k, const Mora* c, const Mora* following) {
   int rule;
   if (k == NULL || c->id < 0) {
-    return check_devoicing_context(c->text, following->present ? following->text : NULL);
+    return check_devoicing_context(mora_text(c), following->present ? mora_text(following) : NULL);
   }
   rule = k->mora[c->id].rule;
   if (rule < 0) return -1;
   if (!following->present) return 0;
-  if (following->id < 0) return has_follower_of(&njd_unvoiced_vowel_rules[rule], following->text);
+  if (following->id < 0) return has_follower_of(&njd_unvoiced_vowel_rules[rule], following->sign);
   return (k->mora[following->id].followed >> rule) & 1;
 }
 
 /* Whether the mora is the list entry "マ", "デ" or "ス" (MORA_IS_*). */
 static int mora_is(const MoraClasses* k, const Mora* mora, unsigned int kind, const char* text) {
-  if (k == NULL || mora->id < 0) return is(mora->text, text);
+  if (k == NULL || mora->id < 0) return is(mora_text(mora), text);
   return (k->mora[mora->id].kind & kind) != 0;
 }
 
@@ -204,7 +211,7 @@ static inline long find_mora(const MoraClasses* k, const char* text) {
   a = katakana_at(text);
   if (a < 0) return -1;
   b = katakana_at(text + 3);
-  id = k->first[a][b < 0 ? 0 : k->second[b]];
+  id = k->first[(size_t)a * k->columns + (b < 0 ? 0u : k->second[b])];
   return id == NO_MORA ? -1 : (long)id;
 }
 
@@ -230,9 +237,9 @@ static int find_mora_at(const MoraClasses* k, NJDNode* word, const char* pron, s
   out->pos = pos;
   out->marked = 0;
   if (pos == 0 && (is(pron, kPause) || is(pron, kQuestion))) {
-    out->text = is(pron, kPause) ? kPause : kQuestion;
+    out->sign = is(pron, kPause) ? kPause : kQuestion;
     out->id = -1;
-    out->size = strlen(out->text); /* the whole pron */
+    out->size = strlen(out->sign); /* the whole pron */
     out->text_size = out->size;
     out->state = kVoiced;
   } else {
@@ -241,9 +248,9 @@ static int find_mora_at(const MoraClasses* k, NJDNode* word, const char* pron, s
       out->present = 0;
       return -1;
     }
-    out->text = njd_unvoiced_vowel_mora_list[id];
+    out->sign = NULL;
     out->id = (int)id;
-    out->size = k != NULL ? k->mora[id].size : strlen(out->text);
+    out->size = k != NULL ? k->mora[id].size : strlen(njd_unvoiced_vowel_mora_list[id]);
     out->text_size = out->size;
     out->state = kVoicedUndecided;
     if (frontend_starts_with(pron + pos + out->size, kUnvoiceMark)) {
@@ -335,7 +342,7 @@ static void write_mora(MarkedPron* out, const char* pron, size_t pos, const Mora
     out->changed = 1;
     append(out, pron, pos);
   }
-  append(out, c->text, c->text_size);
+  append(out, pron + pos, c->text_size); /* the text of the mora */
   if (devoiced) append(out, kUnvoiceMark, MARK_SIZE);
 }
 
@@ -347,7 +354,7 @@ void set_unvoiced_vowel(NJD* njd) {
   Mora* m = &slots[2];
   Mora* last = &slots[3]; /* the one before it */
   NJDNode* word;
-  memset(slots, 0, sizeof(slots));
+  slots[0].present = slots[1].present = slots[2].present = slots[3].present = 0;
 
   for (word = njd->head; word != NULL; word = word->next) {
     MarkedPron out;

@@ -55,7 +55,7 @@ FRONTEND_PREFIX_INDEX(rule_index, &text2mecab_rules[0].key, sizeof(text2mecab_ru
                       TEXT2MECAB_RULE_COUNT)
 
 static const Text2MecabRule* find_rule(const FrontendPrefixIndex* rules, const char* s) {
-  long i = FrontendPrefixIndex_find(rules, s);
+  long i = FrontendPrefixIndex_may_find(rules, s) ? FrontendPrefixIndex_find(rules, s) : -1;
   return i < 0 ? NULL : &text2mecab_rules[i];
 }
 
@@ -86,7 +86,13 @@ int text2mecab(char* output, size_t size, const char* input) {
         continue;
       }
       if (out_length + length >= size) goto range_error;
-      for (; length > 0; length--) output[out_length++] = (char)*in++; /* up to four bytes */
+      /* two to four bytes */
+      output[out_length] = (char)in[0];
+      output[out_length + 1] = (char)in[1];
+      if (length > 2) output[out_length + 2] = (char)in[2];
+      if (length > 3) output[out_length + 3] = (char)in[3];
+      out_length += length;
+      in += length;
     }
   }
   output[out_length] = '\0';

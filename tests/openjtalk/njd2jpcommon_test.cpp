@@ -68,6 +68,14 @@ TEST(NJD2JPCommon, ConvertsEveryWord) {
       {"。,記号,句点,*,*,*,*,。,、,、,0/0,*,0", "、,記号,*,*,0,0\n", ""},
       {"鈴木,名詞,固有名詞,人名,*,*,*,鈴木,スズキ,スズキ,0/3,*", "スズキ,その他,*,*,0,-1\n",
        "WARNING: convert_pos() in njd2jpcommon: 名詞 固有名詞 人名 * are not appropriate POS.\n"},
+      // Texts that begin as a row's do but end otherwise.
+      {"鈴木,名詞,固有名,人名,姓,*,*,鈴木,スズキ,スズキ,0/3,*", "スズキ,その他,*,*,0,-1\n",
+       "WARNING: convert_pos() in njd2jpcommon: 名詞 固有名 人名 姓 are not appropriate POS.\n"},
+      {"語,名詞,一般,*,*,五段・カ行促音便ユ,連用形ゴ,語,ゴ,ゴ,1/1,*", "ゴ,名詞-普通名詞,*,*,1,-1\n",
+       "WARNING: convert_ctype() in njd2jpcommon: 五段・カ行促音便ユ is not appropriate "
+       "conjugation "
+       "type.\n"
+       "WARNING: convert_cform() in njd2jpcommon: 連用形ゴ is not appropriate conjugation form.\n"},
       {"語,名詞,一般,*,*,型,形,語,ゴ,ゴ,1/1,*", "ゴ,名詞-普通名詞,*,*,1,-1\n",
        "WARNING: convert_ctype() in njd2jpcommon: 型 is not appropriate conjugation type.\n"
        "WARNING: convert_cform() in njd2jpcommon: 形 is not appropriate conjugation form.\n"},

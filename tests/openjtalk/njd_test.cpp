@@ -150,6 +150,33 @@ TEST(NJDNodeLoad, LoadedTextsCanBeReplaced) {
   EXPECT_EQ(node.string, nullptr);
 }
 
+// Texts set on a node from the word list go into its spare room while they fit,
+// then into allocations of their own; every one reads back and is freed once.
+TEST(NJDNodeLoad, SetTextsFillTheRoomThenAllocate) {
+  WordList list;
+  LoadFeature(list, "東京,名詞,固有名詞,地域,一般,*,*,東京,トウキョウ,トーキョー,0/4,C2,1");
+  NJDNode* node = list.at(0);
+  ASSERT_NE(node, nullptr);
+  std::string pron = "ト";
+  for (int i = 0; i < 40; ++i) {
+    SCOPED_TRACE(i);
+    pron += "ー";
+    NJDNode_set_pron(node, pron.c_str());
+    NJDNode_set_read(node, node->pron + 3);  // a text inside the field set just before
+    NJDNode_add_orig(node, "x");
+    NJDNode_set_pos(node, node->pos);  // the field's own text
+    ASSERT_EQ(std::string(NJDNode_get_pron(node)), pron);
+    ASSERT_EQ(std::string(NJDNode_get_read(node)), pron.substr(3));
+    ASSERT_EQ(std::string(NJDNode_get_orig(node)), "東京" + std::string(i + 1, 'x'));
+    ASSERT_STREQ(NJDNode_get_pos(node), "名詞");
+  }
+  EXPECT_STREQ(NJDNode_get_string(node), "東京");
+  EXPECT_STREQ(NJDNode_get_chain_rule(node), "C2");
+  NJD_refresh(list.get());
+  LoadFeature(list, "a,名詞,*,*,*,*,*,a,エー,エー,1/3,*,0");  // into the kept node
+  EXPECT_EQ(list.Lines(), std::vector<std::string>{"a,名詞,*,*,*,*,*,a,エー,エー,1/3,*,0"});
+}
+
 TEST(NJDNode, TextsReadAsStarWhenMissing) {
   NJDNode node;
   NJDNode_initialize(&node);

@@ -186,6 +186,8 @@ typedef struct {
 } CodeSlot;
 
 typedef struct {
+  CodeSlot
+      first; /* that of the first row's name ("*" for most words' conjugation), looked at first */
   CodeSlot slot[CODE_SLOTS];
 } CodeIndex;
 
@@ -321,6 +323,16 @@ static void build_code_index(CodeIndex* index, const JPCommonLabelCodeRule* list
       s->code.size = (unsigned int)size;
     }
   }
+  if (count > 0 && list[0].name != NULL) {
+    size_t slot = code_slot(list[0].name);
+    for (; index->slot[slot].name != NULL; slot = (slot + 1) % CODE_SLOTS) {
+      if (index->slot[slot].name == list[0].name) {
+        index->first = index->slot[slot];
+        if (index->first.code.padded) index->first.code.text = index->first.padded;
+        break;
+      }
+    }
+  }
 }
 
 static void build_tables(void) {
@@ -381,8 +393,9 @@ static const Code* find_code_by_text(const JPCommonLabelCodeRule* list,
 static const Code* find_code(const CodeIndex* index, const JPCommonLabelCodeRule* list,
                              long (*find)(const char* const*), const char* text,
                              const char* warning, Code* code) {
-  size_t slot = code_slot(text);
-  for (; index->slot[slot].name != NULL; slot = (slot + 1) % CODE_SLOTS) {
+  size_t slot;
+  if (text == index->first.name && text != NULL) return &index->first.code;
+  for (slot = code_slot(text); index->slot[slot].name != NULL; slot = (slot + 1) % CODE_SLOTS) {
     if (index->slot[slot].name == text) return &index->slot[slot].code;
   }
   return find_code_by_text(list, find, text, warning, code);

@@ -225,8 +225,12 @@ static unsigned int kind_of(const char* text, const WordKind* kinds, const unsig
                             size_t size) {
   const unsigned long head = head_of(text);
   size_t i;
-  for (i = 0; i < size; i++)
-    if (heads[i] == head && is(text, kinds[i].text)) return kinds[i].kind;
+  for (i = 0; i < size; i++) {
+    if (heads[i] != head) continue;
+    /* equal heads hold the whole of a text shorter than three bytes */
+    if (text[0] == '\0' || text[1] == '\0' || text[2] == '\0' || is(text + 3, kinds[i].text + 3))
+      return kinds[i].kind;
+  }
   return 0;
 }
 

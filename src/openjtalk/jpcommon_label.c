@@ -1573,13 +1573,14 @@ static inline int is_plain_pause(const char* text, size_t size) {
          text[2] == kPausePhoneme[2];
 }
 
-/* Ends the record of a phrase whose moras were read up to last: they must be
-   the moras of the phrase, few enough that no line clamps their places. The
-   accent is then known. */
+/* Ends the record of a phrase of count moras read up to last: they must be the
+   moras of the phrase, few enough that no line clamps their places. The accent
+   is then known. */
 static int end_phrase_record(JPCommonLabelPhraseRecord* out, const JPCommonLabelAccentPhrase* a,
-                             const JPCommonLabelMora* last) {
-  if (last != phrase_last_mora(a) || out->moras > JPCOMMON_LABEL_PLAIN_MORAS) return 0;
-  out->accent = (unsigned char)clamp(a->accent == 0 ? out->moras : a->accent, 1, 49);
+                             const JPCommonLabelMora* last, int count) {
+  if (last != phrase_last_mora(a) || count > JPCOMMON_LABEL_PLAIN_MORAS) return 0;
+  out->moras = count;
+  out->accent = (unsigned char)clamp(a->accent == 0 ? count : a->accent, 1, 49);
   return 1;
 }
 
@@ -1596,7 +1597,8 @@ static int make_phrase_records(const JPCommonLabel* label, JPCommonLabelPhraseRe
   const JPCommonLabelPhoneme* p;
   JPCommonLabelPhraseRecord* out_phrase = NULL;
   JPCommonLabelMoraRecord* out_mora = NULL;
-  int in_mora = 0; /* phonemes of the current mora */
+  int in_mora = 0;   /* phonemes of the current mora */
+  int in_phrase = 0; /* moras of the current phrase */
   int np = 0, nm = 0, n = 0;
 
   if (label->phoneme_head == NULL || !plain_groups(label)) return 0;
@@ -1608,7 +1610,7 @@ static int make_phrase_records(const JPCommonLabel* label, JPCommonLabelPhraseRe
     if (size == 0) return 0;
     n++;
     if (is_plain_pause(text, size)) {
-      if (phrase != NULL && !end_phrase_record(out_phrase, phrase, mora)) return 0;
+      if (phrase != NULL && !end_phrase_record(out_phrase, phrase, mora, in_phrase)) return 0;
       phrase = NULL;
       mora = NULL;
       continue;
@@ -1626,11 +1628,11 @@ static int make_phrase_records(const JPCommonLabel* label, JPCommonLabelPhraseRe
     if (pa == NULL || pa->up == NULL) return 0;
     if (nm >= capacity) return -1;
     if (pa != phrase) {
-      if (phrase != NULL && !end_phrase_record(out_phrase, phrase, mora)) return 0;
+      if (phrase != NULL && !end_phrase_record(out_phrase, phrase, mora, in_phrase)) return 0;
       if (m != phrase_first_mora(pa)) return 0;
       phrase = pa;
       out_phrase = &phrases[np++]; /* np <= nm */
-      out_phrase->moras = 0;
+      in_phrase = 0;
       out_phrase->pause = pa == pa->up->tail && pa->up != label->breath_tail;
       out_phrase->interrogative =
           pa->emotion != NULL ? (unsigned char)question_flag(pa->emotion) : 0;
@@ -1643,10 +1645,10 @@ static int make_phrase_records(const JPCommonLabel* label, JPCommonLabelPhraseRe
     out_mora->consonant_size = 0;
     out_mora->vowel = text;
     out_mora->vowel_size = (unsigned char)size;
-    out_phrase->moras++;
+    in_phrase++;
     in_mora = 1;
   }
-  if (phrase != NULL && !end_phrase_record(out_phrase, phrase, mora)) return 0;
+  if (phrase != NULL && !end_phrase_record(out_phrase, phrase, mora, in_phrase)) return 0;
   *phrase_count = np;
   *mora_count = nm;
   *phonemes = n;

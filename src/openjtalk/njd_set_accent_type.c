@@ -28,9 +28,11 @@ static int is_one_of(const char* text, const char* const* values) {
 static int contains(const char* haystack, size_t length, const char* text, size_t size) {
   size_t i;
   if (size > length) return 0;
-  if (size == 0) return 1;
-  for (i = 0; i + size <= length; i++)
-    if (haystack[i] == text[0] && memcmp(haystack + i, text, size) == 0) return 1;
+  for (i = 0; i + size <= length; i++) {
+    size_t j = 0;
+    while (j < size && haystack[i + j] == text[j]) j++; /* short texts: no library call */
+    if (j == size) return 1;
+  }
   return 0;
 }
 

@@ -47,6 +47,7 @@ static int is(const char* text, const char* value) {
 #define MORA_IS_MA 1u
 #define MORA_IS_DE 2u
 #define MORA_IS_SU 4u
+#define MORA_IS_SHI 8u
 #define MAX_DEVOICING_RULES 8
 #define MAX_LISTED_MORAS 255 /* entry numbers fit an unsigned char, 255 is none */
 #define NO_MORA 255
@@ -154,7 +155,7 @@ static void build_mora_classes(void) {
     c->size = (unsigned char)size;
     c->kind =
         (unsigned char)((is(mora, "マ") ? MORA_IS_MA : 0u) | (is(mora, "デ") ? MORA_IS_DE : 0u) |
-                        (is(mora, "ス") ? MORA_IS_SU : 0u));
+                        (is(mora, "ス") ? MORA_IS_SU : 0u) | (is(mora, "シ") ? MORA_IS_SHI : 0u));
   }
   index_by_katakana(&mora_classes);
   mora_classes.usable = 1;
@@ -194,7 +195,7 @@ static int devoicing_context(const MoraClasses* k, const Mora* c, const Mora* fo
   return (k->mora[following->id].followed >> rule) & 1;
 }
 
-/* Whether the mora is the list entry "マ", "デ" or "ス" (MORA_IS_*). */
+/* Whether the mora is the list entry "マ", "デ", "ス" or "シ" (MORA_IS_*). */
 static int mora_is(const MoraClasses* k, const Mora* mora, unsigned int kind, const char* text) {
   if (k == NULL || mora->id < 0) return is(mora_text(mora), text);
   return (k->mora[mora->id].kind & kind) != 0;
@@ -274,6 +275,12 @@ static int pos_is_one_of(const NJDNode* node, const char* a, const char* b, cons
   return is(pos, a) || is(pos, b) || is(pos, c);
 }
 
+/* Whether the pron of the mora's word is "シ": the mora is all of it. */
+static int is_shi_word(const MoraClasses* k, const Mora* mora) {
+  return mora->pos == 0 && !mora->marked && mora->pron[mora->text_size] == '\0' &&
+         mora_is(k, mora, MORA_IS_SHI, "シ");
+}
+
 static int is_nucleus(const Mora* mora) {
   return mora->accent == mora->index + 1;
 }
@@ -295,7 +302,7 @@ static void decide(const MoraClasses* k, Mora* c, Mora* n, Mora* m) {
   }
   /* the verb し */
   if (c->state != kDevoiced && n->present && n->state == kVoicedUndecided &&
-      (!m->present || m->state != kDevoiced) && is(n->pron, "シ") &&
+      (!m->present || m->state != kDevoiced) && is_shi_word(k, n) &&
       pos_is_one_of(n->word, "動詞", "助動詞", "助詞")) {
     n->state = is_nucleus(n) ? kVoiced : devoicing_context(k, n, m);
     if (n->state == kDevoiced) {

@@ -17,6 +17,14 @@ static const char kUnvoiceMark[] = "’";
 
 typedef enum { kVoicedUndecided = -1, kVoiced = 0, kDevoiced = 1 } DevoicingState;
 
+/* What the devoicing rules make of an entry of the mora list. */
+typedef struct {
+  signed char rule;       /* first rule naming it as a candidate, or -1 */
+  unsigned char followed; /* bit i: it is a follower of rule i */
+  unsigned char kind;     /* MORA_IS_* */
+  unsigned char size;     /* bytes of the entry */
+} MoraClass;
+
 /* One mora of the text, as seen by the devoicing window. */
 typedef struct {
   int present;
@@ -25,6 +33,7 @@ typedef struct {
   int index; /* 0-based position in the accent phrase */
   int accent;
   int marked;       /* the pron already holds the mark after it */
+  MoraClass cls;    /* of the list entry, when the tables are usable */
   const char* sign; /* the static sign of a pause or question, NULL for a list entry */
   NJDNode* word;
   const char* pron; /* the word's pron */
@@ -55,13 +64,6 @@ static int is(const char* text, const char* value) {
 #define MAX_SECOND_KATAKANA 15
 
 typedef struct {
-  signed char rule;       /* first rule naming it as a candidate, or -1 */
-  unsigned char followed; /* bit i: it is a follower of rule i */
-  unsigned char kind;     /* MORA_IS_* */
-  unsigned char size;     /* bytes of the entry */
-} MoraClass;
-
-typedef struct {
   int usable; /* 0: the tables did not fit, every test compares texts */
   MoraClass mora[MAX_LISTED_MORAS];
   /* Every entry is one or two katakana. second[b] numbers the katakana b that
@@ -70,8 +72,11 @@ typedef struct {
      first[a * columns + second[b]], and first[a * columns] when nothing or
      another character follows a; NO_MORA for none. */
   int by_katakana;
-  unsigned char second[KATAKANA_COUNT];
   size_t columns; /* seconds + 1 */
+  unsigned char second[KATAKANA_COUNT];
+  /* first[a * columns] and its class, read for most moras */
+  unsigned char single[KATAKANA_COUNT];
+  MoraClass single_class[KATAKANA_COUNT];
   unsigned char first[KATAKANA_COUNT * (MAX_SECOND_KATAKANA + 1)];
 } MoraClasses;
 
@@ -132,6 +137,10 @@ static void index_by_katakana(MoraClasses* k) {
     }
     row[k->second[katakana_at(mora + 3)]] = (unsigned char)id;
   }
+  for (a = 0; a < KATAKANA_COUNT; a++) {
+    k->single[a] = k->first[(size_t)a * k->columns];
+    if (k->single[a] != NO_MORA) k->single_class[a] = k->mora[k->single[a]];
+  }
   k->by_katakana = 1;
 }
 
@@ -188,36 +197,54 @@ static int devoicing_context(const MoraClasses* k, const Mora* c, const Mora* fo
   if (k == NULL || c->id < 0) {
     return check_devoicing_context(mora_text(c), following->present ? mora_text(following) : NULL);
   }
-  rule = k->mora[c->id].rule;
+  rule = c->cls.rule;
   if (rule < 0) return -1;
   if (!following->present) return 0;
   if (following->id < 0) return has_follower_of(&njd_unvoiced_vowel_rules[rule], following->sign);
-  return (k->mora[following->id].followed >> rule) & 1;
+  return (following->cls.followed >> rule) & 1;
 }
 
 /* Whether the mora is the list entry "マ", "デ", "ス" or "シ" (MORA_IS_*). */
 static int mora_is(const MoraClasses* k, const Mora* mora, unsigned int kind, const char* text) {
   if (k == NULL || mora->id < 0) return is(mora_text(mora), text);
-  return (k->mora[mora->id].kind & kind) != 0;
+  return (mora->cls.kind & kind) != 0;
 }
 
 FRONTEND_PREFIX_LOOKUP(find_mora_entry, &njd_unvoiced_vowel_mora_list[0],
                        sizeof(njd_unvoiced_vowel_mora_list[0]), njd_unvoiced_vowel_mora_list_size)
 
-/* The number of the first list entry that begins text, or -1. */
-static inline long find_mora(const MoraClasses* k, const char* text) {
+/* The number of the first list entry that begins text, or -1; sets *cls to
+   its class when k is not NULL. */
+static inline long find_mora(const MoraClasses* k, const char* text, MoraClass* cls) {
   int a, b;
   unsigned char id;
-  if (k == NULL || !k->by_katakana) return find_mora_entry(text);
+  size_t column;
+  long found;
+  if (k == NULL) return find_mora_entry(text);
+  if (!k->by_katakana) {
+    found = find_mora_entry(text);
+    if (found >= 0) *cls = k->mora[found];
+    return found;
+  }
   a = katakana_at(text);
   if (a < 0) return -1;
   b = katakana_at(text + 3);
-  id = k->first[(size_t)a * k->columns + (b < 0 ? 0u : k->second[b])];
-  return id == NO_MORA ? -1 : (long)id;
+  column = b < 0 ? 0u : k->second[b];
+  if (column == 0) {
+    id = k->single[a];
+    if (id == NO_MORA) return -1;
+    *cls = k->single_class[a];
+    return id;
+  }
+  id = k->first[(size_t)a * k->columns + column];
+  if (id == NO_MORA) return -1;
+  *cls = k->mora[id];
+  return id;
 }
 
 long njd_unvoiced_vowel_find_mora(const char* text) {
-  return find_mora(classes(), text);
+  MoraClass cls;
+  return find_mora(classes(), text, &cls);
 }
 
 /* Reads the mora at byte pos of word's pron, moving on to later words when
@@ -244,14 +271,14 @@ static int find_mora_at(const MoraClasses* k, NJDNode* word, const char* pron, s
     out->text_size = out->size;
     out->state = kVoiced;
   } else {
-    long id = find_mora(k, pron + pos);
+    long id = find_mora(k, pron + pos, &out->cls);
     if (id < 0) {
       out->present = 0;
       return -1;
     }
     out->sign = NULL;
     out->id = (int)id;
-    out->size = k != NULL ? k->mora[id].size : strlen(njd_unvoiced_vowel_mora_list[id]);
+    out->size = k != NULL ? out->cls.size : strlen(njd_unvoiced_vowel_mora_list[id]);
     out->text_size = out->size;
     out->state = kVoicedUndecided;
     if (frontend_starts_with(pron + pos + out->size, kUnvoiceMark)) {

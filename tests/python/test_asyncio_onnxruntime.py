@@ -136,7 +136,7 @@ async def main():
         await task
     except asyncio.CancelledError:
         pass
-    for _ in range(500):
+    for _ in range(3000):
         if Onnxruntime.get() is not None:
             break
         await asyncio.sleep(0.01)

@@ -12,6 +12,7 @@
 #include "openjtalk/mecab_library.h"
 #include "support/paths.h"
 #include "support/stderr_capture.h"
+#include "support/user_dictionary_compile.h"
 
 namespace {
 
@@ -231,21 +232,7 @@ TEST(MecabFacade, LoadsAUserDictionary) {
     // supplies the dicrc this dictionary lacks.
     Facade system;
     ASSERT_EQ(Mecab_load(&system.mecab, dict_dir().c_str()), 1);
-    std::vector<std::string> args = {"mecab-dict-index",
-                                     "-d",
-                                     system.mecab.view.dicdir,
-                                     "-u",
-                                     compiled,
-                                     "-f",
-                                     "utf-8",
-                                     "-t",
-                                     "utf-8",
-                                     csv};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    testing::internal::CaptureStdout();
-    mecab_dict_index(static_cast<int>(argv.size()), argv.data());
-    testing::internal::GetCapturedStdout();
+    quorlith::testing::compile_user_dictionary(system.mecab.view.dicdir, csv, compiled);
   }
   Facade facade;
   ASSERT_EQ(Mecab_load_with_userdic(&facade.mecab, dict_dir().c_str(), compiled.c_str()), 1);

@@ -13,8 +13,11 @@
 #include "openjtalk/mecab_library.h"
 #include "openjtalk/njd.h"
 #include "openjtalk/text2mecab.h"
+#include "support/njd_words.h"
 #include "support/paths.h"
 #include "support/stderr_capture.h"
+#include "support/test_files.h"
+#include "support/user_dictionary_compile.h"
 
 namespace {
 
@@ -42,13 +45,7 @@ std::string Dump(const NJD* njd) {
   return out;
 }
 
-struct List {
-  NJD njd;
-  List() { NJD_initialize(&njd); }
-  ~List() { NJD_clear(&njd); }
-  List(const List&) = delete;
-  List& operator=(const List&) = delete;
-};
+using List = quorlith::testing::WordList;
 
 struct Morpheme {
   std::string surface;
@@ -96,15 +93,15 @@ TEST(MecabNjd, MorphemesMakeTheNodesOfTheirFeatureTexts) {
   for (const auto& morphemes : cases) {
     SCOPED_TRACE(morphemes.front().surface);
     List features, straight;
-    const std::string warnings = ThroughFeatures(&features.njd, morphemes);
-    EXPECT_EQ(Straight(&straight.njd, morphemes), warnings);
-    EXPECT_EQ(Dump(&straight.njd), Dump(&features.njd));
+    const std::string warnings = ThroughFeatures(features.get(), morphemes);
+    EXPECT_EQ(Straight(straight.get(), morphemes), warnings);
+    EXPECT_EQ(Dump(straight.get()), Dump(features.get()));
     // Again into nodes kept from the first round.
-    NJD_refresh(&features.njd);
-    NJD_refresh(&straight.njd);
-    ThroughFeatures(&features.njd, {morphemes.rbegin(), morphemes.rend()});
-    Straight(&straight.njd, {morphemes.rbegin(), morphemes.rend()});
-    EXPECT_EQ(Dump(&straight.njd), Dump(&features.njd));
+    NJD_refresh(features.get());
+    NJD_refresh(straight.get());
+    ThroughFeatures(features.get(), {morphemes.rbegin(), morphemes.rend()});
+    Straight(straight.get(), {morphemes.rbegin(), morphemes.rend()});
+    EXPECT_EQ(Dump(straight.get()), Dump(features.get()));
   }
 }
 
@@ -137,24 +134,24 @@ void ExpectSameRoads(Mecab* mecab, const std::vector<std::string>& texts) {
     SCOPED_TRACE(text);
     std::vector<char> buffer(text.size() * 4 + 64);
     CaptureStderr([&] { text2mecab(buffer.data(), buffer.size(), text.c_str()); });
-    NJD_refresh(&features.njd);
-    NJD_refresh(&straight.njd);
+    NJD_refresh(features.get());
+    NJD_refresh(straight.get());
     std::string old_warnings = CaptureStderr([&] {
       ASSERT_EQ(Mecab_analysis(mecab, buffer.data()), 1);
       if (Mecab_get_feature(mecab) != nullptr) {
-        mecab2njd(&features.njd, Mecab_get_feature(mecab), Mecab_get_size(mecab));
+        mecab2njd(features.get(), Mecab_get_feature(mecab), Mecab_get_size(mecab));
       }
     });
     const int size = Mecab_get_size(mecab);
     int morphemes = -1;
     std::string new_warnings = CaptureStderr([&] {
-      ASSERT_EQ(Mecab_analysis_to_njd(mecab, buffer.data(), &straight.njd, &morphemes), 1);
+      ASSERT_EQ(Mecab_analysis_to_njd(mecab, buffer.data(), straight.get(), &morphemes), 1);
     });
     EXPECT_EQ(morphemes, size);
     EXPECT_EQ(Mecab_get_feature(mecab), nullptr);  // no feature array on this road
     EXPECT_EQ(Mecab_get_size(mecab), 0);
     EXPECT_EQ(new_warnings, old_warnings);
-    EXPECT_EQ(Dump(&straight.njd), Dump(&features.njd));
+    EXPECT_EQ(Dump(straight.get()), Dump(features.get()));
     morphemes_seen += morphemes;
   }
   EXPECT_GT(morphemes_seen, 0);
@@ -187,20 +184,10 @@ TEST(MecabNjd, SentencesMakeTheSameNodesOnBothRoads) {
   ExpectSameRoads(analyser.mecab(), Corpus());
 }
 
-// A scratch directory removed at the end of the test.
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "quorlith-test-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
-
 TEST(MecabNjd, UserDictionaryWordsMakeTheSameNodesOnBothRoads) {
-  TempDir dir;
-  const fs::path csv = dir.path / "user.csv";
-  const fs::path compiled = dir.path / "user.dic";
+  quorlith::testing::TempDir dir;
+  const std::string csv = dir.file("user.csv");
+  const std::string compiled = dir.file("user.dic");
   std::ofstream(csv) << "閣議,,,1,名詞,一般,*,*,*,*,閣議,カクギ,カクギ,1/3,*\n"
                         "駅ビル,,,1,名詞,一般,*,*,*,*,駅ビル,エキビル,エキビル,0/4,*\n"
                         "金融政策,,,1,名詞,一般,*,*,*,*,金融政策,キンユウセイサク,"
@@ -211,23 +198,9 @@ TEST(MecabNjd, UserDictionaryWordsMakeTheSameNodesOnBothRoads) {
     // The compiler reads the dictionary through the facade's view.
     Analyser system;
     ASSERT_TRUE(system.loaded());
-    std::vector<std::string> args = {"mecab-dict-index",
-                                     "-d",
-                                     system.mecab()->view.dicdir,
-                                     "-u",
-                                     compiled,
-                                     "-f",
-                                     "utf-8",
-                                     "-t",
-                                     "utf-8",
-                                     csv};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    testing::internal::CaptureStdout();
-    mecab_dict_index(static_cast<int>(argv.size()), argv.data());
-    testing::internal::GetCapturedStdout();
+    quorlith::testing::compile_user_dictionary(system.mecab()->view.dicdir, csv, compiled);
   }
-  Analyser analyser(compiled.string());
+  Analyser analyser(compiled);
   ASSERT_TRUE(analyser.loaded());
   ExpectSameRoads(analyser.mecab(), Corpus());
 }
@@ -237,20 +210,20 @@ TEST(MecabNjd, StraightRoadRefusesWhatMecabAnalysisRefuses) {
   Mecab_initialize(&unloaded);
   List list;
   int morphemes = -1;
-  EXPECT_EQ(Mecab_analysis_to_njd(&unloaded, "東京", &list.njd, &morphemes), 0);
+  EXPECT_EQ(Mecab_analysis_to_njd(&unloaded, "東京", list.get(), &morphemes), 0);
   EXPECT_EQ(morphemes, 0);
   Mecab_clear(&unloaded);
   Analyser analyser;
   ASSERT_TRUE(analyser.loaded());
-  EXPECT_EQ(Mecab_analysis_to_njd(analyser.mecab(), nullptr, &list.njd, &morphemes), 0);
+  EXPECT_EQ(Mecab_analysis_to_njd(analyser.mecab(), nullptr, list.get(), &morphemes), 0);
   EXPECT_EQ(Mecab_analysis_to_njd(analyser.mecab(), "東京", nullptr, &morphemes), 0);
-  EXPECT_EQ(list.njd.head, nullptr);
+  EXPECT_EQ(list.get()->head, nullptr);
   // A feature array of an earlier analysis is dropped.
   ASSERT_EQ(Mecab_analysis(analyser.mecab(), "東京"), 1);
   ASSERT_NE(Mecab_get_feature(analyser.mecab()), nullptr);
-  EXPECT_EQ(Mecab_analysis_to_njd(analyser.mecab(), "東京", &list.njd, nullptr), 1);
+  EXPECT_EQ(Mecab_analysis_to_njd(analyser.mecab(), "東京", list.get(), nullptr), 1);
   EXPECT_EQ(Mecab_get_feature(analyser.mecab()), nullptr);
-  EXPECT_EQ(NJD_get_size(&list.njd), 1);
+  EXPECT_EQ(NJD_get_size(list.get()), 1);
 }
 
 }  // namespace

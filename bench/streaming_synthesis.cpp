@@ -15,17 +15,17 @@
 #include <memory>
 #include <stdexcept>
 
-#include "audio_feature_flavours.h"
-#include "audio_feature_precompute.h"
 #include "core/infer/runtimes/onnxruntime.h"
 #include "core/voice_model_file.h"
-#include "decoder_feature.h"
-#include "load_into_synthesizer.h"
-#include "segment_render.h"
-#include "stream_frames.h"
 #include "support/paths.h"
-#include "synthesis.h"
-#include "synthesis_stream.h"
+#include "synthesizer/load_into_synthesizer.h"
+#include "synthesizer/stream/audio_feature_flavours.h"
+#include "synthesizer/stream/audio_feature_precompute.h"
+#include "synthesizer/stream/segment_render.h"
+#include "synthesizer/stream/stream_frames.h"
+#include "synthesizer/stream/synthesis_stream.h"
+#include "synthesizer/synthesis.h"
+#include "synthesizer/talk/decoder_feature.h"
 
 namespace quorlith {
 namespace {

@@ -8,7 +8,7 @@
 //
 //   build/bench/bench_tts
 
-#include "tts.h"
+#include "synthesizer/tts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,14 +22,14 @@
 #include "core/infer/operation_io.h"
 #include "core/infer/session_run.h"
 #include "core/voice_model_file.h"
-#include "decoder_feature.h"
 #include "engine/talk/mora_phonemes.h"
 #include "engine/talk/text_analysis.h"
 #include "engine/talk/validated_audio_query.h"
-#include "phoneme_prediction.h"
-#include "query_creation.h"
 #include "support/paths.h"
-#include "synthesizer.h"
+#include "synthesizer/query_creation.h"
+#include "synthesizer/synthesizer.h"
+#include "synthesizer/talk/decoder_feature.h"
+#include "synthesizer/talk/phoneme_prediction.h"
 
 namespace quorlith {
 namespace {

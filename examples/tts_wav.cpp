@@ -16,9 +16,9 @@
 #include "core/voice_model_file.h"
 #include "engine/talk/audio_query_json.h"
 #include "open_jtalk/open_jtalk.h"
-#include "query_creation.h"
-#include "synthesis.h"
-#include "synthesizer.h"
+#include "synthesizer/query_creation.h"
+#include "synthesizer/synthesis.h"
+#include "synthesizer/synthesizer.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <cstddef>
 #include <mutex>
 
-#include "log.h"
+#include "base/log.h"
 
 namespace quorlith {
 

@@ -23,7 +23,7 @@
 
 #include "asyncs/task.h"
 #include "asyncs/worker_pool.h"
-#include "debug_text.h"
+#include "base/debug_text.h"
 
 namespace quorlith::asyncs {
 

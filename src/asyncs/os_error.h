@@ -2,7 +2,7 @@
 
 // Operating-system failures as cause objects that callers wrap into their Error.
 
-#include "error.h"
+#include "base/error.h"
 
 namespace quorlith::asyncs {
 

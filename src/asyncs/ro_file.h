@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "asyncs/os_error.h"
-#include "result.h"
+#include "base/result.h"
 
 namespace quorlith::asyncs {
 

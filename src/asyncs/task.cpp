@@ -1,6 +1,6 @@
 #include "asyncs/task.h"
 
-#include "error.h"
+#include "base/error.h"
 
 namespace quorlith::asyncs::detail {
 

@@ -11,10 +11,10 @@
 
 #include <memory>
 
+#include "base/result.h"
 #include "core/infer/model_bytes.h"
 #include "core/voice_model_error.h"
 #include "core/voice_model_file.h"
-#include "result.h"
 
 namespace quorlith {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/ids.h"
 #include "core/metas.h"
-#include "ids.h"
 
 namespace quorlith {
 

@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "debug_text.h"
+#include "base/debug_text.h"
 #include "json/reader.h"
 #include "json/value.h"
 

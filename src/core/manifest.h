@@ -16,11 +16,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
+#include "base/ids.h"
+#include "base/result.h"
 #include "core/infer/model_bytes.h"
 #include "core/manifest_domains.h"
-#include "error.h"
-#include "ids.h"
-#include "result.h"
 
 namespace quorlith {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ids.h"
-#include "style_type.h"
+#include "base/ids.h"
+#include "base/style_type.h"
 
 namespace quorlith {
 

@@ -1,7 +1,7 @@
 #include "core/metas_debug.h"
 
-#include "debug_text.h"
-#include "ids_debug.h"
+#include "base/debug_text.h"
+#include "base/ids_debug.h"
 
 namespace quorlith {
 

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "core/metas.h"
 #include "json/reader.h"
-#include "result.h"
 
 namespace quorlith {
 

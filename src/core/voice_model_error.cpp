@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "debug_text.h"
-#include "ids_debug.h"
-#include "overloaded.h"
+#include "base/debug_text.h"
+#include "base/ids_debug.h"
+#include "base/overloaded.h"
 
 namespace quorlith {
 namespace {

@@ -7,9 +7,9 @@
 #include <variant>
 #include <vector>
 
-#include "error.h"
-#include "ids.h"
-#include "style_type.h"
+#include "base/error.h"
+#include "base/ids.h"
+#include "base/style_type.h"
 
 namespace quorlith {
 

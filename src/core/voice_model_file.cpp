@@ -3,10 +3,10 @@
 #include <unordered_map>
 #include <variant>
 
+#include "base/debug_text.h"
 #include "core/voice_model_error.h"
 #include "core/zip/file_source.h"
 #include "core/zip/zip_reader.h"
-#include "debug_text.h"
 
 namespace quorlith {
 namespace {

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "asyncs/core_mutex.h"
+#include "base/result.h"
 #include "core/voice_model_header.h"
 #include "core/zip/byte_source.h"
-#include "result.h"
 
 namespace quorlith {
 

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "asyncs/flavour.h"
+#include "base/result.h"
 #include "core/voice_model_file.h"
-#include "result.h"
 
 namespace quorlith {
 

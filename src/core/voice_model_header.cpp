@@ -2,10 +2,10 @@
 
 #include <array>
 
+#include "base/debug_text.h"
 #include "core/metas_debug.h"
 #include "core/metas_json.h"
 #include "core/voice_model_error.h"
-#include "debug_text.h"
 
 namespace quorlith {
 namespace {

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "core/loaded_model_header.h"
 #include "core/manifest.h"
 #include "core/metas.h"
-#include "result.h"
 
 namespace quorlith {
 

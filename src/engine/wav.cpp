@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "invalid_query.h"
+#include "base/invalid_query.h"
 
 namespace quorlith {
 namespace {

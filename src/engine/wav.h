@@ -17,8 +17,8 @@
 #include <span>
 #include <vector>
 
+#include "base/result.h"
 #include "engine/pcm.h"
-#include "result.h"
 
 namespace quorlith {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <system_error>
 
-#include "debug_text.h"
-#include "utf8.h"
+#include "base/debug_text.h"
+#include "base/utf8.h"
 
 namespace quorlith::json {
 namespace {

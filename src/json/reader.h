@@ -33,9 +33,9 @@
 #include <string_view>
 #include <vector>
 
-#include "error.h"
+#include "base/error.h"
+#include "base/result.h"
 #include "json/number.h"
-#include "result.h"
 
 namespace quorlith::json {
 

@@ -30,8 +30,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/result.h"
 #include "json/reader.h"
-#include "result.h"
 
 namespace quorlith::json {
 

@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-#include "debug_text.h"
+#include "base/debug_text.h"
 
 namespace quorlith::json {
 

@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/result.h"
 #include "json/number.h"
 #include "json/reader.h"
-#include "result.h"
 
 namespace quorlith::json {
 

@@ -1,6 +1,6 @@
 #include "numerics/numerics_debug.h"
 
-#include "debug_text.h"
+#include "base/debug_text.h"
 
 namespace quorlith {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "invalid_query.h"
+#include "base/invalid_query.h"
 
 namespace quorlith {
 

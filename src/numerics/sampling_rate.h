@@ -5,7 +5,7 @@
 #include <compare>
 #include <cstdint>
 
-#include "result.h"
+#include "base/result.h"
 
 namespace quorlith {
 

@@ -1,6 +1,6 @@
 #include "numerics/u53.h"
 
-#include "error.h"
+#include "base/error.h"
 
 namespace quorlith {
 

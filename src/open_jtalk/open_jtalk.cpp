@@ -4,8 +4,8 @@
 #include <climits>
 #include <cstring>
 
-#include "debug_text.h"
-#include "log.h"
+#include "base/debug_text.h"
+#include "base/log.h"
 #include "openjtalk/njd2jpcommon.h"
 #include "openjtalk/njd_set_accent_phrase.h"
 #include "openjtalk/njd_set_accent_type.h"

@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "asyncs/core_mutex.h"
-#include "error.h"
+#include "base/error.h"
+#include "base/result.h"
 #include "open_jtalk/label_record.h"
 #include "open_jtalk/open_jtalk_error.h"
 #include "open_jtalk/resources.h"
-#include "result.h"
 
 namespace quorlith {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "open_jtalk/open_jtalk.h"
 #include "open_jtalk/open_jtalk_error.h"
-#include "result.h"
 
 namespace quorlith {
 

@@ -1,6 +1,6 @@
 #include "open_jtalk/resources.h"
 
-#include "error.h"
+#include "base/error.h"
 
 namespace quorlith {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/uuid.h"
 #include "core/status/loaded_models.h"
 #include "python/py_ref.h"
-#include "uuid.h"
 
 namespace quorlith::python {
 

@@ -15,7 +15,7 @@
 #include "python/exceptions.h"
 #include "python/py_ref.h"
 #include "python/return_values.h"
-#include "segment_render.h"
+#include "synthesizer/stream/segment_render.h"
 
 namespace quorlith::python {
 namespace {

@@ -11,8 +11,8 @@
 
 #include <Python.h>
 
-#include "audio_feature.h"
-#include "frame_range.h"
+#include "synthesizer/stream/audio_feature.h"
+#include "synthesizer/stream/frame_range.h"
 
 namespace quorlith::python {
 

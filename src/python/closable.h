@@ -35,8 +35,8 @@
 #include <utility>
 #include <vector>
 
-#include "error.h"
-#include "log.h"
+#include "base/error.h"
+#include "base/log.h"
 #include "python/exceptions.h"
 #include "python/gil.h"
 

@@ -1,6 +1,6 @@
 #include "python/convert_errors.h"
 
-#include "error.h"
+#include "base/error.h"
 #include "python/cast.h"
 #include "python/exceptions.h"
 

@@ -19,8 +19,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "error.h"
-#include "result.h"
+#include "base/error.h"
+#include "base/result.h"
 
 namespace quorlith::python {
 

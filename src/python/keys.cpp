@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "error.h"
+#include "base/error.h"
 #include "python/convert_errors.h"
 
 namespace quorlith::python {

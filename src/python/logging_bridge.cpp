@@ -6,8 +6,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "error.h"
-#include "log.h"
+#include "base/error.h"
+#include "base/log.h"
 #include "python/gil.h"
 #include "python/py_ref.h"
 

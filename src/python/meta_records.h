@@ -7,11 +7,11 @@
 #include <optional>
 #include <vector>
 
+#include "base/uuid.h"
 #include "core/infer/runtimes/devices.h"
 #include "core/metas.h"
 #include "engine/talk/user_dict/word.h"
 #include "python/py_ref.h"
-#include "uuid.h"
 
 namespace quorlith::python {
 

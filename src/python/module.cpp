@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "base/version.h"
 #include "python/asyncio/classes.h"
 #include "python/audio_feature_classes.h"
 #include "python/blocking/classes.h"
@@ -17,7 +18,6 @@
 #include "python/once_cell.h"
 #include "python/py_ref.h"
 #include "python/reserved_fields.h"
-#include "version.h"
 
 namespace quorlith::python {
 namespace {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "decoder_feature.h"
 #include "engine/song/frame_query_warnings.h"
 #include "engine/song/song_error.h"
 #include "engine/song/song_validation.h"
@@ -26,6 +25,7 @@
 #include "python/return_values.h"
 #include "python/song_records.h"
 #include "python/talk_records.h"
+#include "synthesizer/talk/decoder_feature.h"
 
 namespace quorlith::python {
 namespace {

@@ -2,12 +2,12 @@
 
 #include <limits>
 
-#include "debug_text.h"
+#include "base/debug_text.h"
+#include "base/error.h"
+#include "base/log.h"
 #include "engine/talk/audio_query_json.h"
-#include "error.h"
 #include "json/float_text.h"
 #include "json/number.h"
-#include "log.h"
 #include "numerics/float_check.h"
 #include "python/keys.h"
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
-#include "error.h"
-#include "log.h"
+#include "base/error.h"
+#include "base/log.h"
 #include "python/exceptions.h"
 #include "python/gil.h"
 #include "python/once_cell.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "core/infer/runtimes/onnxruntime.h"
-#include "result.h"
 
 namespace quorlith::python {
 

@@ -3,7 +3,7 @@
 #include <limits>
 #include <string>
 
-#include "debug_text.h"
+#include "base/debug_text.h"
 #include "engine/song/score_json.h"
 #include "engine/talk/audio_query_json.h"
 #include "python/convert_errors.h"

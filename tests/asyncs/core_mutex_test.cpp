@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "log.h"
+#include "base/log.h"
 #include "support/lock_checked_sink.h"
 
 namespace quorlith {

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
+#include "base/invalid_query.h"
+#include "base/uuid.h"
 #include "core/infer/infer_error.h"
 #include "core/voice_model_error.h"
 #include "engine/song/song_error.h"
 #include "engine/talk/talk_error.h"
 #include "engine/talk/user_dict/user_dict_error.h"
-#include "error.h"
-#include "invalid_query.h"
 #include "open_jtalk/open_jtalk_error.h"
-#include "uuid.h"
 
 namespace quorlith {
 namespace {

@@ -1,20 +1,20 @@
-#include "error.h"
+#include "base/error.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "base/invalid_query.h"
+#include "base/uuid.h"
 #include "core/infer/infer_error.h"
 #include "core/voice_model_error.h"
 #include "engine/song/song_error.h"
 #include "engine/talk/talk_error.h"
 #include "engine/talk/talk_query_validation.h"
 #include "engine/talk/user_dict/user_dict_error.h"
-#include "invalid_query.h"
 #include "numerics/sampling_rate.h"
 #include "open_jtalk/open_jtalk_error.h"
-#include "uuid.h"
 
 namespace quorlith {
 namespace {

@@ -8,7 +8,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,8 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Layering {
-  std::set<std::string> base_stems;                         // top-level files of unit `base`
-  std::map<std::string, std::vector<std::string>> allowed;  // unit -> may include
+  std::map<std::string, std::vector<std::string>> allowed;  // unit (a folder) -> may include
 };
 
 // The backquoted words of a table cell.
@@ -61,9 +59,6 @@ Layering parse_layering(std::istream& readme) {
     const std::vector<std::string> unit = quoted_words(cells[0]);
     if (unit.size() != 1) continue;  // the header and the rule
     layering.allowed[unit[0]] = quoted_words(cells[2]);
-    if (unit[0] == "base") {
-      for (const std::string& stem : quoted_words(cells[1])) layering.base_stems.insert(stem);
-    }
   }
   return layering;
 }
@@ -71,10 +66,7 @@ Layering parse_layering(std::istream& readme) {
 // The unit of a file given by its path below src/, or nothing when no row holds it.
 std::optional<std::string> unit_of(const Layering& layering, const std::string& path) {
   const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    const std::string stem = fs::path(path).stem().string();
-    return layering.base_stems.contains(stem) ? "base" : "top";
-  }
+  if (slash == std::string::npos) return std::nullopt;  // no unit holds the top level
   for (std::string folder = path.substr(0, slash + 1);;) {
     if (layering.allowed.contains(folder)) return folder;
     if (folder.size() < 2) return std::nullopt;
@@ -194,8 +186,8 @@ Layering project_layering() {
 
 TEST(IncludeLayering, SourcesIncludeOnlyWhatTheTableAllows) {
   const Layering layering = project_layering();
-  ASSERT_TRUE(layering.allowed.contains("base"));
-  ASSERT_TRUE(layering.allowed.contains("top"));
+  ASSERT_TRUE(layering.allowed.contains("base/"));
+  ASSERT_TRUE(layering.allowed.contains("synthesizer/"));
   const std::vector<std::string> found =
       violations(fs::path(testing::source_dir()) / "src", layering);
   std::string text;
@@ -213,39 +205,42 @@ TEST(IncludeLayering, FindsEdgesTheTableDoesNotAllow) {
   std::istringstream readme(
       "| unit | holds | may include |\n"
       "| --- | --- | --- |\n"
-      "| `base` | `error` | |\n"
-      "| `low/` | | `base` |\n"
-      "| `high/` | | `base` `low/` |\n"
-      "| `top` | | `*` |\n");
+      "| `base/` | | |\n"
+      "| `low/` | | `base/` |\n"
+      "| `high/` | | `base/` `low/` |\n"
+      "| `high/top/` | | `*` |\n");
   const Layering layering = parse_layering(readme);
   EXPECT_FALSE(table_cycle(layering).has_value());
 
   const fs::path src = fs::path(::testing::TempDir()) / "ql_layering_src";
   fs::remove_all(src);
+  fs::create_directories(src / "base");
   fs::create_directories(src / "low" / "deep");
-  fs::create_directories(src / "high");
+  fs::create_directories(src / "high" / "top");
   fs::create_directories(src / "stray");
   const auto write = [&](const fs::path& path, const std::string& text) {
     std::ofstream(src / path) << text;
   };
-  write("error.h", "#include <vector>\n");
-  write("synth.h", "#include \"high/h.h\"\n#include \"error.h\"\n");
-  write("low/l.h", "#include \"error.h\"\n  #  include \"deep/d.h\"\n");
+  write("base/error.h", "#include <vector>\n");
+  write("loose.h", "");
+  write("high/top/synth.h", "#include \"high/h.h\"\n#include \"base/error.h\"\n");
+  write("low/l.h", "#include \"base/error.h\"\n  #  include \"deep/d.h\"\n");
   write("low/deep/d.h", "#include \"high/h.h\"\n");
-  write("high/h.h", "#include \"low/l.h\"\n#include \"synth.h\"\n#include \"gone.h\"\n");
+  write("high/h.h", "#include \"low/l.h\"\n#include \"top/synth.h\"\n#include \"gone.h\"\n");
   write("stray/s.h", "");
 
   EXPECT_EQ(violations(src, layering), (std::vector<std::string>{
-                                           "high/h.h (high/) includes synth.h (top)",
+                                           "high/h.h (high/) includes high/top/synth.h (high/top/)",
                                            "high/h.h: \"gone.h\" is not below src/",
+                                           "loose.h: its folder has no row",
                                            "low/deep/d.h (low/) includes high/h.h (high/)",
                                            "stray/s.h: its folder has no row",
                                        }));
 
   std::istringstream cyclic(
-      "| `base` | | `low/` |\n"
-      "| `low/` | | `base` |\n");
-  EXPECT_EQ(table_cycle(parse_layering(cyclic)), "base -> low/ -> base");
+      "| `base/` | | `low/` |\n"
+      "| `low/` | | `base/` |\n");
+  EXPECT_EQ(table_cycle(parse_layering(cyclic)), "base/ -> low/ -> base/");
   fs::remove_all(src);
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "debug_text.h"
+#include "base/debug_text.h"
 #include "engine/song/song_debug.h"
 #include "engine/talk/talk_debug.h"
 #include "numerics/numerics_debug.h"

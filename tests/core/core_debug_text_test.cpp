@@ -5,10 +5,10 @@
 #include <map>
 #include <vector>
 
+#include "base/debug_text.h"
+#include "base/ids_debug.h"
 #include "core/infer/device_debug.h"
 #include "core/metas_debug.h"
-#include "debug_text.h"
-#include "ids_debug.h"
 
 namespace quorlith {
 namespace {

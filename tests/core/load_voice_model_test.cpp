@@ -16,10 +16,10 @@
 #include "core/infer/runtimes/onnxruntime.h"
 #include "core/infer/session_run.h"
 #include "core/voice_model_flavours.h"
-#include "load_into_synthesizer.h"
 #include "support/paths.h"
 #include "support/test_files.h"
 #include "support/zip_builder.h"
+#include "synthesizer/load_into_synthesizer.h"
 
 namespace quorlith {
 namespace {

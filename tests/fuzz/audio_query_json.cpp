@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/error.h"
 #include "engine/talk/talk_query_validation.h"
-#include "error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quorlith;

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "engine/song/score_json.h"
 #include "engine/song/song_interpretation.h"
 #include "engine/song/song_validation.h"
-#include "error.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/error.h"
 #include "engine/talk/user_dict/dict_json.h"
 #include "engine/talk/user_dict/user_dict_csv.h"
-#include "error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quorlith;

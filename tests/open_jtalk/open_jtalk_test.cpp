@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "log.h"
+#include "base/log.h"
 #include "support/lock_checked_sink.h"
 #include "support/paths.h"
 #include "support/stderr_capture.h"

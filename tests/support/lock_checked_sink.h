@@ -8,7 +8,7 @@
 //   testing::LockCheckedSink sink(
 //       [&](const log::Record& r) { warnings.emplace_back(r.message); }, log::Level::Warn);
 
-#include "log.h"
+#include "base/log.h"
 
 namespace quorlith::testing {
 

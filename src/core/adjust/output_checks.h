@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "core/infer/ndarray.h"
 #include "numerics/positive_finite.h"
-#include "result.h"
 
 namespace quorlith {
 

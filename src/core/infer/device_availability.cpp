@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "base/debug_text.h"
 #include "core/infer/device_debug.h"
-#include "debug_text.h"
 
 namespace quorlith {
 namespace {

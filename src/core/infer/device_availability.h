@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
+#include "base/error.h"
 #include "core/infer/device.h"
-#include "error.h"
 
 namespace quorlith {
 

@@ -1,6 +1,6 @@
 #include "core/infer/device_debug.h"
 
-#include "debug_text.h"
+#include "base/debug_text.h"
 
 namespace quorlith {
 

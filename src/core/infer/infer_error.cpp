@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "debug_text.h"
+#include "base/debug_text.h"
 
 namespace quorlith::errors {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "base/error.h"
 #include "core/infer/device_availability.h"
-#include "error.h"
 
 namespace quorlith::errors {
 

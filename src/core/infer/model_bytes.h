@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ids.h"
 #include "core/infer/domains/inference_domain_map.h"
-#include "ids.h"
 
 namespace quorlith {
 

@@ -7,9 +7,9 @@
 #include <variant>
 #include <vector>
 
+#include "base/result.h"
 #include "core/infer/ndarray.h"
 #include "core/infer/runtimes/ort_handles.h"
-#include "result.h"
 
 namespace quorlith {
 

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/result.h"
 #include "core/infer/named_inputs.h"
 #include "core/infer/ndarray.h"
-#include "result.h"
 
 namespace quorlith {
 

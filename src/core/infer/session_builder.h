@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/result.h"
 #include "core/infer/device.h"
 #include "core/infer/domains/param_info.h"
 #include "core/infer/model_bytes.h"
 #include "core/infer/runtimes/ort_handles.h"
-#include "result.h"
 
 namespace quorlith {
 

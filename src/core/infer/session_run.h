@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "asyncs/task.h"
+#include "base/result.h"
 #include "core/infer/named_inputs.h"
 #include "core/infer/ndarray.h"
 #include "core/infer/session_cell.h"
-#include "result.h"
 
 namespace quorlith {
 

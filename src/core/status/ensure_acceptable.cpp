@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "base/debug_text.h"
+#include "base/log.h"
 #include "core/metas_debug.h"
 #include "core/voice_model_error.h"
-#include "debug_text.h"
-#include "log.h"
 
 namespace quorlith {
 namespace {

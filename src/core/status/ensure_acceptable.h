@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/result.h"
 #include "core/status/loaded_models.h"
-#include "result.h"
 
 namespace quorlith {
 

@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/ids.h"
+#include "base/ordered_map.h"
 #include "core/infer/domains/inference_domain_map.h"
 #include "core/infer/session_cell.h"
 #include "core/loaded_model_header.h"
 #include "core/metas.h"
-#include "ids.h"
-#include "ordered_map.h"
 
 namespace quorlith {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "base/log.h"
 #include "core/infer/session_builder.h"
 #include "core/status/ensure_acceptable.h"
 #include "core/voice_model_error.h"
-#include "log.h"
 
 namespace quorlith {
 namespace {

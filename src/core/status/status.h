@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "asyncs/core_mutex.h"
+#include "base/result.h"
 #include "core/infer/model_bytes.h"
 #include "core/infer/runtimes/onnxruntime.h"
 #include "core/infer/session_options.h"
 #include "core/status/loaded_models.h"
-#include "result.h"
 
 namespace quorlith {
 

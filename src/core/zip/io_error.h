@@ -2,7 +2,7 @@
 
 // The ZIP reader's own I/O failures as causes (operating-system errors: asyncs::os_error).
 
-#include "error.h"
+#include "base/error.h"
 
 namespace quorlith::zip {
 

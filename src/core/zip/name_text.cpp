@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "utf8.h"
+#include "base/utf8.h"
 
 namespace quorlith::zip {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "error.h"
+#include "base/error.h"
 
 namespace quorlith::zip {
 

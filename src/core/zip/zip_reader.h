@@ -15,10 +15,10 @@
 #include <memory>
 #include <vector>
 
+#include "base/result.h"
 #include "core/zip/byte_source.h"
 #include "core/zip/entry_bytes.h"
 #include "core/zip/entry_record.h"
-#include "result.h"
 
 namespace quorlith::zip {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/log.h"
 #include "engine/song/song_interpretation.h"
-#include "log.h"
 
 namespace quorlith {
 namespace {

@@ -1,6 +1,6 @@
 #include "engine/song/score_json.h"
 
-#include "debug_text.h"
+#include "base/debug_text.h"
 #include "engine/talk/audio_query_json.h"
 #include "json/record.h"
 

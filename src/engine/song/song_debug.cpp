@@ -1,6 +1,6 @@
 #include "engine/song/song_debug.h"
 
-#include "debug_text.h"
+#include "base/debug_text.h"
 #include "engine/talk/talk_debug.h"
 #include "numerics/numerics_debug.h"
 

@@ -16,10 +16,10 @@
 #include <span>
 #include <vector>
 
+#include "base/invalid_query.h"
+#include "base/result.h"
 #include "engine/song/score.h"
 #include "engine/song/song_error.h"
-#include "invalid_query.h"
-#include "result.h"
 
 namespace quorlith {
 

@@ -8,10 +8,10 @@
 #include <span>
 #include <vector>
 
+#include "base/error.h"
 #include "engine/talk/audio_query.h"
 #include "engine/talk/full_context_label.h"
 #include "engine/talk/talk_error.h"
-#include "error.h"
 #include "open_jtalk/label_record.h"
 
 namespace quorlith {

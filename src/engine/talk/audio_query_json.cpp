@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "debug_text.h"
+#include "base/debug_text.h"
 #include "json/record.h"
 #include "numerics/float_check.h"
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "engine/talk/audio_query.h"
 #include "json/reader.h"
 #include "json/writer.h"
-#include "result.h"
 
 namespace quorlith {
 

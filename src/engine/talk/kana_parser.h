@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "engine/talk/audio_query.h"
-#include "result.h"
 
 namespace quorlith {
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "error.h"
+#include "base/error.h"
 
 namespace quorlith {
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "engine/talk/full_context_label.h"
-#include "result.h"
 
 namespace quorlith {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "debug_text.h"
-#include "invalid_query.h"
+#include "base/debug_text.h"
+#include "base/invalid_query.h"
 
 namespace quorlith {
 namespace {

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/invalid_query.h"
+#include "base/result.h"
 #include "engine/talk/audio_query.h"
-#include "invalid_query.h"
-#include "result.h"
 
 namespace quorlith {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "asyncs/flavour.h"
+#include "base/result.h"
 #include "engine/talk/audio_query.h"
 #include "open_jtalk/open_jtalk.h"
-#include "result.h"
 
 namespace quorlith {
 

@@ -1,6 +1,6 @@
 #include "engine/talk/validated_audio_query.h"
 
-#include "log.h"
+#include "base/log.h"
 
 namespace quorlith {
 

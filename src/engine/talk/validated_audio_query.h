@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "engine/talk/audio_query.h"
 #include "engine/talk/talk_query_validation.h"
-#include "result.h"
 
 namespace quorlith {
 

@@ -13,7 +13,7 @@
 
 #include "asyncs/flavour.h"
 #include "python/closable.h"
-#include "synthesis_stream.h"
+#include "synthesizer/stream/synthesis_stream.h"
 
 namespace quorlith::python::asyncio {
 

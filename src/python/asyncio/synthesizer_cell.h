@@ -23,7 +23,7 @@
 #include "python/closable.h"
 #include "python/gil.h"
 #include "python/py_ref.h"
-#include "synthesizer.h"
+#include "synthesizer/synthesizer.h"
 
 namespace quorlith::python::asyncio {
 

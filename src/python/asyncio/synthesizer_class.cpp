@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "load_into_synthesizer.h"
 #include "python/args.h"
 #include "python/asyncio/async_close.h"
 #include "python/asyncio/call_frame.h"
@@ -22,6 +21,7 @@
 #include "python/meta_records.h"
 #include "python/once_cell.h"
 #include "python/return_values.h"
+#include "synthesizer/load_into_synthesizer.h"
 
 namespace quorlith::python::asyncio {
 namespace {

@@ -15,7 +15,7 @@
 #include "python/asyncio/synthesizer_cell.h"
 #include "python/return_values.h"
 #include "python/talk_records.h"
-#include "synthesizer_flavours.h"
+#include "synthesizer/synthesizer_flavours.h"
 
 namespace quorlith::python::asyncio {
 namespace {

@@ -6,8 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "audio_feature_flavours.h"
-#include "decoder_feature.h"
 #include "python/args.h"
 #include "python/asyncio/call_frame.h"
 #include "python/asyncio/coroutine.h"
@@ -17,7 +15,9 @@
 #include "python/audio_feature_classes.h"
 #include "python/return_values.h"
 #include "python/talk_records.h"
-#include "stream_frames.h"
+#include "synthesizer/stream/audio_feature_flavours.h"
+#include "synthesizer/stream/stream_frames.h"
+#include "synthesizer/talk/decoder_feature.h"
 
 namespace quorlith::python::asyncio {
 namespace {
@@ -120,7 +120,7 @@ QL_ASYNC_METHOD(streaming_synthesis_method) {
         raise_value_error(frames.error().message());
         return std::nullopt;
       }
-      SharedSynthesizer shared;
+      std::shared_ptr<const SynthesizerShared> shared;
       {
         auto read = cell->read();
         if (!read) return std::nullopt;

@@ -30,13 +30,13 @@
 
 #include <memory>
 
+#include "base/result.h"
 #include "python/arguments.h"
 #include "python/boundary.h"
 #include "python/cast.h"
 #include "python/classes.h"
 #include "python/closable.h"
 #include "python/exceptions.h"
-#include "result.h"
 
 namespace quorlith::python::blocking {
 

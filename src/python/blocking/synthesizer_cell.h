@@ -19,7 +19,7 @@
 
 #include "python/closable.h"
 #include "python/py_ref.h"
-#include "synthesizer.h"
+#include "synthesizer/synthesizer.h"
 
 namespace quorlith::python::blocking {
 

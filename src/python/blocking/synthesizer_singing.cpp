@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "asyncs/flavour.h"
-#include "frame_synthesis.h"
 #include "python/args.h"
 #include "python/blocking/call_frame.h"
 #include "python/blocking/synthesizer_cell.h"
 #include "python/return_values.h"
 #include "python/song_records.h"
-#include "singing_queries.h"
-#include "synthesis_stream.h"
+#include "synthesizer/song/frame_synthesis.h"
+#include "synthesizer/song/singing_queries.h"
+#include "synthesizer/stream/synthesis_stream.h"
 
 namespace quorlith::python::blocking {
 namespace {
@@ -84,23 +84,23 @@ PyObject* predict_curve(const char* member, PyObject* self, PyObject* const* arg
 
 QL_BLOCKING_METHOD(create_sing_frame_f0_method) {
   return guard([&]() -> PyObject* {
-    return predict_curve(
-        "create_sing_frame_f0", self, args, nargs, kwnames,
-        [](SharedSynthesizer shared, Score score, FrameAudioQuery query, StyleId style) {
-          return create_sing_frame_f0<SingleTasked>(std::move(shared), std::move(score),
-                                                    std::move(query), style);
-        });
+    return predict_curve("create_sing_frame_f0", self, args, nargs, kwnames,
+                         [](std::shared_ptr<const SynthesizerShared> shared, Score score,
+                            FrameAudioQuery query, StyleId style) {
+                           return create_sing_frame_f0<SingleTasked>(
+                               std::move(shared), std::move(score), std::move(query), style);
+                         });
   });
 }
 
 QL_BLOCKING_METHOD(create_sing_frame_volume_method) {
   return guard([&]() -> PyObject* {
-    return predict_curve(
-        "create_sing_frame_volume", self, args, nargs, kwnames,
-        [](SharedSynthesizer shared, Score score, FrameAudioQuery query, StyleId style) {
-          return create_sing_frame_volume<SingleTasked>(std::move(shared), std::move(score),
-                                                        std::move(query), style);
-        });
+    return predict_curve("create_sing_frame_volume", self, args, nargs, kwnames,
+                         [](std::shared_ptr<const SynthesizerShared> shared, Score score,
+                            FrameAudioQuery query, StyleId style) {
+                           return create_sing_frame_volume<SingleTasked>(
+                               std::move(shared), std::move(score), std::move(query), style);
+                         });
   });
 }
 

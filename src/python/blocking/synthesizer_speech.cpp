@@ -13,7 +13,7 @@
 #include "python/blocking/synthesizer_cell.h"
 #include "python/return_values.h"
 #include "python/talk_records.h"
-#include "synthesizer_flavours.h"
+#include "synthesizer/synthesizer_flavours.h"
 
 namespace quorlith::python::blocking {
 namespace {

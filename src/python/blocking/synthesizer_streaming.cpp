@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "asyncs/flavour.h"
-#include "audio_feature_flavours.h"
-#include "decoder_feature.h"
 #include "python/args.h"
 #include "python/audio_feature_classes.h"
 #include "python/blocking/call_frame.h"
@@ -16,7 +14,9 @@
 #include "python/blocking/synthesizer_cell.h"
 #include "python/return_values.h"
 #include "python/talk_records.h"
-#include "stream_frames.h"
+#include "synthesizer/stream/audio_feature_flavours.h"
+#include "synthesizer/stream/stream_frames.h"
+#include "synthesizer/talk/decoder_feature.h"
 
 namespace quorlith::python::blocking {
 namespace {
@@ -106,9 +106,10 @@ QL_BLOCKING_METHOD(streaming_synthesis_method) {
 
     // The stream keeps the shared part, not the cell: a close started from here on
     // is not held up by the precomputation.
-    std::optional<SharedSynthesizer> shared = under_read(
-        *cell,
-        [](const SynthesizerCore& core) -> SharedSynthesizer { return core.synthesizer.shared(); });
+    std::optional<std::shared_ptr<const SynthesizerShared>> shared = under_read(
+        *cell, [](const SynthesizerCore& core) -> std::shared_ptr<const SynthesizerShared> {
+          return core.synthesizer.shared();
+        });
     if (!shared) return nullptr;
     std::optional<SynthesisStream<SingleTasked>> stream =
         into_py_result(create_synthesis_stream<SingleTasked>(

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "core/infer/runtimes/devices.h"
 #include "core/infer/runtimes/onnxruntime.h"
 #include "core/infer/session_builder.h"
-#include "log.h"
 #include "support/infer_support.h"
 #include "support/lock_checked_sink.h"
 #include "support/paths.h"

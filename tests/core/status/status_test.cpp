@@ -10,9 +10,9 @@
 #include <optional>
 #include <thread>
 
+#include "base/log.h"
 #include "core/infer/operation_io.h"
 #include "core/status/ensure_acceptable.h"
-#include "log.h"
 #include "support/infer_support.h"
 #include "support/lock_checked_sink.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "engine/talk/new_mora.h"
-#include "error.h"
 
 namespace quorlith {
 namespace {

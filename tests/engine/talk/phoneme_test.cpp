@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "invalid_query.h"
+#include "base/invalid_query.h"
 
 namespace quorlith {
 namespace {

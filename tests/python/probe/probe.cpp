@@ -13,9 +13,9 @@
 #include <thread>
 
 #include "asyncs/worker_pool.h"
+#include "base/error.h"
+#include "base/log.h"
 #include "core/infer/infer_error.h"
-#include "error.h"
-#include "log.h"
 #include "probe_coroutines.h"
 #include "python/arguments.h"
 #include "python/boundary.h"

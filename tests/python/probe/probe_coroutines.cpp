@@ -12,8 +12,9 @@
 
 #include "asyncs/flavour.h"
 #include "asyncs/worker_pool.h"
+#include "base/error.h"
+#include "base/result.h"
 #include "core/infer/infer_error.h"
-#include "error.h"
 #include "python/args.h"
 #include "python/arguments.h"
 #include "python/asyncio/async_close.h"
@@ -24,7 +25,6 @@
 #include "python/closable.h"
 #include "python/exceptions.h"
 #include "python/py_ref.h"
-#include "result.h"
 
 namespace quorlith::python {
 namespace {

@@ -11,11 +11,11 @@
 #include <cstddef>
 #include <string>
 
+#include "base/error.h"
 #include "core/infer/domains/frame_decode.h"
 #include "core/infer/domains/singing_teacher.h"
 #include "core/infer/domains/streaming_talk.h"
 #include "core/infer/domains/talk.h"
-#include "error.h"
 
 namespace quorlith {
 

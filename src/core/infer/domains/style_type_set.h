@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "style_type.h"
+#include "base/style_type.h"
 
 namespace quorlith {
 

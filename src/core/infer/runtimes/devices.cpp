@@ -8,10 +8,10 @@
 #include <fstream>
 #include <string_view>
 
+#include "base/log.h"
 #include "core/infer/infer_error.h"
 #include "core/infer/runtimes/ort_handles.h"
 #include "core/infer/runtimes/ort_status.h"
-#include "log.h"
 
 namespace quorlith {
 Result<SupportedDevices> supported_devices(const Onnxruntime& /*rt*/) {

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
+#include "base/result.h"
 #include "core/infer/device.h"
 #include "core/infer/device_availability.h"
 #include "core/infer/runtimes/onnxruntime.h"
-#include "error.h"
-#include "result.h"
 
 namespace quorlith {
 

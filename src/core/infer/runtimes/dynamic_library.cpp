@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "debug_text.h"
+#include "base/debug_text.h"
 
 namespace quorlith {
 namespace {

@@ -10,10 +10,10 @@
 #include <optional>
 
 #include "asyncs/core_mutex.h"
+#include "base/debug_text.h"
+#include "base/log.h"
 #include "core/infer/infer_error.h"
 #include "core/infer/runtimes/ort_status.h"
-#include "debug_text.h"
-#include "log.h"
 
 namespace quorlith {
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "core/infer/runtimes/dynamic_library.h"
 #include "core/infer/runtimes/ort_api.h"
-#include "result.h"
 
 namespace quorlith {
 

@@ -4,8 +4,8 @@
 
 #include <memory>
 
+#include "base/result.h"
 #include "core/infer/runtimes/onnxruntime.h"
-#include "result.h"
 
 namespace quorlith {
 

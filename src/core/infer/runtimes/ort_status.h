@@ -4,8 +4,8 @@
 // message and is released here, so call sites only write
 // `QL_TRY(ort_check(api.SomeCall(...)))`.
 
+#include "base/result.h"
 #include "core/infer/runtimes/ort_api.h"
-#include "result.h"
 
 namespace quorlith {
 

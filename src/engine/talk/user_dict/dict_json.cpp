@@ -4,7 +4,7 @@
 #include <limits>
 #include <optional>
 
-#include "debug_text.h"
+#include "base/debug_text.h"
 #include "engine/talk/user_dict/part_of_speech.h"
 #include "engine/talk/user_dict/user_dict_error.h"
 #include "json/record.h"

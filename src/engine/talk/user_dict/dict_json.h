@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "engine/talk/user_dict/word_map.h"
-#include "result.h"
 
 namespace quorlith {
 

@@ -1,6 +1,6 @@
 #include "engine/talk/user_dict/part_of_speech.h"
 
-#include "error.h"
+#include "base/error.h"
 
 namespace quorlith {
 namespace {

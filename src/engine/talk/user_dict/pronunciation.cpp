@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "utf8.h"
+#include "base/utf8.h"
 
 namespace quorlith {
 namespace {

@@ -11,10 +11,10 @@
 #include <string_view>
 
 #include "asyncs/flavour.h"
+#include "base/result.h"
 #include "engine/talk/user_dict/user_dict.h"
 #include "open_jtalk/open_jtalk.h"
 #include "open_jtalk/reload_with_user_dict.h"
-#include "result.h"
 
 namespace quorlith {
 

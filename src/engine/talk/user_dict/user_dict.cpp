@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "asyncs/os_error.h"
-#include "debug_text.h"
+#include "base/debug_text.h"
+#include "base/ids_debug.h"
 #include "engine/talk/user_dict/dict_json.h"
 #include "engine/talk/user_dict/user_dict_csv.h"
 #include "engine/talk/user_dict/user_dict_error.h"
-#include "ids_debug.h"
 
 namespace quorlith {
 namespace {

@@ -16,8 +16,8 @@
 #include <string_view>
 
 #include "asyncs/core_mutex.h"
+#include "base/result.h"
 #include "engine/talk/user_dict/word_map.h"
-#include "result.h"
 
 namespace quorlith {
 

@@ -1,6 +1,6 @@
 #include "engine/talk/user_dict/user_dict_csv.h"
 
-#include "debug_text.h"
+#include "base/debug_text.h"
 #include "open_jtalk/open_jtalk_error.h"
 
 namespace quorlith {

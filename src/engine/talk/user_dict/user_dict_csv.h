@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include "base/result.h"
 #include "engine/talk/user_dict/word_map.h"
-#include "result.h"
 
 namespace quorlith {
 

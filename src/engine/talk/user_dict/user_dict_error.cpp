@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "debug_text.h"
-#include "overloaded.h"
+#include "base/debug_text.h"
+#include "base/overloaded.h"
 
 namespace quorlith {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <variant>
 
-#include "error.h"
-#include "uuid.h"
+#include "base/error.h"
+#include "base/uuid.h"
 
 namespace quorlith {
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "asyncs/flavour.h"
+#include "base/result.h"
 #include "engine/talk/user_dict/user_dict.h"
-#include "result.h"
 
 namespace quorlith {
 

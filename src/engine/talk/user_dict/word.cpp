@@ -1,6 +1,6 @@
 #include "engine/talk/user_dict/word.h"
 
-#include "debug_text.h"
+#include "base/debug_text.h"
 #include "engine/talk/text/to_zenkaku.h"
 #include "engine/talk/user_dict/part_of_speech.h"
 #include "engine/talk/user_dict/pronunciation.h"

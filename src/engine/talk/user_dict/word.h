@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "engine/talk/user_dict/word_type.h"
-#include "result.h"
 
 namespace quorlith {
 

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/ordered_map.h"
+#include "base/uuid.h"
 #include "engine/talk/user_dict/word.h"
-#include "ordered_map.h"
-#include "uuid.h"
 
 namespace quorlith {
 

@@ -93,8 +93,10 @@ void BM_FirstSegment(benchmark::State& state) {
   double first_seconds = 0, whole_seconds = 0;
   for (auto _ : state) {
     auto start = Clock::now();
-    auto stream = create_synthesis_stream<asyncs::SingleTasked>(shared, query, kStreamingStyle, 0.0,
-                                                                segment_length, true);
+    auto frames = to_stream_frames(0.0, segment_length, query_frame_length(query, true));
+    if (!frames) return state.SkipWithError(frames.error()->message().c_str());
+    auto stream = create_synthesis_stream<asyncs::SingleTasked>(shared, query, kStreamingStyle,
+                                                                *frames, true);
     if (!stream) return state.SkipWithError(stream.error().message().c_str());
     auto header = stream->next();
     auto first = stream->next();

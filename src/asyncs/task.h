@@ -425,8 +425,9 @@ class Task {
   }
 
   // The task of `next(value)`, run where this task completes. `next` may return a value
-  // or a Task; it is released before the composed task's outcome is delivered. An
-  // exception from this task or from `next` becomes the composed task's outcome.
+  // or a Task, and may own what cannot be copied; it is released before the composed
+  // task's outcome is delivered. An exception from this task or from `next` becomes the
+  // composed task's outcome.
   template <class F>
   auto then(F next) && {
     using R = std::invoke_result_t<F&, T>;
@@ -436,47 +437,44 @@ class Task {
       std::weak_ptr<detail::TaskState<U>> weak = state;
       auto first = std::make_shared<Task<T>>(std::move(*this));
       state->hold(first);
-      first->on_complete(
-          [weak, next = std::optional<F>(std::move(next))](TaskOutcome<T> outcome) mutable {
-            std::shared_ptr<detail::TaskState<U>> state = weak.lock();
-            if (!state) return;
-            std::optional<R> second;
-            try {
-              second.emplace((*next)(std::move(outcome).get()));
-            } catch (...) {
-              next.reset();
-              state->complete(TaskOutcome<U>::failure(std::current_exception()));
-              return;
-            }
-            next.reset();
-            // Our own reference keeps the step alive should the task be abandoned meanwhile.
-            auto step = std::make_shared<R>(std::move(*second));
-            state->hold(step);
-            state.reset();
-            step->on_complete([weak](TaskOutcome<U> result) {
-              if (std::shared_ptr<detail::TaskState<U>> s = weak.lock())
-                s->complete(std::move(result));
-            });
-          });
+      first->on_complete([weak, next = hold_function(std::move(next))](TaskOutcome<T> outcome) {
+        std::shared_ptr<detail::TaskState<U>> state = weak.lock();
+        if (!state) return;
+        std::optional<R> second;
+        try {
+          second.emplace((**next)(std::move(outcome).get()));
+        } catch (...) {
+          next->reset();
+          state->complete(TaskOutcome<U>::failure(std::current_exception()));
+          return;
+        }
+        next->reset();
+        // Our own reference keeps the step alive should the task be abandoned meanwhile.
+        auto step = std::make_shared<R>(std::move(*second));
+        state->hold(step);
+        state.reset();
+        step->on_complete([weak](TaskOutcome<U> result) {
+          if (std::shared_ptr<detail::TaskState<U>> s = weak.lock()) s->complete(std::move(result));
+        });
+      });
       return Task<U>(std::move(state), CancelToken());
     } else {
       auto state = std::make_shared<detail::TaskState<R>>();
       std::weak_ptr<detail::TaskState<R>> weak = state;
       auto first = std::make_shared<Task<T>>(std::move(*this));
       state->hold(first);
-      first->on_complete(
-          [weak, next = std::optional<F>(std::move(next))](TaskOutcome<T> outcome) mutable {
-            std::shared_ptr<detail::TaskState<R>> state = weak.lock();
-            if (!state) return;
-            std::optional<TaskOutcome<R>> result;
-            try {
-              result.emplace(TaskOutcome<R>::value((*next)(std::move(outcome).get())));
-            } catch (...) {
-              result.emplace(TaskOutcome<R>::failure(std::current_exception()));
-            }
-            next.reset();
-            state->complete(std::move(*result));
-          });
+      first->on_complete([weak, next = hold_function(std::move(next))](TaskOutcome<T> outcome) {
+        std::shared_ptr<detail::TaskState<R>> state = weak.lock();
+        if (!state) return;
+        std::optional<TaskOutcome<R>> result;
+        try {
+          result.emplace(TaskOutcome<R>::value((**next)(std::move(outcome).get())));
+        } catch (...) {
+          result.emplace(TaskOutcome<R>::failure(std::current_exception()));
+        }
+        next->reset();
+        state->complete(std::move(*result));
+      });
       return Task<R>(std::move(state), CancelToken());
     }
   }
@@ -497,6 +495,13 @@ class Task {
       relay_.reset();
     }
     source_.reset();
+  }
+
+  // A completion callback is a copyable std::function: a move-only `next` is kept
+  // behind a shared holder.
+  template <class F>
+  static std::shared_ptr<std::optional<F>> hold_function(F next) {
+    return std::make_shared<std::optional<F>>(std::move(next));
   }
 
   std::unique_ptr<TaskSource<T>> source_;

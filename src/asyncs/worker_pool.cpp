@@ -8,6 +8,8 @@
 namespace quorlith::asyncs {
 namespace {
 
+thread_local bool worker_thread = false;
+
 std::size_t clamp_thread_limit(std::size_t limit) {
   return std::clamp(limit, kMinThreadLimit, kMaxThreadLimit);
 }
@@ -84,7 +86,12 @@ std::size_t WorkerPool::thread_count() const {
   return threads_;
 }
 
+bool WorkerPool::on_worker_thread() noexcept {
+  return worker_thread;
+}
+
 void WorkerPool::work() {
+  worker_thread = true;
   for (;;) {
     Job job;
     {

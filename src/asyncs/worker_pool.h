@@ -78,6 +78,9 @@ class WorkerPool {
   std::size_t thread_limit() const;
   std::size_t thread_count() const;
 
+  // Whether the calling thread is a worker of a pool (a job or its continuation runs).
+  static bool on_worker_thread() noexcept;
+
  private:
   // A job, its token and the state of its task.
   template <class F>

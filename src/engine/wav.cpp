@@ -88,15 +88,21 @@ Result<std::vector<std::uint8_t>> build_wav_bytes(std::span<const std::uint8_t> 
   return wav;
 }
 
+Result<std::uint64_t> wav_data_size(std::uint64_t sample_count, const PcmOptions& options) {
+  const std::optional<std::uint64_t> data_size = pcm_byte_length(sample_count, options);
+  if (!data_size) return field_overflow("`data size`", std::nullopt);
+  QL_TRY(check_wav_fields(*data_size, options.output_sampling_rate, options.output_stereo));
+  return *data_size;
+}
+
 Result<std::vector<std::uint8_t>> wav_from_wave(std::span<const float> wave,
                                                 const PcmOptions& options) {
-  const std::optional<std::uint64_t> data_size = pcm_byte_length(wave.size(), options);
-  if (!data_size) return field_overflow("`data size`", std::nullopt);
+  QL_TRY_ASSIGN(const std::uint64_t data_size, wav_data_size(wave.size(), options));
   QL_TRY_ASSIGN(const WavHeader header,
-                write_wav_header(*data_size, options.output_sampling_rate, options.output_stereo));
+                write_wav_header(data_size, options.output_sampling_rate, options.output_stereo));
   // The size fits 32 bits now, so the sum below cannot wrap.
   std::vector<std::uint8_t> wav;
-  wav.reserve(kWavHeaderSize + static_cast<std::size_t>(*data_size));
+  wav.reserve(kWavHeaderSize + static_cast<std::size_t>(data_size));
   wav.insert(wav.end(), header.begin(), header.end());
   append_s16le_pcm(&wav, wave, options);
   return wav;

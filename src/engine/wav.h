@@ -36,6 +36,11 @@ Result<WavHeader> write_wav_header(std::uint64_t data_size, std::uint32_t sampli
 Result<std::vector<std::uint8_t>> build_wav_bytes(std::span<const std::uint8_t> pcm,
                                                   std::uint32_t sampling_rate, bool stereo);
 
+// The PCM size of the WAV of `sample_count` samples at 24000 Hz written with `options`,
+// once the header is known to hold it and the rate: the InvalidQuery error of
+// check_wav_fields otherwise (a size past 64 bits reads "2^64以上").
+Result<std::uint64_t> wav_data_size(std::uint64_t sample_count, const PcmOptions& options);
+
 // The WAV of a waveform: the fields are checked from the PCM size before the
 // buffer (header and PCM together) is allocated once and filled.
 Result<std::vector<std::uint8_t>> wav_from_wave(std::span<const float> wave,

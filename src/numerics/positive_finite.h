@@ -5,8 +5,8 @@
 #include <bit>
 #include <compare>
 #include <cstdint>
-#include <optional>
 
+#include "base/result.h"
 #include "numerics/float_check.h"
 
 namespace quorlith {
@@ -15,12 +15,9 @@ class PositiveFinite {
  public:
   constexpr PositiveFinite() = default;  // 0.0
 
-  // The value, or nothing with the reason in `rejection` when given.
-  static std::optional<PositiveFinite> make(float value, FloatRejection* rejection = nullptr) {
-    if (const auto r = check_positive_finite(value)) {
-      if (rejection) *rejection = *r;
-      return std::nullopt;
-    }
+  // The value, or why it is refused.
+  static BasicResult<PositiveFinite, FloatRejection> make(float value) {
+    if (const auto rejection = check_positive_finite(value)) return *rejection;
     return PositiveFinite(value);
   }
 

@@ -1,88 +1,63 @@
 #include "synthesizer/synthesis.h"
 
-#include <chrono>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 
 #include "core/adjust/decoder_padding.h"
 #include "core/infer/infer_error.h"
 #include "core/infer/operation_io.h"
-#include "core/infer/session_run.h"
+#include "core/infer/run_operation.h"
 #include "engine/talk/validated_audio_query.h"
 #include "engine/wav.h"
+#include "synthesizer/common/talk_road.h"
 #include "synthesizer/stream/synthesis_by_streaming.h"
 
 namespace quorlith {
 namespace {
 
-Error run_model_error(Cause source) {
-  return Error(errors::RunModel{nullptr, std::move(source)});
+using asyncs::BlockingThreadPool;
+using asyncs::InFlavour;
+using asyncs::SingleTasked;
+
+// A query on the talk road, ready for its decoder run.
+struct TalkSynthesis {
+  DecoderFeature feature;
+  PcmOptions pcm;
+};
+
+Result<TalkSynthesis> prepare_talk(const AudioQuery& query, bool enable_interrogative_upspeak) {
+  QL_TRY_ASSIGN(const ValidatedAudioQuery validated, validate_audio_query(query));
+  TalkSynthesis talk{query_to_decoder_feature(validated, enable_interrogative_upspeak),
+                     pcm_options_of(validated)};
+  // The header must hold the size of the wave the features make, before any run.
+  QL_TRY(wav_data_size(static_cast<std::uint64_t>(talk.feature.frame_count()) * kSamplesPerFrame,
+                       talk.pcm));
+  return talk;
 }
 
-Error cancelled_error() {
-  return run_model_error(make_cause("the synthesis was cancelled"));
-}
+struct PreparedDecode {
+  SharedSessionCell cell;
+  CauseOr<NamedInputs> inputs;
+};
 
-PcmOptions pcm_options_of(const ValidatedAudioQuery& query) {
-  return {query.volume_scale.get(), query.output_sampling_rate.get(), query.output_stereo};
-}
-
-// The runtime's asynchronous run, driven from this thread; a cancel stops it.
-RunResult run_cancellable(RunRequest request, const asyncs::CancelToken& cancel) {
-  struct Signal {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool woken = false;
-  };
-  auto signal = std::make_shared<Signal>();
-  asyncs::Task<RunResult> task = run_async(std::move(request), true);
-  for (;;) {
-    {
-      std::lock_guard lock(signal->mutex);
-      signal->woken = false;
-    }
-    std::optional<RunResult> result = task.poll([signal] {
-      std::lock_guard lock(signal->mutex);
-      signal->woken = true;
-      signal->cv.notify_all();
-    });
-    if (result) return std::move(*result);
-    std::unique_lock lock(signal->mutex);
-    while (!signal->woken) {
-      if (cancel.cancelled()) return make_cause("the synthesis was cancelled");
-      signal->cv.wait_for(lock, std::chrono::milliseconds(10));
-    }
-  }
-}
-
-}  // namespace
-
-Result<std::vector<float>> decode(const SynthesizerShared& synth, DecoderFeature feature,
-                                  StyleId style_id, bool cancellable,
-                                  const asyncs::CancelToken& cancel) {
+Result<PreparedDecode> prepare_decode(const Status& status, DecoderFeature feature,
+                                      StyleId style_id) {
   QL_TRY_ASSIGN(ServingSession serving,
-                synth.status.session_for<TalkDomain>(style_id, TalkOperation::Decode));
+                status.session_for<TalkDomain>(style_id, TalkOperation::Decode));
   const std::size_t n = feature.frame_count();
   const ArrayF32 phoneme =
       reshape_to_2d(ArrayF32::vector(std::move(feature.phoneme)), n, kPhonemeClassCount);
   PaddedDecoderFeature padded =
       pad_decoder_feature(ArrayF32::vector(std::move(feature.f0)), phoneme);
   const std::size_t rows = padded.f0.size();
-  auto inputs =
+  return PreparedDecode{
+      std::move(serving.cell),
       make_decode_inputs({std::move(padded.f0).reshaped({rows, 1}), std::move(padded.phoneme),
-                          make_speaker_id(serving.inner_voice_id.value)});
-  if (!inputs) return run_model_error(std::move(inputs).error());
-  if (cancel.cancelled()) return cancelled_error();
-  RunRequest request{std::move(serving.cell), std::move(*inputs)};
-  RunResult outputs =
-      cancellable ? run_cancellable(std::move(request), cancel) : run_blocking(std::move(request));
-  if (!outputs) return run_model_error(std::move(outputs).error());
-  auto wave = convert_decode_output(std::move(*outputs));
-  if (!wave) return run_model_error(std::move(wave).error());
-  const std::vector<float>& samples = wave->data();
+                          make_speaker_id(serving.inner_voice_id.value)})};
+}
+
+Result<std::vector<float>> without_margins(ArrayF32 wave) {
+  const std::vector<float>& samples = wave.data();
   if (samples.size() < 2 * kDecoderPaddingSamples) {
     return run_model_error(make_cause(
         "the decoder returned " + std::to_string(samples.size()) + " samples, fewer than the " +
@@ -92,24 +67,68 @@ Result<std::vector<float>> decode(const SynthesizerShared& synth, DecoderFeature
                             samples.end() - kDecoderPaddingSamples);
 }
 
-Result<std::vector<std::uint8_t>> synthesis(const SynthesizerShared& synth, const AudioQuery& query,
-                                            StyleId style_id, const SynthesisOptions& options,
-                                            const asyncs::CancelToken& cancel) {
-  if (!synth.status.has_talk_domain(style_id)) {
-    return synthesis_by_streaming(synth, query, style_id, options);
-  }
-  QL_TRY_ASSIGN(const ValidatedAudioQuery validated, validate_audio_query(query));
-  DecoderFeature feature =
-      query_to_decoder_feature(validated, options.enable_interrogative_upspeak);
-  const PcmOptions pcm = pcm_options_of(validated);
-  // The header must hold the size of the wave the features make, before any run.
-  const auto samples = static_cast<std::uint64_t>(feature.frame_count()) * kSamplesPerFrame;
-  const std::optional<std::uint64_t> pcm_bytes = pcm_byte_length(samples, pcm);
-  QL_TRY(check_wav_fields(pcm_bytes.value_or(UINT64_MAX), pcm.output_sampling_rate,
-                          pcm.output_stereo));
-  QL_TRY_ASSIGN(const std::vector<float> wave,
-                decode(synth, std::move(feature), style_id, options.cancellable, cancel));
-  return wav_from_wave(wave, pcm);
+template <class Flavour>
+InFlavour<Flavour, Result<Wav>> talk_synthesis(SharedSynthesizer synth, AudioQuery query,
+                                               StyleId style_id, SynthesisOptions options) {
+  return Flavour::and_then(
+      Flavour::start([query = std::move(query), options] {
+        return prepare_talk(query, options.enable_interrogative_upspeak);
+      }),
+      [synth = std::move(synth), style_id, options](TalkSynthesis talk) {
+        return Flavour::and_then(
+            decode<Flavour>(synth, std::move(talk.feature), style_id, options.cancellable),
+            [pcm = talk.pcm](std::vector<float> wave) { return wav_from_wave(wave, pcm); });
+      });
+}
+
+}  // namespace
+
+template <class Flavour>
+InFlavour<Flavour, Result<std::vector<float>>> decode(SharedSynthesizer synth,
+                                                      DecoderFeature feature, StyleId style_id,
+                                                      bool cancellable) {
+  return Flavour::and_then(
+      Flavour::start([synth = std::move(synth), feature = std::move(feature), style_id]() mutable {
+        return prepare_decode(synth->status, std::move(feature), style_id);
+      }),
+      [cancellable](PreparedDecode run) {
+        return run_operation<Flavour>(std::move(run.cell), std::move(run.inputs), {cancellable},
+                                      convert_decode_output, without_margins);
+      });
+}
+
+template <class Flavour>
+InFlavour<Flavour, Result<Wav>> synthesis(SharedSynthesizer synth, AudioQuery query,
+                                          StyleId style_id, SynthesisOptions options) {
+  return Flavour::then(
+      Flavour::start([synth, style_id] { return talk_road(synth->status, style_id); }),
+      [synth, query = std::move(query), style_id,
+       options](TalkRoad road) mutable -> InFlavour<Flavour, Result<Wav>> {
+        if (road == TalkRoad::Streaming) {
+          return synthesis_by_streaming<Flavour>(std::move(synth), std::move(query), style_id,
+                                                 options);
+        }
+        return talk_synthesis<Flavour>(std::move(synth), std::move(query), style_id, options);
+      });
+}
+
+#define QL_INSTANTIATE(Flavour)                                                              \
+  template InFlavour<Flavour, Result<Wav>> synthesis<Flavour>(SharedSynthesizer, AudioQuery, \
+                                                              StyleId, SynthesisOptions);    \
+  template InFlavour<Flavour, Result<std::vector<float>>> decode<Flavour>(                   \
+      SharedSynthesizer, DecoderFeature, StyleId, bool);
+QL_INSTANTIATE(SingleTasked)
+QL_INSTANTIATE(BlockingThreadPool)
+#undef QL_INSTANTIATE
+
+Result<Wav> synthesis(const SynthesizerShared& synth, const AudioQuery& query, StyleId style_id,
+                      const SynthesisOptions& options) {
+  return synthesis<SingleTasked>(borrowed(synth), query, style_id, options);
+}
+
+Result<std::vector<float>> decode(const SynthesizerShared& synth, DecoderFeature feature,
+                                  StyleId style_id) {
+  return decode<SingleTasked>(borrowed(synth), std::move(feature), style_id, false);
 }
 
 }  // namespace quorlith

@@ -5,15 +5,18 @@
 // the same style. The query never leaves the call.
 //
 //   QL_TRY_ASSIGN(std::vector<std::uint8_t> wav, tts(synth, "こんにちは", StyleId{0}, {}));
+//   auto later = tts<asyncs::BlockingThreadPool>(synth, "こんにちは", StyleId{0}, options);
 //
 // The first failing stage ends the call with its error (query_creation.h, then
-// synthesis.h).
+// synthesis.h). In the worker-pool flavour the text analysis is a job of its own and
+// every later step a continuation; the registry is consulted afresh at each stage.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
-#include "asyncs/task.h"
+#include "asyncs/flavour.h"
 #include "base/ids.h"
 #include "base/result.h"
 #include "synthesizer/common/synthesis_options.h"
@@ -21,12 +24,19 @@
 
 namespace quorlith {
 
+template <class Flavour>
+asyncs::InFlavour<Flavour, Result<std::vector<std::uint8_t>>> tts(const Synthesizer& synth,
+                                                                  std::string_view text,
+                                                                  StyleId style_id,
+                                                                  SynthesisOptions options);
+template <class Flavour>
+asyncs::InFlavour<Flavour, Result<std::vector<std::uint8_t>>> tts_from_kana(
+    SharedSynthesizer synth, std::string kana, StyleId style_id, SynthesisOptions options);
+
 Result<std::vector<std::uint8_t>> tts(const Synthesizer& synth, std::string_view text,
-                                      StyleId style_id, const SynthesisOptions& options,
-                                      const asyncs::CancelToken& cancel = {});
+                                      StyleId style_id, const SynthesisOptions& options);
 Result<std::vector<std::uint8_t>> tts_from_kana(const SynthesizerShared& synth,
                                                 std::string_view kana, StyleId style_id,
-                                                const SynthesisOptions& options,
-                                                const asyncs::CancelToken& cancel = {});
+                                                const SynthesisOptions& options);
 
 }  // namespace quorlith

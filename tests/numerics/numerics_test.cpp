@@ -48,9 +48,9 @@ TEST(FloatCheck, OrderAndTexts) {
       EXPECT_FALSE(f);
     }
   }
-  FloatRejection why{};
-  EXPECT_FALSE(PositiveFinite::make(-0.0f, &why));
-  EXPECT_EQ(why, FloatRejection::Negative);
+  const auto refused = PositiveFinite::make(-0.0f);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), FloatRejection::Negative);
   EXPECT_EQ(PositiveFinite::make(0.25f)->get(), 0.25f);
 }
 

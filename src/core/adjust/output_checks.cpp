@@ -7,10 +7,6 @@
 namespace quorlith {
 namespace {
 
-Error run_model_error(Cause source) {
-  return errors::RunModel{nullptr, std::move(source)};
-}
-
 template <class T>
 Result<NdArray<T>> squeeze(NdArray<T> array) {
   Shape shape = array.shape();
@@ -123,9 +119,9 @@ std::vector<PositiveFinite> ensure_minimum_phoneme_length(const std::vector<floa
   for (float length : lengths) {
     // NaN fails the comparison and is kept, to be refused below.
     if (length < kMinimumPhonemeLength) length = kMinimumPhonemeLength;
-    FloatRejection rejection{};
-    const auto checked = PositiveFinite::make(length, &rejection);
+    const auto checked = PositiveFinite::make(length);
     if (!checked) {
+      const FloatRejection rejection = checked.error();
       internal_error(rejection == FloatRejection::NaN        ? "should be positive: NaN"
                      : rejection == FloatRejection::Infinite ? "should be positive: Infinite"
                                                              : "should be positive: Negative");

@@ -1,6 +1,7 @@
 #include "core/infer/infer_error.h"
 
 #include <string>
+#include <utility>
 
 #include "base/debug_text.h"
 
@@ -39,3 +40,17 @@ std::string RunModel::debug() const {
 }
 
 }  // namespace quorlith::errors
+
+namespace quorlith {
+
+Error run_model_error(Cause source, const char* note) {
+  return errors::RunModel{note, std::move(source)};
+}
+
+Error with_run_model_note(Error error, const char* note) {
+  const auto* run_model = error.as<errors::RunModel>();
+  if (run_model == nullptr || note == nullptr) return error;
+  return errors::RunModel{note, run_model->source};
+}
+
+}  // namespace quorlith

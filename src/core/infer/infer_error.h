@@ -44,3 +44,12 @@ struct RunModel {
 };
 
 }  // namespace quorlith::errors
+
+namespace quorlith {
+
+// The RunModel error of a failed run, `source` behind it, with `note` when given.
+Error run_model_error(Cause source, const char* note = nullptr);
+// `error` with `note` when it is a RunModel error and a note is given; else unchanged.
+Error with_run_model_note(Error error, const char* note);
+
+}  // namespace quorlith

@@ -94,13 +94,22 @@ RunResult collect_session_outputs(const std::vector<ValuePtr>& outputs) {
   return tensors;
 }
 
-RunResult run_locked_session(RunRequest request) {
+namespace {
+
+// The run of a request whose cell this thread has locked; unlocks it.
+RunResult run_while_locked(RunRequest request) {
   SessionCell& cell = *request.cell;
-  cell.mutex().lock();
   CellGuard guard(&cell);
   QL_TRY_ASSIGN(std::vector<ValuePtr> outputs,
                 run_session(cell.session(), request.inputs, cell.output_names()));
   return collect_session_outputs(outputs);
+}
+
+}  // namespace
+
+RunResult run_locked_session(RunRequest request) {
+  request.cell->mutex().lock();
+  return run_while_locked(std::move(request));
 }
 
 RunResult run_blocking(RunRequest request) {
@@ -109,41 +118,278 @@ RunResult run_blocking(RunRequest request) {
 
 namespace {
 
-// ---- cancellable: the runtime's asynchronous run ---------------------------
+using asyncs::WorkerPool;
+using RunState = asyncs::detail::TaskState<RunResult>;
 
-struct AsyncShared {
-  enum class Stage { WaitingLock, Granted, Running, Completed, Finished };
-  CoreMutex mutex;
-  Stage stage = Stage::WaitingLock;
-  bool abandoned = false;
-  std::function<void()> wake;
-  OrtRunOptions* running_options = nullptr;  // while the runtime runs
-  std::vector<ValuePtr> outputs;             // on success
-  Cause failure;                             // on failure
+Cause cancelled_cause() {
+  return make_cause("the run was cancelled");
+}
 
-  void wake_up(std::unique_lock<CoreMutex>& lock) {
-    std::function<void()> w = wake;
-    lock.unlock();
-    if (w) w();
-  }
-};
+class PoolRun;
 
-// Owned by the runtime's asynchronous run from its start until its callback:
-// everything the runtime reads or writes meanwhile.
+// Owned by a cancellable run from its start until its completion: everything the
+// runtime reads or writes meanwhile.
 struct Completion {
-  std::shared_ptr<AsyncShared> shared;
+  std::shared_ptr<PoolRun> run;
   SharedSessionCell cell;  // keeps the session alive while the runtime uses it
   NamedInputs inputs;
   RunOptionsPtr run_options;
   std::vector<OrtValue*> outputs;
+  bool on_runtime_thread = true;  // false for the synchronous run on a worker
   // Set just before the run starts and read first in the callback. The runtime orders
   // the two on its own threads, which a race detector cannot see; this hand-over shows
   // it that everything above was written before the callback reads it.
   std::atomic<bool> handed_over{false};
 };
 
-void on_async_run_done(void* user_data, OrtValue** outputs, std::size_t num_outputs,
-                       OrtStatus* status) noexcept {
+void on_run_done(void* user_data, OrtValue** outputs, std::size_t num_outputs,
+                 OrtStatus* status) noexcept;
+
+// One run of the worker-pool flavour, shared by its task, the grant of the session
+// lock, its pool job and the runtime's completion. The stage says who owns the lock:
+//   Queued     waiting for it (withdrawn when abandoned);
+//   Granted    ours, the job not started yet (abandoning unlocks at once);
+//   Running    the job runs, or the runtime does (abandoning a cancellable run stops
+//              the runtime and unlocks at once; any other runs to its end);
+//   Finishing  the run has ended: a pool job collects the outputs and unlocks;
+//   Over       given back (or never taken).
+// Continuations of the task run on pool threads only: a grant, or the runtime's
+// completion, hands the rest of the run to a pool job.
+class PoolRun : public std::enable_shared_from_this<PoolRun> {
+ public:
+  PoolRun(RunRequest request, bool cancellable)
+      : request_(std::move(request)),
+        cancellable_(cancellable),
+        state_(std::make_shared<RunState>()) {}
+
+  const std::shared_ptr<RunState>& state() const { return state_; }
+
+  // Queues for the lock, or takes it and hands the run to a job.
+  void start() {
+    std::unique_lock lock(mutex_);
+    if (!request_.cell->mutex().lock_async([self = shared_from_this()] { self->granted(); },
+                                           &ticket_)) {
+      stage_ = Stage::Queued;
+      return;
+    }
+    stage_ = Stage::Granted;
+    lock.unlock();
+    try {
+      submit_job();
+    } catch (...) {
+      give_back();
+      throw;
+    }
+  }
+
+  // The task went away: nobody takes the outcome.
+  void abandon() {
+    bool unlock = false;
+    {
+      std::lock_guard lock(mutex_);
+      abandoned_ = true;
+      switch (stage_) {
+        case Stage::Queued:
+          // A grant that is already on its way finds the run abandoned and unlocks.
+          if (request_.cell->mutex().withdraw(ticket_)) stage_ = Stage::Over;
+          break;
+        case Stage::Granted:
+          stage_ = Stage::Over;
+          unlock = true;
+          break;
+        case Stage::Running:
+          if (!cancellable_) break;
+          terminate();
+          stage_ = Stage::Over;
+          unlock = true;
+          break;
+        case Stage::Finishing:
+        case Stage::Over:
+          break;
+      }
+    }
+    if (unlock) request_.cell->mutex().unlock();
+    state_->abandon();
+  }
+
+  // A run not started yet ends with an error instead; a cancellable one in progress is
+  // told to stop.
+  void cancel() {
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+    if (stage_ == Stage::Running) terminate();
+  }
+
+  // The runtime's completion (on a runtime thread, or on the worker of a synchronous run).
+  void completed(std::unique_ptr<Completion> completion, std::vector<ValuePtr> outputs,
+                 Cause failure) {
+    const bool on_runtime_thread = completion->on_runtime_thread;
+    {
+      std::unique_lock lock(mutex_);
+      terminable_ = nullptr;
+      if (stage_ != Stage::Running) {
+        // Abandoned meanwhile: the lock was given back, the outputs are never read.
+        lock.unlock();
+        release_outside_runtime(std::move(completion), on_runtime_thread);
+        return;
+      }
+      stage_ = Stage::Finishing;
+    }
+    auto rest = std::make_shared<std::pair<std::vector<ValuePtr>, Cause>>(std::move(outputs),
+                                                                          std::move(failure));
+    std::shared_ptr<Completion> owned(std::move(completion));
+    auto finish = [self = shared_from_this(), owned, rest] {
+      RunResult result = rest->second ? RunResult(rest->second)
+                         : rest->first.empty() && !self->request_.cell->output_names().empty()
+                             ? RunResult(make_cause("the asynchronous run failed"))
+                             : collect_session_outputs(rest->first);
+      rest->first.clear();
+      self->finish(std::move(result));
+    };
+    if (!on_runtime_thread) {
+      finish();
+      return;
+    }
+    try {
+      WorkerPool::shared().submit(std::move(finish));
+    } catch (...) {
+      finish();
+    }
+  }
+
+ private:
+  enum class Stage { Queued, Granted, Running, Finishing, Over };
+
+  static void release_outside_runtime(std::unique_ptr<Completion> completion,
+                                      bool on_runtime_thread) {
+    // The last reference to a session must not be dropped on the session's own thread
+    // pool, where the runtime's completion runs.
+    if (on_runtime_thread) release_later(std::shared_ptr<Completion>(std::move(completion)));
+  }
+
+  void submit_job() {
+    WorkerPool::shared().submit([self = shared_from_this()] { self->run_job(); });
+  }
+
+  // The lock has been handed over, on the thread that gave it back.
+  void granted() {
+    bool abandoned = false;
+    {
+      std::lock_guard lock(mutex_);
+      abandoned = abandoned_;
+      stage_ = abandoned ? Stage::Over : Stage::Granted;
+    }
+    if (abandoned) {
+      request_.cell->mutex().unlock();
+      return;
+    }
+    try {
+      submit_job();
+    } catch (const std::exception& e) {
+      finish(RunResult(make_cause(std::string("the run could not start: ") + e.what())));
+    }
+  }
+
+  void run_job() {
+    std::unique_lock lock(mutex_);
+    if (stage_ != Stage::Granted) return;  // abandoned: the lock was given back
+    if (cancelled_) {
+      lock.unlock();
+      finish(RunResult(cancelled_cause()));
+      return;
+    }
+    stage_ = Stage::Running;
+    if (!cancellable_) {
+      lock.unlock();
+      RunResult result = [&]() -> RunResult {
+        QL_TRY_ASSIGN(
+            std::vector<ValuePtr> outputs,
+            run_session(request_.cell->session(), request_.inputs, request_.cell->output_names()));
+        return collect_session_outputs(outputs);
+      }();
+      finish(std::move(result));
+      return;
+    }
+    start_cancellable(lock);
+  }
+
+  // Creates the run options and starts the runtime's run; with the run mutex held.
+  void start_cancellable(std::unique_lock<CoreMutex>& lock) {
+    const ort::Api& api = ort_api();
+    auto completion = std::make_unique<Completion>();
+    completion->run = shared_from_this();
+    completion->cell = request_.cell;
+    completion->inputs = std::move(request_.inputs);
+    completion->outputs.assign(request_.cell->output_names().size(), nullptr);
+    OrtRunOptions* raw = nullptr;
+    if (auto checked = ort_check(api, api.CreateRunOptions(&raw)); !checked) {
+      lock.unlock();
+      finish(RunResult(std::move(checked).error()));
+      return;
+    }
+    completion->run_options.reset(raw);
+    terminable_ = raw;
+    if (cancelled_) terminate();
+    // The callback may come before RunAsync returns; it takes the run mutex.
+    lock.unlock();
+    Completion* c = completion.release();  // the callback owns it from the hand-over on
+    const auto& names = c->cell->output_names();
+    // Everything the call reads of the completion is read before the hand-over.
+    OrtSession* session = c->cell->session();
+    OrtRunOptions* options = c->run_options.get();
+    const char* const* input_names = c->inputs.names().data();
+    const OrtValue* const* input_values = c->inputs.values().data();
+    const std::size_t input_count = c->inputs.size();
+    OrtValue** outputs = c->outputs.data();
+    c->handed_over.store(true, std::memory_order_release);
+    OrtStatus* status = api.RunAsync(session, options, input_names, input_values, input_count,
+                                     names.data(), names.size(), outputs, &on_run_done, c);
+    if (status == nullptr) return;
+    // Refused (a session of one intra-op thread has no pool to run it on): the same
+    // run, synchronous on this worker, stopped through the same run options. A refused
+    // RunAsync never calls back, so the completion is still ours.
+    api.ReleaseStatus(status);
+    c->on_runtime_thread = false;
+    OrtStatus* done = api.Run(session, options, input_names, input_values, input_count,
+                              names.data(), names.size(), outputs);
+    on_run_done(c, outputs, names.size(), done);
+  }
+
+  // Stops a cancellable run in progress; with the run mutex held.
+  void terminate() {
+    if (terminable_ == nullptr) return;
+    OrtStatus* status = ort_api().RunOptionsSetTerminate(terminable_);
+    if (status != nullptr) ort_api().ReleaseStatus(status);
+  }
+
+  // Gives the lock back after a failure to start.
+  void give_back() {
+    {
+      std::lock_guard lock(mutex_);
+      stage_ = Stage::Over;
+    }
+    request_.cell->mutex().unlock();
+  }
+
+  // Gives the lock back, then delivers the outcome (continuations run on this thread).
+  void finish(RunResult result) {
+    give_back();
+    state_->complete(asyncs::TaskOutcome<RunResult>::value(std::move(result)));
+  }
+
+  RunRequest request_;
+  const bool cancellable_;
+  std::shared_ptr<RunState> state_;
+  CoreMutex mutex_;
+  Stage stage_ = Stage::Queued;
+  bool abandoned_ = false;
+  bool cancelled_ = false;
+  AsyncMutex::Ticket ticket_ = 0;
+  OrtRunOptions* terminable_ = nullptr;  // while a cancellable run is in progress
+};
+
+void on_run_done(void* user_data, OrtValue** outputs, std::size_t num_outputs,
+                 OrtStatus* status) noexcept {
   std::unique_ptr<Completion> completion(static_cast<Completion*>(user_data));
   completion->handed_over.load(std::memory_order_acquire);
   std::vector<ValuePtr> owned;
@@ -161,184 +407,46 @@ void on_async_run_done(void* user_data, OrtValue** outputs, std::size_t num_outp
     // Out of memory here: report a plain failure without the runtime's text.
     if (status != nullptr) ort_api().ReleaseStatus(status);
     owned.clear();
-    failure = nullptr;
+    failure = make_cause("the run failed");
   }
-  std::shared_ptr<AsyncShared> shared = completion->shared;
-  {
-    std::unique_lock lock(shared->mutex);
-    shared->running_options = nullptr;
-    if (!shared->abandoned) {
-      shared->stage = AsyncShared::Stage::Completed;
-      shared->outputs = std::move(owned);
-      shared->failure = failure;
-      shared->wake_up(lock);
-    }
-  }
-  // The last reference to the session must not be dropped on the session's own
-  // thread pool, which is where this callback runs.
-  release_later(std::move(completion->cell));
+  std::shared_ptr<PoolRun> run = completion->run;
+  run->completed(std::move(completion), std::move(owned), std::move(failure));
+  if (WorkerPool::on_worker_thread()) return;
+  // Our reference may be the last one to the run and its session.
+  release_later(std::move(run));
 }
 
-class CancellableRunTask final : public asyncs::TaskSource<RunResult> {
+// The task of a PoolRun; destroying it abandons the run.
+class PoolRunSource final : public asyncs::TaskSource<RunResult> {
  public:
-  explicit CancellableRunTask(RunRequest request)
-      : request_(std::move(request)), shared_(std::make_shared<AsyncShared>()) {}
-
-  ~CancellableRunTask() override {
-    bool unlock = false;
-    {
-      std::lock_guard lock(shared_->mutex);
-      shared_->abandoned = true;
-      shared_->wake = nullptr;
-      switch (shared_->stage) {
-        case AsyncShared::Stage::WaitingLock:
-          // A waiter that was handed the lock meanwhile owns it.
-          if (queued_ && !request_.cell->mutex().withdraw(ticket_)) unlock = true;
-          break;
-        case AsyncShared::Stage::Granted:
-        case AsyncShared::Stage::Completed:
-          unlock = true;
-          break;
-        case AsyncShared::Stage::Running:
-          if (shared_->running_options != nullptr) {
-            OrtStatus* status = ort_api().RunOptionsSetTerminate(shared_->running_options);
-            if (status != nullptr) ort_api().ReleaseStatus(status);
-          }
-          unlock = true;
-          break;
-        case AsyncShared::Stage::Finished:
-          break;
-      }
-    }
-    if (unlock) request_.cell->mutex().unlock();
-  }
+  explicit PoolRunSource(std::shared_ptr<PoolRun> run) : run_(std::move(run)) {}
+  ~PoolRunSource() override { run_->abandon(); }
 
   std::optional<RunResult> poll(std::function<void()> wake) override {
-    std::unique_lock lock(shared_->mutex);
-    shared_->wake = std::move(wake);
-    switch (shared_->stage) {
-      case AsyncShared::Stage::WaitingLock:
-        if (!queued_) {
-          queued_ = true;
-          std::weak_ptr<AsyncShared> weak = shared_;
-          const bool now = request_.cell->mutex().lock_async(
-              [weak] {
-                if (auto shared = weak.lock()) {
-                  std::unique_lock inner(shared->mutex);
-                  shared->stage = AsyncShared::Stage::Granted;
-                  shared->wake_up(inner);
-                }
-              },
-              &ticket_);
-          if (!now) return std::nullopt;
-          shared_->stage = AsyncShared::Stage::Granted;
-        } else {
-          return std::nullopt;
-        }
-        [[fallthrough]];
-      case AsyncShared::Stage::Granted:
-        return start(lock);
-      case AsyncShared::Stage::Running:
-        return std::nullopt;
-      case AsyncShared::Stage::Completed: {
-        shared_->stage = AsyncShared::Stage::Finished;
-        std::vector<ValuePtr> outputs = std::move(shared_->outputs);
-        Cause failure = std::move(shared_->failure);
-        lock.unlock();
-        RunResult result = failure ? RunResult(std::move(failure))
-                           : outputs.empty() && !request_.cell->output_names().empty()
-                               ? RunResult(make_cause("the asynchronous run failed"))
-                               : collect_session_outputs(outputs);
-        outputs.clear();
-        finish();
-        return result;
-      }
-      case AsyncShared::Stage::Finished:
-        break;
-    }
-    internal_error("a finished run task was polled");
+    return run_->state()->poll(std::move(wake));
   }
+  bool complete_with(std::function<void(asyncs::TaskOutcome<RunResult>)>& done) override {
+    std::shared_ptr<RunState> state = run_->state();  // `done` may destroy this source
+    state->on_complete(std::move(done));
+    return true;
+  }
+  void cancel() override { run_->cancel(); }
 
  private:
-  void finish() {
-    request_.cell->mutex().unlock();
-    request_.cell.reset();
-  }
-
-  // Creates the run options and starts the runtime's run, with the lock held.
-  std::optional<RunResult> start(std::unique_lock<CoreMutex>& lock) {
-    const ort::Api& api = ort_api();
-    auto completion = std::make_unique<Completion>();
-    completion->shared = shared_;
-    completion->cell = request_.cell;
-    completion->inputs = std::move(request_.inputs);
-    completion->outputs.assign(request_.cell->output_names().size(), nullptr);
-    OrtRunOptions* raw = nullptr;
-    if (auto checked = ort_check(api, api.CreateRunOptions(&raw)); !checked) {
-      return fail(lock, std::move(checked).error());
-    }
-    completion->run_options.reset(raw);
-    Completion* c = completion.get();
-    shared_->stage = AsyncShared::Stage::Running;
-    shared_->running_options = raw;
-    // The callback may fire before RunAsync returns; it takes the shared mutex.
-    lock.unlock();
-    const auto& names = request_.cell->output_names();
-    // Everything the call reads of the completion is read before the hand-over: from
-    // then on the callback may be destroying it.
-    OrtRunOptions* options = c->run_options.get();
-    const char* const* input_names = c->inputs.names().data();
-    const OrtValue* const* input_values = c->inputs.values().data();
-    const std::size_t input_count = c->inputs.size();
-    OrtValue** outputs = c->outputs.data();
-    c->handed_over.store(true, std::memory_order_release);
-    OrtStatus* status =
-        api.RunAsync(request_.cell->session(), options, input_names, input_values, input_count,
-                     names.data(), names.size(), outputs, &on_async_run_done, c);
-    lock.lock();
-    if (status != nullptr) {
-      // Refused (a session of one intra-op thread has no pool to run it on): the
-      // same run, synchronous on a worker, stopped through the same run options.
-      api.ReleaseStatus(status);
-      try {
-        asyncs::WorkerPool::shared().submit([c] {
-          OrtStatus* done =
-              ort_api().Run(c->cell->session(), c->run_options.get(), c->inputs.names().data(),
-                            c->inputs.values().data(), c->inputs.size(),
-                            c->cell->output_names().data(), c->outputs.size(), c->outputs.data());
-          on_async_run_done(c, c->outputs.data(), c->outputs.size(), done);
-        });
-      } catch (const std::exception& e) {
-        shared_->running_options = nullptr;
-        completion.reset();
-        return fail(lock, make_cause(std::string("the run could not start: ") + e.what()));
-      }
-    }
-    completion.release();  // the callback owns it now
-    return std::nullopt;
-  }
-
-  std::optional<RunResult> fail(std::unique_lock<CoreMutex>& lock, Cause cause) {
-    shared_->stage = AsyncShared::Stage::Finished;
-    lock.unlock();
-    finish();
-    return RunResult(std::move(cause));
-  }
-
-  RunRequest request_;
-  std::shared_ptr<AsyncShared> shared_;
-  bool queued_ = false;
-  AsyncMutex::Ticket ticket_ = 0;
+  std::shared_ptr<PoolRun> run_;
 };
 
 }  // namespace
 
 asyncs::Task<RunResult> run_async(RunRequest request, bool cancellable) {
-  if (cancellable) {
-    return asyncs::Task<RunResult>(std::make_unique<CancellableRunTask>(std::move(request)));
+  // On a worker with the session free, a run that cannot be cancelled goes on here.
+  if (!cancellable && WorkerPool::on_worker_thread() && request.cell->mutex().try_lock()) {
+    return asyncs::Task<RunResult>::ready(run_while_locked(std::move(request)));
   }
-  return asyncs::WorkerPool::shared().run(
-      [request = std::move(request)]() mutable { return run_locked_session(std::move(request)); });
+  auto run = std::make_shared<PoolRun>(std::move(request), cancellable);
+  asyncs::Task<RunResult> task(std::make_unique<PoolRunSource>(run));
+  run->start();
+  return task;
 }
 
 }  // namespace quorlith

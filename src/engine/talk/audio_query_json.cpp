@@ -64,9 +64,8 @@ CauseOr<MoraTail> read_mora_tail(json::Reader& r) {
 
 CauseOr<PositiveFinite> read_positive_finite(json::Reader& r) {
   QL_TRY_ASSIGN(const float value, json::read_f32(r));
-  FloatRejection rejection{};
-  const auto checked = PositiveFinite::make(value, &rejection);
-  if (!checked) return reject(r, rejection);
+  const auto checked = PositiveFinite::make(value);
+  if (!checked) return reject(r, checked.error());
   return *checked;
 }
 

@@ -117,7 +117,7 @@ QL_ASYNC_METHOD(streaming_synthesis_method) {
       auto frames =
           to_stream_frames(start_offset, segment_length, query_frame_length(query, upspeak));
       if (!frames) {
-        raise_value_error(frames.error().message());
+        raise_value_error(frames.error()->message());
         return std::nullopt;
       }
       std::shared_ptr<const SynthesizerShared> shared;
@@ -126,9 +126,8 @@ QL_ASYNC_METHOD(streaming_synthesis_method) {
         if (!read) return std::nullopt;
         shared = (**read).synthesizer.shared();
       }
-      return Opened<Made>{
-          nullptr, create_synthesis_stream<Pool>(std::move(shared), query, style, start_offset,
-                                                 segment_length, upspeak)};
+      return Opened<Made>{nullptr, create_synthesis_stream<Pool>(std::move(shared), query, style,
+                                                                 *frames, upspeak)};
     };
     // The stream's hold on the cell belongs to the task that awaited it.
     auto finish = [cell](Made made) -> PyObject* {

@@ -102,7 +102,7 @@ QL_BLOCKING_METHOD(streaming_synthesis_method) {
     // The range is checked before the synthesizer is looked at.
     auto frames =
         to_stream_frames(start_offset, segment_length, query_frame_length(query, upspeak));
-    if (!frames) return raise_value_error(frames.error().message());
+    if (!frames) return raise_value_error(frames.error()->message());
 
     // The stream keeps the shared part, not the cell: a close started from here on
     // is not held up by the precomputation.
@@ -112,8 +112,8 @@ QL_BLOCKING_METHOD(streaming_synthesis_method) {
         });
     if (!shared) return nullptr;
     std::optional<SynthesisStream<SingleTasked>> stream =
-        into_py_result(create_synthesis_stream<SingleTasked>(
-            std::move(*shared), std::move(query), style, start_offset, segment_length, upspeak));
+        into_py_result(create_synthesis_stream<SingleTasked>(std::move(*shared), std::move(query),
+                                                             style, *frames, upspeak));
     if (!stream) return nullptr;
     return new_synthesis_stream(std::move(*stream), cell->try_hold());
   });

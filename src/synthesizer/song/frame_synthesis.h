@@ -15,13 +15,9 @@
 // saying so.
 
 #include <cstdint>
-#include <memory>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
 #include "asyncs/flavour.h"
-#include "asyncs/task.h"
 #include "base/ids.h"
 #include "base/result.h"
 #include "engine/song/score.h"
@@ -29,26 +25,14 @@
 
 namespace quorlith {
 
-// Runs the decoder inline on the calling thread.
+// SingleTasked: the Result, on the calling thread (`cancellable` has no effect there);
+// BlockingThreadPool: a Task whose preparation, decoder run and encoding are steps of
+// their own; the run is cancellable when asked (abandoning the task then stops it).
+template <class Flavour>
+asyncs::InFlavour<Flavour, Result<std::vector<std::uint8_t>>> frame_synthesis(
+    SharedSynthesizer shared, FrameAudioQuery query, StyleId style_id, bool cancellable = false);
+
 Result<std::vector<std::uint8_t>> frame_synthesis(const SynthesizerShared& shared,
                                                   const FrameAudioQuery& query, StyleId style_id);
-
-// Builds the decoder inputs and encodes the WAV on the worker pool; the decoder run is
-// cancellable when asked (abandoning the task then stops it), else it runs to its end.
-asyncs::Task<Result<std::vector<std::uint8_t>>> frame_synthesis_task(
-    std::shared_ptr<const SynthesizerShared> shared, FrameAudioQuery query, StyleId style_id,
-    bool cancellable);
-
-// SingleTasked: the Result, on the calling thread (`cancellable` has no effect there);
-// BlockingThreadPool: frame_synthesis_task.
-template <class Flavour>
-auto frame_synthesis(std::shared_ptr<const SynthesizerShared> shared, FrameAudioQuery query,
-                     StyleId style_id, bool cancellable = false) {
-  if constexpr (std::is_same_v<Flavour, asyncs::BlockingThreadPool>) {
-    return frame_synthesis_task(std::move(shared), std::move(query), style_id, cancellable);
-  } else {
-    return Flavour::run([&] { return frame_synthesis(*shared, query, style_id); });
-  }
-}
 
 }  // namespace quorlith

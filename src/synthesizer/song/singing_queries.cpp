@@ -7,7 +7,7 @@
 #include "core/adjust/output_checks.h"
 #include "core/infer/infer_error.h"
 #include "core/infer/operation_io.h"
-#include "core/infer/session_run.h"
+#include "core/infer/run_operation.h"
 #include "engine/song/frame_query_warnings.h"
 #include "engine/song/song_error.h"
 #include "engine/song/song_interpretation.h"
@@ -16,33 +16,136 @@
 namespace quorlith {
 namespace {
 
-Error run_model_error(Cause source) {
-  return errors::RunModel{nullptr, std::move(source)};
-}
+using asyncs::BlockingThreadPool;
+using asyncs::InFlavour;
+using asyncs::SingleTasked;
 
-// The singing-teacher session of the style, with the style's inner voice id.
-Result<ServingSession> teacher_session(const Status& status, StyleId style_id,
-                                       SingingTeacherOperation operation) {
-  return status.session_for<SingingTeacherDomain>(style_id, operation);
-}
+constexpr const char* kF0LengthNote =
+    "おそらく`f0`の長さが、`frame_length`の合計値と異なるためです";
 
-// Runs the session inline and converts its single output.
-template <class Array>
-Result<Array> run_teacher(ServingSession serving, CauseOr<NamedInputs> inputs,
-                          CauseOr<Array> (*convert)(std::vector<OutputTensor>)) {
-  if (!inputs) return run_model_error(std::move(inputs).error());
-  RunResult outputs = run_blocking({std::move(serving.cell), std::move(*inputs)});
-  if (!outputs) return run_model_error(std::move(outputs).error());
-  CauseOr<Array> converted = convert(std::move(*outputs));
-  if (!converted) return run_model_error(std::move(converted).error());
-  return squeeze_trailing_axis(std::move(*converted));
-}
+// A run about to be made: the session and the inputs built for it; no session when the
+// inputs are empty and only the style was looked up.
+struct PreparedRun {
+  SharedSessionCell cell;
+  CauseOr<NamedInputs> inputs{NamedInputs{}};
+};
 
 ArrayI64 batch(std::vector<std::int64_t> values) {
   return add_batch_axis(ArrayI64::vector(std::move(values)));
 }
 ArrayF32 batch(std::vector<float> values) {
   return add_batch_axis(ArrayF32::vector(std::move(values)));
+}
+
+// The model's output reduced to one axis, as a list.
+template <class Array>
+auto squeezed(Array output) -> Result<decltype(array_into_vec(std::move(output)))> {
+  QL_TRY_ASSIGN(Array values, squeeze_trailing_axis(std::move(output)));
+  return array_into_vec(std::move(values));
+}
+
+// The run of a singing-teacher step (an empty result when there was nothing to run).
+template <class Flavour, class Array, class Check>
+auto run_teacher(PreparedRun run, CauseOr<Array> (*convert)(std::vector<OutputTensor>),
+                 Check check) {
+  using Checked = std::invoke_result_t<Check&, Array>;
+  if (!run.cell) return Flavour::ready(Checked(typename Checked::value_type{}));
+  return run_operation<Flavour>(std::move(run.cell), std::move(run.inputs), {}, convert,
+                                std::move(check));
+}
+
+Result<PreparedRun> prepare_consonant_length(const Status& status, NoteFeatureArrays features,
+                                             StyleId style_id) {
+  QL_TRY_ASSIGN(ServingSession serving,
+                status.session_for<SingingTeacherDomain>(
+                    style_id, SingingTeacherOperation::PredictSingConsonantLength));
+  return PreparedRun{std::move(serving.cell),
+                     make_predict_sing_consonant_length_inputs(
+                         {batch(std::move(features.consonants)), batch(std::move(features.vowels)),
+                          batch(std::move(features.note_durations)),
+                          make_speaker_id(serving.inner_voice_id.value)})};
+}
+
+Result<PreparedRun> prepare_f0(const Status& status, FrameNoteArrays frames, StyleId style_id) {
+  if (frames.phonemes.empty() && frames.notes.empty()) {
+    QL_TRY(status.ids_for<SingingTeacherDomain>(style_id));
+    return PreparedRun{};
+  }
+  QL_TRY_ASSIGN(ServingSession serving, status.session_for<SingingTeacherDomain>(
+                                            style_id, SingingTeacherOperation::PredictSingF0));
+  return PreparedRun{std::move(serving.cell),
+                     make_predict_sing_f0_inputs({batch(std::move(frames.phonemes)),
+                                                  batch(std::move(frames.notes)),
+                                                  make_speaker_id(serving.inner_voice_id.value)})};
+}
+
+Result<PreparedRun> prepare_volume(const Status& status, FrameNoteArrays frames,
+                                   std::vector<float> f0, StyleId style_id) {
+  if (frames.phonemes.empty() && frames.notes.empty() && f0.empty()) {
+    QL_TRY(status.ids_for<SingingTeacherDomain>(style_id));
+    return PreparedRun{};
+  }
+  QL_TRY_ASSIGN(ServingSession serving, status.session_for<SingingTeacherDomain>(
+                                            style_id, SingingTeacherOperation::PredictSingVolume));
+  return PreparedRun{std::move(serving.cell),
+                     make_predict_sing_volume_inputs(
+                         {batch(std::move(frames.phonemes)), batch(std::move(frames.notes)),
+                          batch(std::move(f0)), make_speaker_id(serving.inner_voice_id.value)})};
+}
+
+Result<std::vector<float>> checked_f0s(ArrayF32 output) {
+  QL_TRY_ASSIGN(std::vector<float> f0, squeezed(std::move(output)));
+  return ensure_finite_non_negative_output(std::move(f0), describe_predict_sing_f0);
+}
+
+Result<std::vector<float>> checked_volumes(ArrayF32 output) {
+  QL_TRY_ASSIGN(std::vector<float> volumes, squeezed(std::move(output)));
+  return ensure_finite_output(std::move(volumes), describe_predict_sing_volume);
+}
+
+// The model steps, in an execution flavour.
+
+template <class Flavour>
+InFlavour<Flavour, Result<std::vector<std::int64_t>>> predict_sing_consonant_length(
+    SharedSynthesizer shared, NoteFeatureArrays features, StyleId style_id) {
+  return Flavour::and_then(
+      Flavour::start(
+          [shared = std::move(shared), features = std::move(features), style_id]() mutable {
+            return prepare_consonant_length(shared->status, std::move(features), style_id);
+          }),
+      [](PreparedRun run) {
+        return run_teacher<Flavour>(std::move(run), convert_predict_sing_consonant_length_output,
+                                    [](ArrayI64 lengths) { return squeezed(std::move(lengths)); });
+      });
+}
+
+template <class Flavour>
+InFlavour<Flavour, Result<std::vector<float>>> predict_sing_f0(SharedSynthesizer shared,
+                                                               FrameNoteArrays frames,
+                                                               StyleId style_id) {
+  return Flavour::and_then(
+      Flavour::start([shared = std::move(shared), frames = std::move(frames), style_id]() mutable {
+        return prepare_f0(shared->status, std::move(frames), style_id);
+      }),
+      [](PreparedRun run) {
+        return run_teacher<Flavour>(std::move(run), convert_predict_sing_f0_output, checked_f0s);
+      });
+}
+
+template <class Flavour>
+InFlavour<Flavour, Result<std::vector<float>>> predict_sing_volume(SharedSynthesizer shared,
+                                                                   FrameNoteArrays frames,
+                                                                   std::vector<float> f0,
+                                                                   StyleId style_id) {
+  return Flavour::and_then(
+      Flavour::start([shared = std::move(shared), frames = std::move(frames), f0 = std::move(f0),
+                      style_id]() mutable {
+        return prepare_volume(shared->status, std::move(frames), std::move(f0), style_id);
+      }),
+      [](PreparedRun run) {
+        return run_teacher<Flavour>(std::move(run), convert_predict_sing_volume_output,
+                                    checked_volumes);
+      });
 }
 
 bool has_consonant(const ValidatedNote& note) {
@@ -85,107 +188,150 @@ Result<FrameNoteArrays> compatible_frame_arrays(const ValidatedScore& score,
   return frame_note_arrays(*pairs);
 }
 
-}  // namespace
+// A score checked for its consonant lengths, with what the query is built of.
+struct ScorePlan {
+  ValidatedScore notes;
+  NoteFeatureArrays features;
+};
 
-Result<std::vector<std::int64_t>> predict_sing_consonant_length(
-    const Status& status, std::vector<std::int64_t> consonants, std::vector<std::int64_t> vowels,
-    std::vector<std::int64_t> note_durations, StyleId style_id) {
-  QL_TRY_ASSIGN(
-      ServingSession serving,
-      teacher_session(status, style_id, SingingTeacherOperation::PredictSingConsonantLength));
-  ArrayI64 speaker = make_speaker_id(serving.inner_voice_id.value);
-  auto inputs = make_predict_sing_consonant_length_inputs(
-      {batch(std::move(consonants)), batch(std::move(vowels)), batch(std::move(note_durations)),
-       std::move(speaker)});
-  QL_TRY_ASSIGN(ArrayI64 lengths, run_teacher(std::move(serving), std::move(inputs),
-                                              convert_predict_sing_consonant_length_output));
-  return array_into_vec(std::move(lengths));
-}
-
-Result<std::vector<float>> predict_sing_f0(const Status& status,
-                                           std::vector<std::int64_t> frame_phonemes,
-                                           std::vector<std::int64_t> frame_notes,
-                                           StyleId style_id) {
-  if (frame_phonemes.empty() && frame_notes.empty()) {
-    QL_TRY(status.ids_for<SingingTeacherDomain>(style_id));
-    return std::vector<float>{};
-  }
-  QL_TRY_ASSIGN(ServingSession serving,
-                teacher_session(status, style_id, SingingTeacherOperation::PredictSingF0));
-  ArrayI64 speaker = make_speaker_id(serving.inner_voice_id.value);
-  auto inputs = make_predict_sing_f0_inputs(
-      {batch(std::move(frame_phonemes)), batch(std::move(frame_notes)), std::move(speaker)});
-  QL_TRY_ASSIGN(ArrayF32 f0,
-                run_teacher(std::move(serving), std::move(inputs), convert_predict_sing_f0_output));
-  return ensure_finite_non_negative_output(array_into_vec(std::move(f0)), describe_predict_sing_f0);
-}
-
-Result<std::vector<float>> predict_sing_volume(const Status& status,
-                                               std::vector<std::int64_t> frame_phonemes,
-                                               std::vector<std::int64_t> frame_notes,
-                                               std::vector<float> f0, StyleId style_id) {
-  if (frame_phonemes.empty() && frame_notes.empty() && f0.empty()) {
-    QL_TRY(status.ids_for<SingingTeacherDomain>(style_id));
-    return std::vector<float>{};
-  }
-  QL_TRY_ASSIGN(ServingSession serving,
-                teacher_session(status, style_id, SingingTeacherOperation::PredictSingVolume));
-  ArrayI64 speaker = make_speaker_id(serving.inner_voice_id.value);
-  auto inputs = make_predict_sing_volume_inputs({batch(std::move(frame_phonemes)),
-                                                 batch(std::move(frame_notes)),
-                                                 batch(std::move(f0)), std::move(speaker)});
-  QL_TRY_ASSIGN(ArrayF32 volumes, run_teacher(std::move(serving), std::move(inputs),
-                                              convert_predict_sing_volume_output));
-  return ensure_finite_output(array_into_vec(std::move(volumes)), describe_predict_sing_volume);
-}
-
-Result<FrameAudioQuery> create_sing_frame_audio_query(const SynthesizerShared& shared,
-                                                      const Score& score, StyleId style_id) {
-  QL_TRY_ASSIGN(const ValidatedScore notes, validate_score(score));
+Result<ScorePlan> plan_score(const Score& score) {
+  QL_TRY_ASSIGN(ValidatedScore notes, validate_score(score));
   NoteFeatureArrays features = note_feature_arrays(notes);
-  const std::vector<std::int64_t> note_durations = features.note_durations;
-  QL_TRY_ASSIGN(const std::vector<std::int64_t> consonant_lengths,
-                predict_sing_consonant_length(shared.status, std::move(features.consonants),
-                                              std::move(features.vowels),
-                                              std::move(features.note_durations), style_id));
-  QL_TRY(ensure_consonant_lengths_fit(consonant_lengths, notes));
+  return ScorePlan{std::move(notes), std::move(features)};
+}
 
+// The phonemes of the query and its per-frame arrays, from the consonant lengths.
+struct PhonemePlan {
+  std::vector<FramePhoneme> phonemes;
+  FrameNoteArrays frames;
+};
+
+Result<PhonemePlan> plan_phonemes(const ValidatedScore& notes,
+                                  const std::vector<std::int64_t>& note_durations,
+                                  const std::vector<std::int64_t>& consonant_lengths) {
+  QL_TRY(ensure_consonant_lengths_fit(consonant_lengths, notes));
   const std::vector<U53> lengths = phoneme_lengths_from_notes(consonant_lengths, note_durations);
   std::vector<FramePhoneme> phonemes = join_frame_phonemes(lengths, phonemes_from_notes(notes));
   FrameNoteArrays frames = frame_note_arrays(pair_frame_phonemes_built_from_score(phonemes, notes));
+  return PhonemePlan{std::move(phonemes), std::move(frames)};
+}
 
-  QL_TRY_ASSIGN(std::vector<float> f0,
-                predict_sing_f0(shared.status, frames.phonemes, frames.notes, style_id));
-  QL_TRY_ASSIGN(std::vector<float> volume,
-                predict_sing_volume(shared.status, std::move(frames.phonemes),
-                                    std::move(frames.notes), f0, style_id));
+// f0, then volume from that f0, and the query of the phonemes with both.
+template <class Flavour>
+InFlavour<Flavour, Result<FrameAudioQuery>> query_of_phonemes(SharedSynthesizer shared,
+                                                              PhonemePlan plan, StyleId style_id) {
+  FrameNoteArrays frames = plan.frames;
+  return Flavour::and_then(
+      predict_sing_f0<Flavour>(shared, std::move(frames), style_id),
+      [shared, style_id, plan = std::move(plan)](std::vector<float> f0) mutable {
+        return Flavour::and_then(
+            predict_sing_volume<Flavour>(shared, std::move(plan.frames), f0, style_id),
+            [phonemes = std::move(plan.phonemes),
+             f0](std::vector<float> volume) mutable -> Result<FrameAudioQuery> {
+              FrameAudioQuery query;
+              query.f0 = checked_f0(f0);
+              query.volume = std::move(volume);
+              query.phonemes = std::move(phonemes);
+              return query;
+            });
+      });
+}
 
-  FrameAudioQuery query;
-  query.f0 = checked_f0(f0);
-  query.volume = std::move(volume);
-  query.phonemes = std::move(phonemes);
-  return query;
+}  // namespace
+
+template <class Flavour>
+InFlavour<Flavour, Result<FrameAudioQuery>> create_sing_frame_audio_query(SharedSynthesizer shared,
+                                                                          Score score,
+                                                                          StyleId style_id) {
+  using Query = Result<FrameAudioQuery>;
+  return Flavour::and_then(
+      Flavour::start([score = std::move(score)] { return plan_score(score); }),
+      [shared, style_id](ScorePlan plan) {
+        std::vector<std::int64_t> durations = plan.features.note_durations;
+        return Flavour::and_then(
+            predict_sing_consonant_length<Flavour>(shared, std::move(plan.features), style_id),
+            [shared, style_id, notes = std::move(plan.notes), durations = std::move(durations)](
+                std::vector<std::int64_t> consonant_lengths) -> InFlavour<Flavour, Query> {
+              Result<PhonemePlan> phonemes = plan_phonemes(notes, durations, consonant_lengths);
+              if (!phonemes) return Flavour::ready(Query(std::move(phonemes).error()));
+              return query_of_phonemes<Flavour>(shared, std::move(*phonemes), style_id);
+            });
+      });
+}
+
+template <class Flavour>
+InFlavour<Flavour, Result<std::vector<float>>> create_sing_frame_f0(SharedSynthesizer shared,
+                                                                    Score score,
+                                                                    FrameAudioQuery query,
+                                                                    StyleId style_id) {
+  return Flavour::and_then(Flavour::start([score = std::move(score),
+                                           query = std::move(query)]() -> Result<FrameNoteArrays> {
+                             QL_TRY_ASSIGN(const ValidatedScore notes, validate_score(score));
+                             warn_if_non_default_sampling_rate(query);
+                             return compatible_frame_arrays(notes, query);
+                           }),
+                           [shared = std::move(shared), style_id](FrameNoteArrays frames) {
+                             return predict_sing_f0<Flavour>(shared, std::move(frames), style_id);
+                           });
+}
+
+template <class Flavour>
+InFlavour<Flavour, Result<std::vector<float>>> create_sing_frame_volume(SharedSynthesizer shared,
+                                                                        Score score,
+                                                                        FrameAudioQuery query,
+                                                                        StyleId style_id) {
+  struct Prepared {
+    FrameNoteArrays frames;
+    std::vector<float> f0;
+    bool f0_differs = false;
+  };
+  return Flavour::and_then(
+      Flavour::start([score = std::move(score), query = std::move(query)]() -> Result<Prepared> {
+        QL_TRY_ASSIGN(const ValidatedScore notes, validate_score(score));
+        warn_if_non_default_sampling_rate(query);
+        warn_f0_length_mismatch(query);
+        QL_TRY_ASSIGN(FrameNoteArrays frames, compatible_frame_arrays(notes, query));
+        return Prepared{std::move(frames), std::vector<float>(query.f0.begin(), query.f0.end()),
+                        query.f0.size() != total_frame_length(query.phonemes)};
+      }),
+      [shared = std::move(shared), style_id](Prepared prepared) {
+        const char* note = prepared.f0_differs ? kF0LengthNote : nullptr;
+        return Flavour::then(
+            predict_sing_volume<Flavour>(shared, std::move(prepared.frames), std::move(prepared.f0),
+                                         style_id),
+            [note](Result<std::vector<float>> volume) -> Result<std::vector<float>> {
+              if (!volume) return with_run_model_note(std::move(volume).error(), note);
+              return volume;
+            });
+      });
+}
+
+#define QL_INSTANTIATE(Flavour)                                                                \
+  template InFlavour<Flavour, Result<FrameAudioQuery>> create_sing_frame_audio_query<Flavour>( \
+      SharedSynthesizer, Score, StyleId);                                                      \
+  template InFlavour<Flavour, Result<std::vector<float>>> create_sing_frame_f0<Flavour>(       \
+      SharedSynthesizer, Score, FrameAudioQuery, StyleId);                                     \
+  template InFlavour<Flavour, Result<std::vector<float>>> create_sing_frame_volume<Flavour>(   \
+      SharedSynthesizer, Score, FrameAudioQuery, StyleId);
+QL_INSTANTIATE(SingleTasked)
+QL_INSTANTIATE(BlockingThreadPool)
+#undef QL_INSTANTIATE
+
+Result<FrameAudioQuery> create_sing_frame_audio_query(const SynthesizerShared& shared,
+                                                      const Score& score, StyleId style_id) {
+  return create_sing_frame_audio_query<SingleTasked>(borrowed(shared), score, style_id);
 }
 
 Result<std::vector<float>> create_sing_frame_f0(const SynthesizerShared& shared, const Score& score,
                                                 const FrameAudioQuery& query, StyleId style_id) {
-  QL_TRY_ASSIGN(const ValidatedScore notes, validate_score(score));
-  warn_if_non_default_sampling_rate(query);
-  QL_TRY_ASSIGN(FrameNoteArrays frames, compatible_frame_arrays(notes, query));
-  return predict_sing_f0(shared.status, std::move(frames.phonemes), std::move(frames.notes),
-                         style_id);
+  return create_sing_frame_f0<SingleTasked>(borrowed(shared), score, query, style_id);
 }
 
 Result<std::vector<float>> create_sing_frame_volume(const SynthesizerShared& shared,
                                                     const Score& score,
                                                     const FrameAudioQuery& query,
                                                     StyleId style_id) {
-  QL_TRY_ASSIGN(const ValidatedScore notes, validate_score(score));
-  warn_if_non_default_sampling_rate(query);
-  warn_f0_length_mismatch(query);
-  QL_TRY_ASSIGN(FrameNoteArrays frames, compatible_frame_arrays(notes, query));
-  return predict_sing_volume(shared.status, std::move(frames.phonemes), std::move(frames.notes),
-                             std::vector<float>(query.f0.begin(), query.f0.end()), style_id);
+  return create_sing_frame_volume<SingleTasked>(borrowed(shared), score, query, style_id);
 }
 
 }  // namespace quorlith

@@ -19,31 +19,37 @@ std::string display_f32(float value) {
   return std::string(buf, res.ptr);
 }
 
-}  // namespace
-
-std::string StreamFramesError::message() const {
-  if (!start_offset_) return "`segment_length * 93.75` must be greater than `0.5`";
-  const double seconds = static_cast<double>(frames_) / kStreamFrameRate;
+std::string start_offset_message(std::uint64_t frames) {
+  const double seconds = static_cast<double>(frames) / kStreamFrameRate;
   return "`start_offset` in frames must be positive and must not exceed the length of the "
          "audio (" +
-         std::to_string(frames_) + " frames; approx. " + display_f32(static_cast<float>(seconds)) +
+         std::to_string(frames) + " frames; approx. " + display_f32(static_cast<float>(seconds)) +
          " seconds)";
 }
 
-BasicResult<StreamFrames, StreamFramesError> to_stream_frames(double start_offset,
-                                                              double segment_length,
-                                                              std::uint64_t frames) {
+constexpr const char* kSegmentLengthMessage = "`segment_length * 93.75` must be greater than `0.5`";
+
+}  // namespace
+
+CauseOr<StreamFrames> to_stream_frames(double start_offset, double segment_length,
+                                       std::uint64_t frames) {
   const double start = start_offset * kStreamFrameRate;
   // Written so that NaN fails too.
   if (!(start >= 0.0 && start <= static_cast<double>(frames))) {
-    return StreamFramesError::start_offset(frames);
+    return make_cause(start_offset_message(frames));
   }
   const auto segment =
       saturating_cast<std::uint64_t>(std::nearbyint(segment_length * kStreamFrameRate));
-  if (segment == 0) return StreamFramesError::segment_length();
+  if (segment == 0) return make_cause(kSegmentLengthMessage);
   // `frames` as a double may lie above `frames` itself.
   const auto start_frame = std::min(saturating_cast<std::uint64_t>(std::nearbyint(start)), frames);
-  return StreamFrames{start_frame, segment};
+  return StreamFrames{start_frame, segment, frames};
+}
+
+StreamFrames checked_stream_frames(StreamFrames frames) {
+  if (frames.start > frames.end) internal_error(start_offset_message(frames.end).c_str());
+  if (frames.segment == 0) internal_error(kSegmentLengthMessage);
+  return frames;
 }
 
 std::uint64_t stream_segment_count(std::uint64_t frames, std::uint64_t segment) {

@@ -20,36 +20,25 @@ namespace quorlith {
 // At 24000 Hz, 256 samples per frame.
 inline constexpr double kStreamFrameRate = 93.75;
 
+// The checked frames of a stream over a query of `end` frames: it starts at `start`
+// (at most `end`) in segments of `segment` frames (at least 1).
 struct StreamFrames {
   std::uint64_t start = 0;
-  std::uint64_t segment = 0;  // at least 1
-};
-
-// A start offset outside [0, frames] (or NaN), or a segment shorter than half a
-// frame.
-class StreamFramesError {
- public:
-  static StreamFramesError start_offset(std::uint64_t frames) { return {true, frames}; }
-  static StreamFramesError segment_length() { return {false, 0}; }
-
-  bool is_start_offset() const { return start_offset_; }
-  // "`start_offset` in frames must be positive and must not exceed the length of the
-  // audio (100 frames; approx. 1.0666667 seconds)", or "`segment_length * 93.75` must
-  // be greater than `0.5`".
-  std::string message() const;
-
- private:
-  StreamFramesError(bool start_offset, std::uint64_t frames)
-      : start_offset_(start_offset), frames_(frames) {}
-  bool start_offset_;
-  std::uint64_t frames_;
+  std::uint64_t segment = 0;
+  std::uint64_t end = 0;
 };
 
 // Both in seconds, computed in 64-bit floats; rounding is to nearest, ties to even.
-// The segment length saturates, so a huge one gives a single segment.
-BasicResult<StreamFrames, StreamFramesError> to_stream_frames(double start_offset,
-                                                              double segment_length,
-                                                              std::uint64_t frames);
+// The segment length saturates, so a huge one gives a single segment. A start offset
+// outside [0, frames] (or NaN) fails with "`start_offset` in frames must be positive and
+// must not exceed the length of the audio (100 frames; approx. 1.0666667 seconds)", a
+// segment shorter than half a frame with "`segment_length * 93.75` must be greater than
+// `0.5`" (the start offset is checked first).
+CauseOr<StreamFrames> to_stream_frames(double start_offset, double segment_length,
+                                       std::uint64_t frames);
+// `frames` unchanged when to_stream_frames could have given it; otherwise an internal
+// error with the message it would have failed with.
+StreamFrames checked_stream_frames(StreamFrames frames);
 
 // ceil(frames / segment), 0 when frames is 0; cannot overflow. `segment` ≥ 1.
 std::uint64_t stream_segment_count(std::uint64_t frames, std::uint64_t segment);

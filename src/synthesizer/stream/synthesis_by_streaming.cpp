@@ -1,7 +1,6 @@
 #include "synthesizer/stream/synthesis_by_streaming.h"
 
-#include <cstdint>
-#include <optional>
+#include <utility>
 
 #include "core/adjust/decoder_padding.h"
 #include "engine/wav.h"
@@ -10,20 +9,36 @@
 
 namespace quorlith {
 
-Result<std::vector<std::uint8_t>> synthesis_by_streaming(const SynthesizerShared& synth,
-                                                         const AudioQuery& query, StyleId style_id,
-                                                         const SynthesisOptions& options) {
-  QL_TRY_ASSIGN(const AudioFeature feature,
-                precompute_render(synth, query, style_id, options.enable_interrogative_upspeak));
-  const PcmOptions& pcm = feature.pcm_options();
-  // The header must hold the size of the whole render, before the renderer runs.
-  const std::optional<std::uint64_t> pcm_bytes =
-      pcm_byte_length(feature.frame_length() * kSamplesPerFrame, pcm);
-  QL_TRY(check_wav_fields(pcm_bytes.value_or(UINT64_MAX), pcm.output_sampling_rate,
-                          pcm.output_stereo));
-  QL_TRY_ASSIGN(const std::vector<std::uint8_t> samples,
-                render(synth, feature, whole_range(feature)));
-  return build_wav_bytes(samples, pcm.output_sampling_rate, pcm.output_stereo);
+using asyncs::BlockingThreadPool;
+using asyncs::InFlavour;
+using asyncs::SingleTasked;
+
+template <class Flavour>
+InFlavour<Flavour, Result<std::vector<std::uint8_t>>> synthesis_by_streaming(
+    SharedSynthesizer synth, AudioQuery query, StyleId style_id, SynthesisOptions options) {
+  using Wav = Result<std::vector<std::uint8_t>>;
+  return Flavour::and_then(
+      precompute_render<Flavour>(synth, std::move(query), style_id,
+                                 options.enable_interrogative_upspeak),
+      [synth](AudioFeature made) -> InFlavour<Flavour, Wav> {
+        const SharedAudioFeature feature = into_shared_audio_feature(std::move(made));
+        const PcmOptions pcm = feature->pcm_options();
+        // The header must hold the size of the whole render, before the renderer runs.
+        if (auto size = wav_data_size(feature->frame_length() * kSamplesPerFrame, pcm); !size) {
+          return Flavour::ready(Wav(std::move(size).error()));
+        }
+        return Flavour::and_then(render<Flavour>(synth, feature, whole_range(*feature)),
+                                 [pcm](std::vector<std::uint8_t> samples) {
+                                   return build_wav_bytes(samples, pcm.output_sampling_rate,
+                                                          pcm.output_stereo);
+                                 });
+      });
 }
+
+template InFlavour<SingleTasked, Result<std::vector<std::uint8_t>>>
+    synthesis_by_streaming<SingleTasked>(SharedSynthesizer, AudioQuery, StyleId, SynthesisOptions);
+template InFlavour<BlockingThreadPool, Result<std::vector<std::uint8_t>>>
+    synthesis_by_streaming<BlockingThreadPool>(SharedSynthesizer, AudioQuery, StyleId,
+                                               SynthesisOptions);
 
 }  // namespace quorlith

@@ -6,10 +6,13 @@
 // InvalidQuery (the query), StyleNotFound (the streaming_talk lookup), RunModel of
 // the generator, InvalidQuery (header fields), then the renderer's. The runs are
 // never cancellable.
+//
+//   auto wav = synthesis_by_streaming<asyncs::SingleTasked>(shared, query, style, options);
 
 #include <cstdint>
 #include <vector>
 
+#include "asyncs/flavour.h"
 #include "base/ids.h"
 #include "base/result.h"
 #include "engine/talk/audio_query.h"
@@ -18,8 +21,8 @@
 
 namespace quorlith {
 
-Result<std::vector<std::uint8_t>> synthesis_by_streaming(const SynthesizerShared& synth,
-                                                         const AudioQuery& query, StyleId style_id,
-                                                         const SynthesisOptions& options);
+template <class Flavour>
+asyncs::InFlavour<Flavour, Result<std::vector<std::uint8_t>>> synthesis_by_streaming(
+    SharedSynthesizer synth, AudioQuery query, StyleId style_id, SynthesisOptions options);
 
 }  // namespace quorlith

@@ -9,6 +9,10 @@
 
 namespace quorlith {
 
+using asyncs::BlockingThreadPool;
+using asyncs::InFlavour;
+using asyncs::SingleTasked;
+
 std::string debug_stream_state(const SynthesizerShared& synthesizer,
                                const AudioFeature& audio_feature, const StreamCursor& cursor,
                                const std::optional<WavHeader>& header, bool pending) {
@@ -35,14 +39,10 @@ std::string debug_stream_state(const SynthesizerShared& synthesizer,
       .finish();
 }
 
-Result<StreamItem> SegmentRender::operator()() const {
-  return render_stream_segment(synthesizer, audio_feature, range);
-}
-
-Result<StreamItem> render_stream_segment(
-    const std::shared_ptr<const SynthesizerShared>& synthesizer,
-    const SharedAudioFeature& audio_feature, FrameRange range) {
-  return render(*synthesizer, *audio_feature, check_audio_feature_range(*audio_feature, range));
+template <class Flavour>
+InFlavour<Flavour, Result<StreamItem>> render_stream_segment(SegmentRender segment) {
+  const FrameRange range = check_audio_feature_range(*segment.audio_feature, segment.range);
+  return render<Flavour>(std::move(segment.synthesizer), std::move(segment.audio_feature), range);
 }
 
 Result<WavHeader> stream_header(std::uint32_t data_length, const PcmOptions& options) {
@@ -70,16 +70,48 @@ Result<StreamParts> stream_parts(SharedAudioFeature audio_feature, StreamFrames 
                      header};
 }
 
+template <class Flavour>
+InFlavour<Flavour, Result<StreamParts>> prepare_synthesis_stream(
+    SharedSynthesizer synthesizer, AudioQuery query, StyleId style_id, StreamFrames frames,
+    bool enable_interrogative_upspeak) {
+  checked_stream_frames(frames);
+  return Flavour::and_then(
+      precompute_render<Flavour>(std::move(synthesizer), std::move(query), style_id,
+                                 enable_interrogative_upspeak, frames.end),
+      [frames](AudioFeature feature) {
+        return stream_parts(into_shared_audio_feature(std::move(feature)), frames);
+      });
+}
+
+template <class Flavour>
+InFlavour<Flavour, Result<SynthesisStream<Flavour>>> create_synthesis_stream(
+    SharedSynthesizer synthesizer, AudioQuery query, StyleId style_id, StreamFrames frames,
+    bool enable_interrogative_upspeak) {
+  return Flavour::and_then(
+      prepare_synthesis_stream<Flavour>(synthesizer, std::move(query), style_id, frames,
+                                        enable_interrogative_upspeak),
+      [synthesizer](StreamParts parts) -> Result<SynthesisStream<Flavour>> {
+        return SynthesisStream<Flavour>(
+            make_synthesis_stream_inner<Flavour>(synthesizer, std::move(parts)));
+      });
+}
+
+#define QL_INSTANTIATE(Flavour)                                                                   \
+  template InFlavour<Flavour, Result<StreamItem>> render_stream_segment<Flavour>(SegmentRender);  \
+  template InFlavour<Flavour, Result<StreamParts>> prepare_synthesis_stream<Flavour>(             \
+      SharedSynthesizer, AudioQuery, StyleId, StreamFrames, bool);                                \
+  template InFlavour<Flavour, Result<SynthesisStream<Flavour>>> create_synthesis_stream<Flavour>( \
+      SharedSynthesizer, AudioQuery, StyleId, StreamFrames, bool);
+QL_INSTANTIATE(SingleTasked)
+QL_INSTANTIATE(BlockingThreadPool)
+#undef QL_INSTANTIATE
+
 Result<StreamParts> prepare_synthesis_stream(const SynthesizerShared& synthesizer,
                                              const AudioQuery& query, StyleId style_id,
-                                             double start_offset, double segment_length,
+                                             StreamFrames frames,
                                              bool enable_interrogative_upspeak) {
-  const std::uint64_t frames = query_frame_length(query, enable_interrogative_upspeak);
-  const auto stream_frames = to_stream_frames(start_offset, segment_length, frames);
-  if (!stream_frames) internal_error(stream_frames.error().message().c_str());
-  QL_TRY_ASSIGN(AudioFeature feature,
-                precompute_render(synthesizer, query, style_id, enable_interrogative_upspeak));
-  return stream_parts(into_shared_audio_feature(std::move(feature)), *stream_frames);
+  return prepare_synthesis_stream<SingleTasked>(borrowed(synthesizer), query, style_id, frames,
+                                                enable_interrogative_upspeak);
 }
 
 }  // namespace quorlith

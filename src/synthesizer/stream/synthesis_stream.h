@@ -6,8 +6,9 @@
 // record and to the feature, so it outlives the synthesizer's wrapper, and the
 // models it needs stay loaded until it is cleared or dropped.
 //
-//   QL_TRY_ASSIGN(auto parts, prepare_synthesis_stream(*shared, query, style, 0.0, 0.3, true));
-//   SynthesisStream<SingleTasked> stream(make_synthesis_stream_inner<SingleTasked>(shared, parts));
+//   QL_TRY_ASSIGN(auto frames, to_stream_frames(0.0, 0.3, query_frame_length(query, true)));
+//   QL_TRY_ASSIGN(auto stream, create_synthesis_stream<SingleTasked>(shared, query, style,
+//                                                                    frames, true));
 //   for (;;) {
 //     QL_TRY_ASSIGN(auto item, stream.next());   // std::optional<bytes>
 //     if (!item) break;                          // the end
@@ -15,7 +16,8 @@
 //   }
 //
 // A failed segment keeps the cursor: asking again renders the same segment again.
-// One caller at a time; the stream has no lock of its own.
+// One caller at a time; the stream has no lock of its own. In the worker-pool flavour a
+// segment's render is a chain of pool steps (segment_render.h) that no thread waits on.
 
 #include <array>
 #include <cstdint>
@@ -43,20 +45,22 @@ using StreamItem = std::vector<std::uint8_t>;
 // The render of one segment, with its own references, so that it can outlive the
 // request that started it (a worker-pool render whose awaiter went away).
 struct SegmentRender {
-  std::shared_ptr<const SynthesizerShared> synthesizer;
+  SharedSynthesizer synthesizer;
   SharedAudioFeature audio_feature;
   FrameRange range;
-
-  Result<StreamItem> operator()() const;
 };
+
+// Checks the range and renders it, in an execution flavour.
+template <class Flavour>
+asyncs::InFlavour<Flavour, Result<StreamItem>> render_stream_segment(SegmentRender segment);
 
 // The debug text of a stream state that is still there.
 std::string debug_stream_state(const SynthesizerShared& synthesizer,
                                const AudioFeature& audio_feature, const StreamCursor& cursor,
                                const std::optional<WavHeader>& header, bool pending);
 
-// The stream state of one flavour; `Pending` is what the flavour's `run` gives for
-// a SegmentRender (the result itself when it runs inline, a task on the pool).
+// The stream state of one flavour; `Pending` is what render_stream_segment gives in the
+// flavour (the result itself when it runs inline, a task on the pool).
 template <class Pending>
 class SynthesisStreamInner {
  public:
@@ -141,8 +145,7 @@ class SynthesisStreamInner {
 };
 
 template <class Flavour>
-using SynthesisStreamInnerOf =
-    SynthesisStreamInner<decltype(Flavour::run(std::declval<SegmentRender>()))>;
+using SynthesisStreamInnerOf = SynthesisStreamInner<asyncs::InFlavour<Flavour, Result<StreamItem>>>;
 
 using StreamNext = Result<std::optional<StreamItem>>;
 
@@ -159,8 +162,9 @@ class SynthesisStream {
   StreamNext next() requires std::is_same_v<Flavour, asyncs::SingleTasked> {
     if (inner_.is_cleared()) return std::optional<StreamItem>();
     if (auto header = inner_.take_header()) return std::optional<StreamItem>(std::move(*header));
-    auto& pending = inner_.pending_or_start(
-        [](const SegmentRender& job) { return asyncs::SingleTasked::run(job); });
+    auto& pending = inner_.pending_or_start([](SegmentRender segment) {
+      return render_stream_segment<asyncs::SingleTasked>(std::move(segment));
+    });
     QL_TRY_ASSIGN(StreamItem pcm, inner_.finish_segment(std::move(pending)));
     return std::optional<StreamItem>(std::move(pcm));
   }
@@ -173,8 +177,9 @@ class SynthesisStream {
     if (auto header = inner_.take_header()) {
       return StreamNext(std::optional<StreamItem>(std::move(*header)));
     }
-    auto& pending = inner_.pending_or_start(
-        [](SegmentRender job) { return asyncs::BlockingThreadPool::run(std::move(job)); });
+    auto& pending = inner_.pending_or_start([](SegmentRender segment) {
+      return render_stream_segment<asyncs::BlockingThreadPool>(std::move(segment));
+    });
     std::optional<Result<StreamItem>> outcome;
     try {
       outcome = pending.poll(std::move(wake));
@@ -196,37 +201,43 @@ class SynthesisStream {
   SynthesisStreamInnerOf<Flavour> inner_;
 };
 
-// Checks the range and renders it.
-Result<StreamItem> render_stream_segment(
-    const std::shared_ptr<const SynthesizerShared>& synthesizer,
-    const SharedAudioFeature& audio_feature, FrameRange range);
-
 // The header of a stream: 44 bytes announcing `data_length` bytes (the
 // kUnknownDataLength of a stream too long for the field announces an unknown length
 // in both size fields). InvalidQuery when the rate's byte rate does not fit 32 bits.
 Result<WavHeader> stream_header(std::uint32_t data_length, const PcmOptions& options);
 
-// The parts of a new stream over a feature, from `start` to the feature's end.
+// The parts of a new stream over a feature, from `frames.start` to the feature's end in
+// segments of `frames.segment`.
 struct StreamParts {
   SharedAudioFeature audio_feature;
   StreamCursor cursor;
   WavHeader header;
 };
 Result<StreamParts> stream_parts(SharedAudioFeature audio_feature, StreamFrames frames);
-// The same for a query: its feature is precomputed (the caller's errors), and the
-// start and the segment length come from `start_offset` and `segment_length`
-// (seconds; the caller has checked them with to_stream_frames, so a failure here
-// is an internal error).
-Result<StreamParts> prepare_synthesis_stream(const SynthesizerShared& synthesizer,
-                                             const AudioQuery& query, StyleId style_id,
-                                             double start_offset, double segment_length,
-                                             bool enable_interrogative_upspeak);
 
 template <class Flavour>
-SynthesisStreamInnerOf<Flavour> make_synthesis_stream_inner(
-    std::shared_ptr<const SynthesizerShared> synthesizer, StreamParts parts) {
+SynthesisStreamInnerOf<Flavour> make_synthesis_stream_inner(SharedSynthesizer synthesizer,
+                                                            StreamParts parts) {
   return SynthesisStreamInnerOf<Flavour>(std::move(synthesizer), std::move(parts.audio_feature),
                                          parts.cursor, parts.header);
 }
+
+// The parts of a stream of a query: its feature is precomputed (precompute_render's
+// errors) with the frame count of `frames` as the expected one.
+template <class Flavour>
+asyncs::InFlavour<Flavour, Result<StreamParts>> prepare_synthesis_stream(
+    SharedSynthesizer synthesizer, AudioQuery query, StyleId style_id, StreamFrames frames,
+    bool enable_interrogative_upspeak);
+
+// The stream itself, in an execution flavour.
+template <class Flavour>
+asyncs::InFlavour<Flavour, Result<SynthesisStream<Flavour>>> create_synthesis_stream(
+    SharedSynthesizer synthesizer, AudioQuery query, StyleId style_id, StreamFrames frames,
+    bool enable_interrogative_upspeak);
+
+Result<StreamParts> prepare_synthesis_stream(const SynthesizerShared& synthesizer,
+                                             const AudioQuery& query, StyleId style_id,
+                                             StreamFrames frames,
+                                             bool enable_interrogative_upspeak);
 
 }  // namespace quorlith

@@ -151,4 +151,8 @@ ArrayF32 reshape_to_2d(ArrayF32 array, std::size_t rows, std::size_t columns) {
   return std::move(array).reshaped({rows, columns});
 }
 
+PcmOptions pcm_options_of(const ValidatedAudioQuery& query) {
+  return {query.volume_scale.get(), query.output_sampling_rate.get(), query.output_stereo};
+}
+
 }  // namespace quorlith

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/infer/ndarray.h"
+#include "engine/pcm.h"
 #include "engine/talk/audio_query.h"
 #include "engine/talk/validated_audio_query.h"
 
@@ -42,6 +43,9 @@ DecoderFeature query_to_decoder_feature(const ValidatedAudioQuery& query,
 // The frame count of the query as given (saturating at the largest value); for a
 // valid query it is the features' n.
 std::uint64_t query_frame_length(const AudioQuery& query, bool enable_interrogative_upspeak);
+
+// How a decoded wave of the query becomes PCM: its volume scale, rate and channels.
+PcmOptions pcm_options_of(const ValidatedAudioQuery& query);
 
 // A copy as a one-dimensional array.
 ArrayF32 feature_rows_to_array(const std::vector<float>& values);

@@ -4,9 +4,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <thread>
 
+#include "asyncs/worker_pool.h"
 #include "core/adjust/decoder_padding.h"
 #include "core/infer/operation_io.h"
 #include "support/infer_support.h"
@@ -107,7 +109,12 @@ TEST_P(CancellationTest, WaitingForTheLockCanBeAbandoned) {
 // Not cancellable: a run a worker has started goes on to its end.
 TEST_P(CancellationTest, AbandonedPoolRunFinishesOnItsWorker) {
   std::optional task = run_async({cell_, slow_inputs(kFrames)}, false);
-  ASSERT_TRUE(eventually([&] { return cell_->mutex().is_locked(); }));
+  // The pool takes its jobs in order: once a later job has started, a worker has taken
+  // the run's job too (and, a moment later, started the run).
+  std::promise<void> taken;
+  asyncs::WorkerPool::shared().submit([&] { taken.set_value(); });
+  taken.get_future().wait();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   task.reset();
   EXPECT_TRUE(cell_->mutex().is_locked());
   EXPECT_TRUE(eventually([&] { return !cell_->mutex().is_locked(); }));

@@ -94,7 +94,7 @@ TEST(MoraKana, FrameCounts) {
   Mora mora;
   mora.vowel_length = *PositiveFinite::make(0.08f);
   mora.consonant = Consonant::k;
-  mora.consonant_length = PositiveFinite::make(0.048f);
+  mora.consonant_length = *PositiveFinite::make(0.048f);
   Mora pause;
   pause.vowel_length = *PositiveFinite::make(0.5f);
   const AccentPhrase phrase{{mora, mora}, 1, pause, false};

@@ -132,7 +132,8 @@ TEST_F(SingingDemo, FrameSynthesisSingsTheNotes) {
   EXPECT_LT(testing::rms(all.subspan(140 * 256)), 1e-4);
 
   // The asynchronous flavour gives the same bytes.
-  auto pooled = frame_synthesis_task(shared_, *query, kSingStyle, false).wait();
+  auto pooled =
+      frame_synthesis<asyncs::BlockingThreadPool>(shared_, *query, kSingStyle, false).wait();
   ASSERT_TRUE(pooled) << pooled.error().message();
   EXPECT_EQ(*pooled, *wav);
 }

@@ -325,6 +325,40 @@ TEST(SingFrameF0AndVolume, NoFramesResolveTheStyleOnly) {
   EXPECT_EQ(fed.error().kind(), ErrorKind::RunModel);
 }
 
+// Only the volume prediction reads the query's f0: its failure names an f0 that does
+// not fit the frames, and no other failure does.
+TEST(SingFrameF0AndVolume, AFailedVolumeRunNamesAnF0OfAnotherLength) {
+  const std::string plain = "正常に推論することができませんでした";
+  const std::string noted =
+      plain + "。NOTE: おそらく`f0`の長さが、`frame_length`の合計値と異なるためです";
+  const auto message = [](const auto& result) {
+    return result ? std::string("ok") : result.error().message();
+  };
+  FrameAudioQuery short_f0 = ka_a_query();  // 45 frames, which the failing models refuse
+  short_f0.f0.pop_back();
+  const StyleId failing{styles::kFailing};
+  const struct {
+    const char* name;
+    std::string message;
+    std::string expected;
+  } cases[] = {
+      {"volume, f0 one frame short",
+       message(create_sing_frame_volume(shared(), ka_a_score(), short_f0, failing)), noted},
+      {"volume in the pool, f0 one frame short",
+       message(create_sing_frame_volume<asyncs::BlockingThreadPool>(shared_record(), ka_a_score(),
+                                                                    short_f0, failing)
+                   .wait()),
+       noted},
+      {"volume, f0 of every frame",
+       message(create_sing_frame_volume(shared(), ka_a_score(), ka_a_query(), failing)), plain},
+      {"f0, f0 one frame short",
+       message(create_sing_frame_f0(shared(), ka_a_score(), short_f0, failing)), plain},
+      {"whole query", message(create_sing_frame_audio_query(shared(), ka_a_score(), failing)),
+       plain},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.message, c.expected) << c.name;
+}
+
 TEST(SingFrameF0AndVolume, HugeFrameTotalsAreRefusedBeforeAllocating) {
   constexpr std::uint64_t kMaxFrames = U53::kMax;
   // 129 × (2^53 - 1) frames exceed any int64 array; 2049 of them overflow 64 bits.

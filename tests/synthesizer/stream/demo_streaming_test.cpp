@@ -155,7 +155,8 @@ TEST_F(DemoStreaming, StreamsOfAQueryJoinToItsWholeRender) {
   for (double start_offset : {0.0, 0.25, static_cast<double>(frames) / 93.75}) {
     for (double segment_length : {0.0054, 0.1, 0.3, 5.0}) {
       auto stream = create_synthesis_stream<asyncs::SingleTasked>(
-          shared_, query, kStreamingStyle, start_offset, segment_length, true);
+          shared_, query, kStreamingStyle, *to_stream_frames(start_offset, segment_length, frames),
+          true);
       ASSERT_TRUE(stream) << stream.error().message();
       std::vector<std::uint8_t> joined;
       ASSERT_EQ(stream->next()->value().size(), 44u);
@@ -187,8 +188,9 @@ TEST_F(DemoStreaming, SynthesisOfAStreamingStyleIsTheHeaderAndTheWholeRender) {
       EXPECT_EQ(*wav, *expected) << upspeak << stereo;
       EXPECT_EQ(wav->size(), 44 + query_frame_length(query, upspeak) * 512 * (stereo ? 2 : 1));
       // The stream of the same query announces the same header.
-      auto stream = create_synthesis_stream<asyncs::SingleTasked>(shared_, query, kStreamingStyle,
-                                                                  0.0, 0.3, upspeak);
+      auto stream = create_synthesis_stream<asyncs::SingleTasked>(
+          shared_, query, kStreamingStyle,
+          *to_stream_frames(0.0, 0.3, query_frame_length(query, upspeak)), upspeak);
       ASSERT_TRUE(stream);
       const auto header = stream->next();
       ASSERT_TRUE(header && header->has_value());

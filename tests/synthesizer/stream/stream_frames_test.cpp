@@ -45,7 +45,7 @@ TEST(ToStreamFrames, StartAndSegment) {
   };
   for (const auto& c : cases) {
     const auto r = to_stream_frames(c.start_offset, c.segment_length, c.frames);
-    ASSERT_TRUE(r) << c.start_offset << " " << c.segment_length << ": " << r.error().message();
+    ASSERT_TRUE(r) << c.start_offset << " " << c.segment_length << ": " << r.error()->message();
     EXPECT_EQ(r->start, c.start) << c.start_offset;
     EXPECT_EQ(r->segment, c.segment) << c.segment_length;
   }
@@ -73,7 +73,7 @@ TEST(ToStreamFrames, Errors) {
   for (const auto& c : cases) {
     const auto r = to_stream_frames(c.start_offset, c.segment_length, c.frames);
     ASSERT_FALSE(r) << c.start_offset << " " << c.segment_length;
-    EXPECT_EQ(r.error().message(), c.message);
+    EXPECT_EQ(r.error()->message(), c.message);
   }
 }
 

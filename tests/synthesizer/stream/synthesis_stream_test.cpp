@@ -229,11 +229,14 @@ AudioQuery hundred_frames() {
   return query;
 }
 
-std::string internal_failure(const SynthesizerShared& synthesizer, double start_offset,
-                             double segment_length) {
+// The frames of a stream over hundred_frames().
+StreamFrames frames_of(double start_offset, double segment_length) {
+  return *to_stream_frames(start_offset, segment_length, 100);
+}
+
+std::string internal_failure(const SynthesizerShared& synthesizer, StreamFrames frames) {
   try {
-    (void)prepare_synthesis_stream(synthesizer, hundred_frames(), StyleId{2}, start_offset,
-                                   segment_length, true);
+    (void)prepare_synthesis_stream(synthesizer, hundred_frames(), StyleId{2}, frames, true);
   } catch (const InternalError& e) {
     return e.what();
   }
@@ -243,7 +246,8 @@ std::string internal_failure(const SynthesizerShared& synthesizer, double start_
 TEST(PrepareSynthesisStream, FromAQuery) {
   auto synthesizer = new_synthesizer();
   ASSERT_TRUE(load_streaming(*synthesizer, 1));
-  auto parts = prepare_synthesis_stream(*synthesizer, hundred_frames(), StyleId{2}, 0.0, 0.3, true);
+  auto parts = prepare_synthesis_stream(*synthesizer, hundred_frames(), StyleId{2},
+                                        frames_of(0.0, 0.3), true);
   ASSERT_TRUE(parts) << parts.error().message();
   EXPECT_EQ(parts->audio_feature->frame_length(), 100u);
   SynthesisStream<asyncs::SingleTasked> stream(
@@ -254,8 +258,8 @@ TEST(PrepareSynthesisStream, FromAQuery) {
   EXPECT_EQ(sizes, (std::vector<std::size_t>{44, 14336, 14336, 14336, 8192}));
   EXPECT_EQ(u32_at(drained.items[0], 40), 51200u);
 
-  auto at_end =
-      prepare_synthesis_stream(*synthesizer, hundred_frames(), StyleId{2}, 100 / 93.75, 0.3, true);
+  auto at_end = prepare_synthesis_stream(*synthesizer, hundred_frames(), StyleId{2},
+                                         frames_of(100 / 93.75, 0.3), true);
   ASSERT_TRUE(at_end);
   EXPECT_EQ(at_end->cursor.remaining(), 0u);
   EXPECT_EQ(u32_at(StreamItem(at_end->header.begin(), at_end->header.end()), 40), 0u);
@@ -264,15 +268,18 @@ TEST(PrepareSynthesisStream, FromAQuery) {
 TEST(PrepareSynthesisStream, Failures) {
   auto synthesizer = new_synthesizer();
   ASSERT_TRUE(load_streaming(*synthesizer, 1));
-  // The caller checks the offsets first; here they are a broken invariant.
-  EXPECT_EQ(internal_failure(*synthesizer, 0.0, 0.005),
+  // The caller checks the offsets first; frames it could not have given are a broken
+  // invariant, and so is a frame count other than the query's.
+  EXPECT_EQ(internal_failure(*synthesizer, {0, 0, 100}),
             "`segment_length * 93.75` must be greater than `0.5`");
-  EXPECT_EQ(internal_failure(*synthesizer, 1.07, 0.3),
+  EXPECT_EQ(internal_failure(*synthesizer, {101, 28, 100}),
             "`start_offset` in frames must be positive and must not exceed the length of the "
             "audio (100 frames; approx. 1.0666667 seconds)");
+  EXPECT_NE(internal_failure(*synthesizer, {0, 28, 99}).find("the actual `AudioFeature` length"),
+            std::string::npos);
 
-  const auto no_style =
-      prepare_synthesis_stream(*synthesizer, hundred_frames(), StyleId{3}, 0.0, 0.3, true);
+  const auto no_style = prepare_synthesis_stream(*synthesizer, hundred_frames(), StyleId{3},
+                                                 frames_of(0.0, 0.3), true);
   ASSERT_FALSE(no_style);
   EXPECT_EQ(no_style.error().kind(), ErrorKind::StyleNotFound);
 }

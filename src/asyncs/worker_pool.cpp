@@ -6,6 +6,9 @@
 #include <thread>
 
 namespace quorlith::asyncs {
+
+thread_local bool detail::on_pool_worker = false;
+
 namespace {
 
 std::size_t clamp_thread_limit(std::size_t limit) {
@@ -85,6 +88,7 @@ std::size_t WorkerPool::thread_count() const {
 }
 
 void WorkerPool::work() {
+  detail::on_pool_worker = true;
   for (;;) {
     Job job;
     {

@@ -9,7 +9,8 @@
 //   WorkerPool::shared().submit([] { ... });                     // fire and forget
 //
 // A job never waits for another pool job (compose tasks with `then` instead), so any
-// limit, however small, makes progress.
+// limit, however small, makes progress. Checked builds stop at a `Task::wait()` on a
+// worker (task.h).
 
 #include <condition_variable>
 #include <cstddef>
@@ -27,6 +28,10 @@
 #include "asyncs/task.h"
 
 namespace quorlith::asyncs {
+
+namespace detail {
+extern thread_local bool on_pool_worker;
+}  // namespace detail
 
 inline constexpr std::size_t kDefaultThreadLimit = 500;
 inline constexpr std::size_t kMinThreadLimit = 1;
@@ -77,6 +82,9 @@ class WorkerPool {
 
   std::size_t thread_limit() const;
   std::size_t thread_count() const;
+
+  // Whether the calling thread is a worker of a pool (of any WorkerPool).
+  static bool on_worker_thread() noexcept { return detail::on_pool_worker; }
 
  private:
   // A job, its token and the state of its task.

@@ -235,6 +235,30 @@ TEST(Task, PolledSourcesComposeToo) {
   EXPECT_EQ(composed.wait(), 20);
 }
 
+TEST(WorkerPool, TellsItsWorkersFromOtherThreads) {
+  WorkerPool& own = pool_of(1);
+  EXPECT_FALSE(WorkerPool::on_worker_thread()) << "the caller";
+  bool plain = true;
+  std::thread([&] { plain = WorkerPool::on_worker_thread(); }).join();
+  EXPECT_FALSE(plain) << "a thread of no pool";
+  EXPECT_TRUE(own.run([] { return WorkerPool::on_worker_thread(); }).wait()) << "own pool";
+  EXPECT_TRUE(BlockingThreadPool::run([] { return WorkerPool::on_worker_thread(); }).wait())
+      << "shared pool";
+  EXPECT_FALSE(Task<int>::ready(0).then([](int) { return WorkerPool::on_worker_thread(); }).wait())
+      << "a step run at once on the caller";
+}
+
+#ifdef QUORLITH_CHECKED
+// A job waiting for another job of a one-thread pool would wait for ever; the check stops
+// every wait on a worker, also one that would return at once.
+TEST(TaskDeathTest, WaitOnAWorkerStops) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      pool_of(1).run([] { return Task<int>::ready(1).wait(); }).wait(),
+      "Task::wait\\(\\) on a worker-pool thread: a pool job must not wait for another task");
+}
+#endif
+
 TEST(WorkerPool, ThreadLimitFromText) {
   const struct {
     const char* text;

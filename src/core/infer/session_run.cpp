@@ -1,6 +1,8 @@
 #include "core/infer/session_run.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -108,6 +110,14 @@ RunResult run_while_locked(RunRequest request) {
 }  // namespace
 
 RunResult run_locked_session(RunRequest request) {
+#ifdef QUORLITH_CHECKED
+  // The lock's holder may be a run that waits for a pool thread: a worker that blocked
+  // here could be the one it waits for.
+  if (asyncs::WorkerPool::on_worker_thread()) {
+    std::fputs("a blocking session run on a worker-pool thread: use run_async\n", stderr);
+    std::abort();
+  }
+#endif
   request.cell->mutex().lock();
   return run_while_locked(std::move(request));
 }

@@ -145,9 +145,12 @@ PyObject* coroutine_qualname(PyObject* self, void* /*closure*/) noexcept {
   return state_of(self).qualname.new_ref().release();
 }
 
+// The suspension's future holds the Task that steps this coroutine (its wake-up
+// callback), so a Task left pending on a closed loop makes a cycle through here.
 int coroutine_traverse(PyObject* self, visitproc visit, void* arg) noexcept {
   Py_VISIT(reinterpret_cast<PyObject*>(Py_TYPE(self)));
   const CoroutineState& state = state_of(self);
+  if (const int visited = state.waker.traverse(visit, arg)) return visited;
   if (state.pending) return state.pending->traverse(visit, arg);
   return 0;
 }

@@ -364,4 +364,10 @@ void Waker::clear() {
   PyRef loop = std::move(loop_);
 }
 
+int Waker::traverse(visitproc visit, void* arg) const {
+  Py_VISIT(future_.get());
+  Py_VISIT(loop_.get());
+  return 0;
+}
+
 }  // namespace quorlith::python::asyncio

@@ -48,6 +48,8 @@ class Waker {
 
   // Drops the loop and the future; a later wake-up does nothing. GIL held.
   void clear();
+  // Visits the loop and the future (for the garbage collector).
+  int traverse(visitproc visit, void* arg) const;
 
  private:
   std::shared_ptr<WakeSignal> signal_;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <future>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -101,6 +102,55 @@ TEST(Flavours, RunTheSameOperationInlineOrOnThePool) {
             "Marker<quorlith_core::asyncs::SingleTasked>");
   EXPECT_EQ(debug_text(FlavourMarker<BlockingThreadPool>{}),
             "Marker<quorlith_core::asyncs::BlockingThreadPool>");
+}
+
+// An operation of two steps, written once: the blocking form is sequential code on the
+// calling thread, the pool's a chain whose later steps never run on the caller, and a
+// failure skips the steps after it in both.
+template <class Flavour>
+InFlavour<Flavour, CauseOr<std::string>> two_steps(int value, std::vector<bool>* on_worker) {
+  return Flavour::and_then(Flavour::start([value, on_worker]() -> CauseOr<int> {
+                             on_worker->push_back(WorkerPool::on_worker_thread());
+                             if (value < 0) return make_cause("negative");
+                             return value * 2;
+                           }),
+                           [on_worker](int doubled) {
+                             on_worker->push_back(WorkerPool::on_worker_thread());
+                             return Flavour::then(Flavour::ready(doubled), [](int v) {
+                               return CauseOr<std::string>(std::to_string(v));
+                             });
+                           });
+}
+
+TEST(Flavours, StepsComposeInTheFlavour) {
+  std::vector<bool> blocking;
+  EXPECT_EQ(*two_steps<SingleTasked>(21, &blocking), "42");
+  EXPECT_EQ(blocking, (std::vector<bool>{false, false}));
+  EXPECT_EQ(two_steps<SingleTasked>(-1, &blocking).error()->message(), "negative");
+  EXPECT_EQ(blocking.size(), 3u);  // the second step did not run
+
+  // Called from outside the pool, every step runs on a worker, also one composed on a
+  // step that has already ended.
+  std::vector<bool> pooled;
+  EXPECT_EQ(*two_steps<BlockingThreadPool>(21, &pooled).wait(), "42");
+  EXPECT_EQ(pooled, (std::vector<bool>{true, true}));
+  EXPECT_TRUE(BlockingThreadPool::then(Task<int>::ready(1), [](int) {
+                return WorkerPool::on_worker_thread();
+              }).wait());
+  std::vector<bool> failed;
+  EXPECT_EQ(two_steps<BlockingThreadPool>(-1, &failed).wait().error()->message(), "negative");
+  EXPECT_EQ(failed.size(), 1u);
+
+  // On a worker the steps go on at once, on that thread.
+  std::vector<bool> nested;
+  auto outer = BlockingThreadPool::run([&] {
+    const auto worker = std::this_thread::get_id();
+    std::optional<CauseOr<std::string>> inner =
+        two_steps<BlockingThreadPool>(21, &nested).poll([] {});
+    return inner && **inner == "42" && std::this_thread::get_id() == worker;
+  });
+  EXPECT_TRUE(outer.wait());
+  EXPECT_EQ(nested, (std::vector<bool>{true, true}));
 }
 
 TEST(WorkerPool, ResultsExceptionsAndCallbacks) {

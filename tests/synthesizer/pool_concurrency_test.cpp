@@ -183,7 +183,8 @@ Expected blocking_results(const Synthesizer& synth) {
   e.streaming_synthesis = synthesis<SingleTasked>(synth, *e.streaming_query, kStreaming, {});
   auto feature = create_audio_feature<SingleTasked>(shared, *e.streaming_query, kStreaming, true);
   const SharedAudioFeature shared_feature = into_shared_audio_feature(std::move(*feature));
-  e.render = render_audio_feature<SingleTasked>(shared, shared_feature, whole_range(*shared_feature));
+  e.render =
+      render_audio_feature<SingleTasked>(shared, shared_feature, whole_range(*shared_feature));
   auto stream = create_synthesis_stream<SingleTasked>(shared, *e.streaming_query, kStreaming,
                                                       frames_of(*e.streaming_query), true);
   e.stream = drain(*stream);
@@ -245,16 +246,15 @@ const std::vector<std::pair<const char*, Launch>>& operations() {
        }},
       {"synthesis of a streaming style",
        [](const Synthesizer& s, const Expected& e, bool cancellable) {
-         return call(synthesis<BlockingThreadPool>(s, *e.streaming_query, kStreaming,
-                                                   {true, cancellable}),
-                     e.streaming_synthesis);
+         return call(
+             synthesis<BlockingThreadPool>(s, *e.streaming_query, kStreaming, {true, cancellable}),
+             e.streaming_synthesis);
        }},
       {"create_audio_feature and render",
        [](const Synthesizer& s, const Expected& e, bool) {
          SharedSynthesizer shared = s.shared();
          auto rendered = BlockingThreadPool::and_then(
-             create_audio_feature<BlockingThreadPool>(shared, *e.streaming_query, kStreaming,
-                                                      true),
+             create_audio_feature<BlockingThreadPool>(shared, *e.streaming_query, kStreaming, true),
              [shared](AudioFeature feature) {
                SharedAudioFeature made = into_shared_audio_feature(std::move(feature));
                return render_audio_feature<BlockingThreadPool>(shared, made, whole_range(*made));
@@ -264,9 +264,8 @@ const std::vector<std::pair<const char*, Launch>>& operations() {
       {"streaming_synthesis",
        [](const Synthesizer& s, const Expected& e, bool) -> std::unique_ptr<Call> {
          return std::make_unique<StreamCall>(
-             create_synthesis_stream<BlockingThreadPool>(s.shared(), *e.streaming_query,
-                                                         kStreaming, frames_of(*e.streaming_query),
-                                                         true),
+             create_synthesis_stream<BlockingThreadPool>(s.shared(), *e.streaming_query, kStreaming,
+                                                         frames_of(*e.streaming_query), true),
              e.stream);
        }},
       {"create_sing_frame_audio_query",
@@ -288,9 +287,9 @@ const std::vector<std::pair<const char*, Launch>>& operations() {
        }},
       {"frame_synthesis",
        [](const Synthesizer& s, const Expected& e, bool cancellable) {
-         return call(frame_synthesis<BlockingThreadPool>(s.shared(), *e.frame_query, kSing,
-                                                         cancellable),
-                     e.frame_wav);
+         return call(
+             frame_synthesis<BlockingThreadPool>(s.shared(), *e.frame_query, kSing, cancellable),
+             e.frame_wav);
        }},
   };
   return all;

@@ -312,6 +312,7 @@ class PoolRun : public std::enable_shared_from_this<PoolRun> {
     if (!cancellable_) {
       lock.unlock();
       RunResult result = [&]() -> RunResult {
+        const CoreLockMark held;  // the session lock, held by this run
         QL_TRY_ASSIGN(
             std::vector<ValuePtr> outputs,
             run_session(request_.cell->session(), request_.inputs, request_.cell->output_names()));
@@ -360,8 +361,12 @@ class PoolRun : public std::enable_shared_from_this<PoolRun> {
     // RunAsync never calls back, so the completion is still ours.
     api.ReleaseStatus(status);
     c->on_runtime_thread = false;
-    OrtStatus* done = api.Run(session, options, input_names, input_values, input_count,
-                              names.data(), names.size(), outputs);
+    OrtStatus* done = nullptr;
+    {
+      const CoreLockMark held;  // the session lock, held by this run
+      done = api.Run(session, options, input_names, input_values, input_count, names.data(),
+                     names.size(), outputs);
+    }
     on_run_done(c, outputs, names.size(), done);
   }
 

@@ -15,8 +15,10 @@
 //   if (std::optional<int> value = task.poll([loop] { loop->schedule_poll(); })) ...
 //
 // Steps compose by completion, so no pool thread ever waits for another job: `then`
-// runs its function on the thread that completed the previous step (a worker) and, when
-// the function returns a task, goes on with that task.
+// runs its function on the thread that completed the previous step (a worker; at once
+// on the calling thread when that step has already ended, which BlockingThreadPool::then
+// in asyncs/flavour.h turns into a job) and, when the function returns a task, goes on
+// with that task.
 //
 //   Task<std::string> text = std::move(task).then([](int v) {
 //     return BlockingThreadPool::run([v] { return std::to_string(v); });

@@ -37,6 +37,7 @@
 
 #include "base/error.h"
 #include "base/log.h"
+#include "python/api_flavour.h"
 #include "python/exceptions.h"
 #include "python/gil.h"
 
@@ -136,11 +137,12 @@ class Closable {
 
   const char* class_name() const { return class_name_; }
 
-  // The cell as its repr shows it: "ClosableLock { data: Open(<describe(value)>),
-  // poisoned: false, .. }", with "Closed" once closed and "<locked>" while a close
-  // holds or awaits the write side. Never waits; `describe` must not call Python.
+  // The cell as its repr shows it. Blocking: "ClosableLock { data: Open(<describe(value)>),
+  // poisoned: false, .. }"; asyncio: "AsyncClosableLock { data: Open(...) }" (no poison).
+  // "Closed" once closed and "<locked>" while a close holds or awaits the write side.
+  // Never waits; `describe` must not call Python.
   template <class Describe>
-  std::string debug(Describe&& describe) {
+  std::string debug(Flavour flavour, Describe&& describe) {
     std::string data = "<locked>";
     if (lock().try_read()) {
       try {
@@ -151,24 +153,9 @@ class Closable {
       }
       lock().release_read();
     }
+    if (flavour == Flavour::Asyncio) return "AsyncClosableLock { data: " + data + " }";
     return "ClosableLock { data: " + data +
            ", poisoned: " + (lock().poisoned() ? "true" : "false") + ", .. }";
-  }
-
-  // The asyncio form of the same: "AsyncClosableLock { data: Open(...) }" (no poison).
-  template <class Describe>
-  std::string debug_async(Describe&& describe) {
-    std::string data = "<locked>";
-    if (lock().try_read()) {
-      try {
-        data = value_ ? "Open(" + describe(*value_) + ")" : "Closed";
-      } catch (...) {
-        lock().release_read();
-        throw;
-      }
-      lock().release_read();
-    }
-    return "AsyncClosableLock { data: " + data + " }";
   }
 
   class ReadGuard {

@@ -14,10 +14,9 @@
 
 #include "base/result.h"
 #include "core/infer/runtimes/onnxruntime.h"
+#include "python/api_flavour.h"
 
 namespace quorlith::python {
-
-enum class Flavour { Blocking, Asyncio };
 
 // Makes the flavour's Python object for the loaded runtime (a new reference), or
 // null with a Python exception set.

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/adjust/decoder_padding.h"
 #include "core/adjust/output_checks.h"
 #include "core/infer/operation_io.h"
@@ -139,4 +140,6 @@ BENCHMARK(BM_PredictDuration)->ArgsProduct({{50, 500}, {0, 1}})->Unit(benchmark:
 }  // namespace
 }  // namespace quorlith
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return quorlith::bench::run_benchmarks(argc, argv);
+}

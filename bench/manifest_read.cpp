@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "bench_support.h"
 #include "core/manifest.h"
 
 namespace {
@@ -66,4 +67,6 @@ BENCHMARK(BM_DomainArray)
     ->Range(10'000, 1'000'000)
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return quorlith::bench::run_benchmarks(argc, argv);
+}

@@ -1,13 +1,15 @@
-// The streaming road on the demo voice's streaming style, for a query of about
-// 10 seconds:
+// The streaming road on the streaming style (1) of the demo voice or the voice
+// given, for a query of about 10 seconds:
 //   BM_FirstSegment     time to the first segment of a stream (feature, header and
 //                       the first render) against the whole synthesis of the query;
-//                       `ratio` = first / whole.
+//                       `ratio` = first / whole, `rtf` = whole / audio_s.
 //   BM_SegmentsVsWhole  the renders of all segments of a stream added up, against one
-//                       render of the whole feature; `ratio` = segments / whole.
-// The argument is the segment length in frames (28: the default 0.3 s).
+//                       render of the whole feature; `ratio` = segments / whole, next
+//                       to `bound` = (k + 28) / k, what a renderer that computes all
+//                       28 context rows of each k-frame segment costs at most.
+// The argument is the segment length k in frames (28: the default 0.3 s).
 //
-//   build/bench/bench_streaming_synthesis
+//   build/bench/bench_streaming_synthesis [--voice=build/fixtures/demo.qlm] [--threads=1]
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +17,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "bench_support.h"
 #include "core/infer/runtimes/onnxruntime.h"
 #include "core/voice_model_file.h"
 #include "support/paths.h"
@@ -43,8 +46,8 @@ const std::shared_ptr<SynthesizerShared>& demo_synthesizer() {
     auto rt = load_runtime_once(testing::onnxruntime_path());
     if (!rt) throw std::runtime_error(rt.error().message());
     auto made = std::make_shared<SynthesizerShared>(
-        **rt, make_session_options(1, DeviceSpec::cpu()), false);
-    auto file = VoiceModelFile::open(testing::fixture_dir() + "/demo.qlm");
+        **rt, make_session_options(bench::options().threads, DeviceSpec::cpu()), false);
+    auto file = VoiceModelFile::open(bench::options().voice);
     if (!file) throw std::runtime_error(file.error().message());
     auto loaded = load_voice_model_body(made, **file, OnExistingVoiceModelId::Error);
     if (!loaded) throw std::runtime_error(loaded.error().message());
@@ -109,11 +112,13 @@ void BM_FirstSegment(benchmark::State& state) {
     whole_seconds += seconds_since(start);
   }
   const double n = static_cast<double>(state.iterations());
-  state.counters["audio_s"] =
+  const double audio_seconds =
       static_cast<double>(query_frame_length(query, true)) / kStreamFrameRate;
+  state.counters["audio_s"] = audio_seconds;
   state.counters["first_ms"] = first_seconds / n * 1e3;
   state.counters["whole_ms"] = whole_seconds / n * 1e3;
   state.counters["ratio"] = first_seconds / whole_seconds;
+  state.counters["rtf"] = whole_seconds / n / audio_seconds;
 }
 BENCHMARK(BM_FirstSegment)->Arg(28)->Arg(94)->Unit(benchmark::kMillisecond);
 
@@ -124,10 +129,13 @@ void BM_SegmentsVsWhole(benchmark::State& state) {
   const AudioFeature feature = std::move(*made);
   const auto segment = static_cast<std::uint64_t>(state.range(0));
   double segments_seconds = 0, whole_seconds = 0;
+  std::uint64_t segment_rows = 0;
   for (auto _ : state) {
+    segment_rows = 0;
     auto start = Clock::now();
     StreamCursor cursor(0, segment, feature.frame_length());
     while (auto range = cursor.next_range()) {
+      segment_rows += range->size() + 2 * AudioFeature::kMarginRows;
       auto pcm = render(*shared, feature, *range);
       if (!pcm) return state.SkipWithError(pcm.error().message().c_str());
       benchmark::DoNotOptimize(pcm->data());
@@ -145,10 +153,17 @@ void BM_SegmentsVsWhole(benchmark::State& state) {
   state.counters["segments_ms"] = segments_seconds / n * 1e3;
   state.counters["whole_ms"] = whole_seconds / n * 1e3;
   state.counters["ratio"] = segments_seconds / whole_seconds;
+  state.counters["bound"] =
+      static_cast<double>(segment + 2 * AudioFeature::kMarginRows) / static_cast<double>(segment);
+  // The same for this feature: the rows all segments render over those of one render.
+  state.counters["rows_ratio"] =
+      static_cast<double>(segment_rows) / static_cast<double>(feature.row_count());
 }
 BENCHMARK(BM_SegmentsVsWhole)->Arg(28)->Arg(94)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorlith
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return quorlith::bench::run_voice_benchmarks(argc, argv);
+}

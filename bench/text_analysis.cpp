@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_support.h"
 #include "engine/talk/user_dict/use_user_dict.h"
 #include "open_jtalk/mecab/dict_compiler.h"
 #include "openjtalk/mecab_dictionary_view.h"
@@ -165,4 +166,6 @@ BENCHMARK(BM_TextAnalysisThreads)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return quorlith::bench::run_benchmarks(argc, argv);
+}

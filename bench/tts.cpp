@@ -1,12 +1,14 @@
 // Text to speech in one call against what it cannot avoid: the text analysis and
 // the three runtime Runs (duration, intonation, decoder) on the inputs the call
-// gives them, on the demo voice, for a short and a long sentence.
+// gives them, for a short and a long sentence, on the demo voice or the voice given
+// (its talk style 0).
 //
 // Each iteration times, in alternating order, `tts` (blocking flavour), the text
 // analysis alone, and bare Runs of the three sessions with inputs built in advance.
-// Counters: tts_us, analysis_us, runs_us, and ratio = tts / (analysis + runs).
+// Counters: tts_us, analysis_us, runs_us, ratio = tts / (analysis + runs), audio_s
+// (the length of the speech) and rtf = tts time / audio_s (the real-time factor).
 //
-//   build/bench/bench_tts
+//   build/bench/bench_tts [--voice=build/fixtures/demo.qlm] [--threads=1]
 
 #include "synthesizer/tts.h"
 
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/adjust/decoder_padding.h"
 #include "core/infer/operation_io.h"
 #include "core/infer/session_run.h"
@@ -44,9 +47,10 @@ const Synthesizer& demo_synthesizer() {
     if (!rt) throw std::runtime_error(rt.error().message());
     auto analyzer = OpenJtalk::create(testing::dict_dir());
     if (!analyzer) throw std::runtime_error(analyzer.error().message());
-    auto created = Synthesizer::create(**rt, *std::move(analyzer), {AccelerationMode::Cpu, 1});
+    auto created = Synthesizer::create(**rt, *std::move(analyzer),
+                                       {AccelerationMode::Cpu, bench::options().threads});
     if (!created) throw std::runtime_error(created.error().message());
-    auto file = VoiceModelFile::open(testing::fixture_dir() + "/demo.qlm");
+    auto file = VoiceModelFile::open(bench::options().voice);
     if (!file) throw std::runtime_error(file.error().message());
     auto loaded = created->load_voice_model(**file, OnExistingVoiceModelId::Error);
     if (!loaded) throw std::runtime_error(loaded.error().message());
@@ -120,6 +124,7 @@ void BM_Tts(benchmark::State& state, std::string text) {
   const Synthesizer& synth = demo_synthesizer();
   const std::vector<PreparedRun> runs = runs_of(synth, text);
   double tts_seconds = 0, analysis_seconds = 0, run_seconds = 0;
+  std::size_t wav_bytes = 0;
   const auto timed = [](double& total, auto&& work) {
     const auto start = Clock::now();
     work();
@@ -128,7 +133,8 @@ void BM_Tts(benchmark::State& state, std::string text) {
   const auto whole = [&] {
     timed(tts_seconds, [&] {
       auto wav = tts(synth, text, kStyle, {});
-      if (!wav) state.SkipWithError("tts failed");
+      if (!wav) return state.SkipWithError("tts failed");
+      wav_bytes = wav->size();
       benchmark::DoNotOptimize(wav);
     });
   };
@@ -163,6 +169,11 @@ void BM_Tts(benchmark::State& state, std::string text) {
   state.counters["analysis_us"] = analysis_seconds / n * 1e6;
   state.counters["runs_us"] = run_seconds / n * 1e6;
   state.counters["ratio"] = tts_seconds / (analysis_seconds + run_seconds);
+  if (wav_bytes <= 44) return;
+  // 16-bit mono at the default 24000 Hz after the 44-byte header.
+  const double audio_seconds = static_cast<double>(wav_bytes - 44) / (2 * 24000.0);
+  state.counters["audio_s"] = audio_seconds;
+  state.counters["rtf"] = tts_seconds / n / audio_seconds;
 }
 
 BENCHMARK_CAPTURE(BM_Tts, short, std::string("こんにちは"))->Unit(benchmark::kMillisecond);
@@ -171,4 +182,6 @@ BENCHMARK_CAPTURE(BM_Tts, long, corpus_text(6))->Unit(benchmark::kMillisecond)->
 }  // namespace
 }  // namespace quorlith
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return quorlith::bench::run_voice_benchmarks(argc, argv);
+}

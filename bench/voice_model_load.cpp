@@ -5,16 +5,18 @@
 //   build/bench/bench_voice_model_load /tmp/load/load_stored.qlm /tmp/load/load_deflated.qlm
 //
 // Rounds alternate between
-//   ours: VoiceModelFile::open + load_model_blobs + building the talk sessions, and
+//   ours: VoiceModelFile::open + load_model_blobs + building the sessions of every
+//         domain, and
 //   bare: each model entry read with one pread into a buffer of its size and its CRC
 //         computed (stored), or inflated by zlib in one call (deflated), + building the
 //         same sessions from those buffers.
 // The medians and `ratio` = ours / bare are printed, for the reading alone and with
-// the sessions. Then each way runs once more in a fresh process, and the rise of that
-// process's peak resident size over the load is printed.
+// the sessions. Then each way runs three more times, each in a fresh process (this
+// program again, started with `--peak WAY ARCHIVE`), which reports the rise of its
+// own peak resident size (VmHWM, reset to the resident size before the load) after
+// the reading and after the sessions are built; the medians are printed.
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -27,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/infer/runtimes/onnxruntime.h"
 #include "core/infer/session_builder.h"
 #include "core/load_voice_model.h"
@@ -41,9 +44,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kRounds = 7;
+constexpr int kPeakRounds = 3;
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The models of every domain the file provides, in domain and operation order.
+std::vector<ModelBytes> all_models(const VoiceModelBytes& blobs) {
+  std::vector<ModelBytes> models;
+  blobs.for_each([&](auto, const auto& slot) {
+    if (slot) models.insert(models.end(), slot->models.begin(), slot->models.end());
+  });
+  return models;
 }
 
 void build_sessions(const std::vector<ModelBytes>& models) {
@@ -97,14 +110,13 @@ Times ours(const std::string& path) {
   if (!blobs) throw std::runtime_error("load: " + blobs.error().message());
   Times t;
   t.read = seconds_since(start);
-  std::vector<ModelBytes> models(blobs->talk->models.begin(), blobs->talk->models.end());
-  build_sessions(models);
+  build_sessions(all_models(*blobs));
   t.total = seconds_since(start);
   return t;
 }
 
-Times bare(const std::string& path, const std::vector<EntryPlace>& places) {
-  const auto start = Clock::now();
+// Each model entry read with one pread, checked or inflated in one call.
+std::vector<ModelBytes> bare_read(const std::string& path, const std::vector<EntryPlace>& places) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   std::vector<ModelBytes> models;
   for (const EntryPlace& place : places) {
@@ -131,6 +143,12 @@ Times bare(const std::string& path, const std::vector<EntryPlace>& places) {
     models.push_back({ModelFormat::Onnx, std::move(out)});
   }
   ::close(fd);
+  return models;
+}
+
+Times bare(const std::string& path, const std::vector<EntryPlace>& places) {
+  const auto start = Clock::now();
+  std::vector<ModelBytes> models = bare_read(path, places);
   Times t;
   t.read = seconds_since(start);
   build_sessions(models);
@@ -138,16 +156,40 @@ Times bare(const std::string& path, const std::vector<EntryPlace>& places) {
   return t;
 }
 
-// Peak resident size in MiB so far.
-double peak_mib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+struct Peaks {
+  double read = 0;
+  double total = 0;
+};
+
+// In the fresh process: the peak resident size above the start, after each step.
+// Writing 5 to clear_refs sets VmHWM to the present VmRSS; where that is refused the
+// peak of the start-up stands in.
+Peaks load_peaks(const char* way, const std::string& path) {
+  const std::vector<EntryPlace> places = model_places(path);
+  bool reset = false;
+  if (std::FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
+    const bool written = std::fputs("5", clear) >= 0;
+    reset = std::fclose(clear) == 0 && written;
+  }
+  const double start = reset ? bench::status_mib("VmRSS") : bench::status_mib("VmHWM");
+  Peaks peaks;
+  if (std::strcmp(way, "ours") == 0) {
+    auto file = VoiceModelFile::open(path);
+    if (!file) throw std::runtime_error("open: " + file.error().message());
+    Result<VoiceModelBytes> blobs = load_model_blobs(**file);
+    if (!blobs) throw std::runtime_error("load: " + blobs.error().message());
+    peaks.read = bench::status_mib("VmHWM") - start;
+    build_sessions(all_models(*blobs));
+  } else {
+    std::vector<ModelBytes> models = bare_read(path, places);
+    peaks.read = bench::status_mib("VmHWM") - start;
+    build_sessions(models);
+  }
+  peaks.total = bench::status_mib("VmHWM") - start;
+  return peaks;
 }
 
-// The rise of the peak resident size while this program, started afresh with
-// `--peak WAY ARCHIVE`, loads the archive one way once.
-double fresh_process_peak_mib(const char* way, const std::string& path) {
+Peaks fresh_process_peaks(const char* way, const std::string& path) {
   int out[2];
   if (::pipe(out) != 0) throw std::runtime_error("pipe");
   std::fflush(nullptr);
@@ -169,7 +211,10 @@ double fresh_process_peak_mib(const char* way, const std::string& path) {
   int status = 0;
   if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
     throw std::runtime_error("child failed");
-  return std::stod(text);
+  Peaks peaks;
+  if (std::sscanf(text.c_str(), "%lf %lf", &peaks.read, &peaks.total) != 2)
+    throw std::runtime_error("child said: " + text);
+  return peaks;
 }
 
 double median(std::vector<double> values) {
@@ -191,17 +236,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (argc == 4 && std::strcmp(argv[1], "--peak") == 0) {
-    const std::string path = argv[3];
-    const std::vector<EntryPlace> places = model_places(path);
-    const double before = peak_mib();
-    if (std::strcmp(argv[2], "ours") == 0) {
-      ours(path);
-    } else {
-      bare(path, places);
-    }
-    std::printf("%.1f\n", peak_mib() - before);
+    const Peaks peaks = load_peaks(argv[2], argv[3]);
+    std::printf("%.1f %.1f\n", peaks.read, peaks.total);
     return 0;
   }
+  bench::print_load_average("before");
   for (int i = 1; i < argc; ++i) {
     const std::string path = argv[i];
     const std::vector<EntryPlace> places = model_places(path);
@@ -222,10 +261,27 @@ int main(int argc, char** argv) {
         path.c_str(), median(our_read) * 1e3, median(bare_read) * 1e3,
         median(our_read) / median(bare_read), median(our_total) * 1e3, median(bare_total) * 1e3,
         median(our_total) / median(bare_total));
-    const double our_peak = fresh_process_peak_mib("ours", path);
-    const double bare_peak = fresh_process_peak_mib("bare", path);
-    std::printf("  peak memory:      ours %7.1f MiB bare %7.1f MiB ratio %.2f\n", our_peak,
-                bare_peak, our_peak / bare_peak);
+    std::vector<double> our_read_peak, our_total_peak, bare_read_peak, bare_total_peak;
+    for (int round = 0; round < kPeakRounds; ++round) {
+      const Peaks o = fresh_process_peaks("ours", path);
+      const Peaks b = fresh_process_peaks("bare", path);
+      our_read_peak.push_back(o.read);
+      our_total_peak.push_back(o.total);
+      bare_read_peak.push_back(b.read);
+      bare_total_peak.push_back(b.total);
+    }
+    const Peaks our_peak{median(our_read_peak), median(our_total_peak)};
+    const Peaks bare_peak{median(bare_read_peak), median(bare_total_peak)};
+    double model_mib = 0;
+    for (const EntryPlace& place : places) model_mib += static_cast<double>(place.uncompressed);
+    model_mib /= 1024.0 * 1024.0;
+    std::printf(
+        "  peak RSS rise, read:             ours %7.1f MiB bare %7.1f MiB ratio %.2f"
+        " (models %.1f MiB)\n"
+        "  peak RSS rise, read + sessions:  ours %7.1f MiB bare %7.1f MiB ratio %.2f\n",
+        our_peak.read, bare_peak.read, our_peak.read / bare_peak.read, model_mib, our_peak.total,
+        bare_peak.total, our_peak.total / bare_peak.total);
   }
+  bench::print_load_average("after");
   return 0;
 }

@@ -1,23 +1,20 @@
 // Peak memory of opening a voice model file and reading its model bytes, one archive
-// per run (the peak is the process's):
+// per run (the peak is this process's own VmHWM):
 //
 //   tools/make_voice_model_fixtures.py --bombs /tmp/bombs 1024
 //   build/bench/bench_voice_model_peak_memory /tmp/bombs/bomb_shared_model.qlm
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <variant>
 
+#include "bench_support.h"
 #include "core/load_voice_model.h"
 #include "core/voice_model_file.h"
 
 namespace {
 
 double peak_mib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+  return quorlith::bench::status_mib("VmHWM");
 }
 
 }  // namespace
@@ -27,6 +24,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s ARCHIVE\n", argv[0]);
     return 2;
   }
+  quorlith::bench::print_load_average("at the start");
   std::printf("start: peak %.1f MiB\n", peak_mib());
   auto file = quorlith::VoiceModelFile::open(argv[1]);
   if (!file) {

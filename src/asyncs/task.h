@@ -5,7 +5,8 @@
 // (a model run waiting for its session).
 //
 //   Task<int> task = BlockingThreadPool::run([] { return 6 * 7; });
-//   int value = task.wait();  // blocks the calling thread: tests and examples only
+//   int value = task.wait();  // blocks the calling thread: tests and examples only,
+//                             // never a pool job (checked builds stop there)
 //
 // An event loop polls instead. `wake` may be called from any thread (and is destroyed
 // there) once polling again can make progress; the loop then polls again on its own
@@ -123,6 +124,8 @@ template <class T>
 struct IsTask<Task<T>> : std::true_type {};
 
 [[noreturn]] void task_misuse(const char* message);
+// Stops the process when called on a worker-pool thread.
+void refuse_wait_on_worker() noexcept;
 
 // The outcome of work that completes on its own thread, and who waits for it.
 template <class T>
@@ -391,8 +394,12 @@ class Task {
     return source_->poll(std::move(wake));
   }
 
-  // Polls until the value is there, blocking the calling thread. Never on a pool thread.
+  // Polls until the value is there, blocking the calling thread. Never on a pool thread:
+  // checked builds (QUORLITH_CHECKED) stop there.
   T wait() {
+#ifdef QUORLITH_CHECKED
+    detail::refuse_wait_on_worker();
+#endif
     struct Signal {
       std::mutex mutex;
       std::condition_variable cv;

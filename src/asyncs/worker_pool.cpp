@@ -6,6 +6,9 @@
 #include <thread>
 
 namespace quorlith::asyncs {
+
+thread_local bool detail::on_pool_worker = false;
+
 namespace {
 
 std::size_t clamp_thread_limit(std::size_t limit) {
@@ -54,24 +57,41 @@ bool WorkerPool::set_thread_limit_from_environment() {
 }
 
 void WorkerPool::submit(Job job) {
+  Worker* woken = nullptr;
   {
     std::lock_guard lock(mutex_);
-    jobs_.push_back(std::move(job));
     started_ = true;
-    // Idle threads each take one queued job; start one more when they are too few.
-    if (idle_ < jobs_.size() && threads_ < thread_limit_) {
-      try {
-        std::thread([this] { work(); }).detach();
-        ++threads_;
-      } catch (const std::system_error&) {
-        if (threads_ == 0) {
-          jobs_.pop_back();
-          throw;
+    if (!idle_.empty()) {
+      woken = idle_.back();
+      idle_.pop_back();
+      woken->job = std::move(job);
+      woken->handed = true;
+    } else {
+      // Busy threads take queued jobs when they finish, so the queue needs a new thread
+      // only for the jobs that no starting thread will take.
+      std::unique_ptr<Worker> worker;
+      if (starting_ <= jobs_.size() && threads_ < thread_limit_) {
+        worker = std::make_unique<Worker>();
+        idle_.reserve(threads_ + 1);
+      }
+      jobs_.push_back(std::move(job));
+      if (worker) {
+        try {
+          std::thread([this, &self = *worker] { work(self); }).detach();
+          worker.release();  // lives as long as its thread, that is for ever
+          ++threads_;
+          ++starting_;
+        } catch (const std::system_error&) {
+          if (threads_ == 0) {
+            jobs_.pop_back();
+            throw;
+          }
         }
       }
     }
   }
-  ready_.notify_one();
+  // Outside the lock: a worker never ends, so it is still there.
+  if (woken != nullptr) woken->wake.notify_one();
 }
 
 std::size_t WorkerPool::thread_limit() const {
@@ -84,17 +104,28 @@ std::size_t WorkerPool::thread_count() const {
   return threads_;
 }
 
-void WorkerPool::work() {
+std::size_t WorkerPool::idle_count() const {
+  std::lock_guard lock(mutex_);
+  return idle_.size();
+}
+
+void WorkerPool::work(Worker& self) {
+  detail::on_pool_worker = true;
+  std::unique_lock lock(mutex_);
+  --starting_;
   for (;;) {
     Job job;
-    {
-      std::unique_lock lock(mutex_);
-      ++idle_;
-      ready_.wait(lock, [this] { return !jobs_.empty(); });
-      --idle_;
+    if (!jobs_.empty()) {
       job = std::move(jobs_.front());
       jobs_.pop_front();
+    } else {
+      idle_.push_back(&self);  // never allocates: the room is reserved
+      self.wake.wait(lock, [&] { return self.handed; });
+      self.handed = false;
+      job = std::move(self.job);
+      self.job = nullptr;
     }
+    lock.unlock();
     // The job owns what it captured; it is released here, on the worker. A job has
     // nowhere to send an exception, and one escaping the thread would end the process.
     try {
@@ -102,6 +133,7 @@ void WorkerPool::work() {
       job = nullptr;
     } catch (...) {
     }
+    lock.lock();
   }
 }
 

@@ -5,11 +5,16 @@
 // the thread limit, and live until the process ends: jobs may block on locks and files,
 // so the limit is far above the number of cores.
 //
+// A job goes to the worker that became idle last, so that a stream of jobs one after
+// another stays on one thread whose caches are warm, while jobs that overlap spread over
+// as many threads as they need.
+//
 //   Task<int> t = WorkerPool::shared().run([] { return 1; });   // see asyncs/task.h
 //   WorkerPool::shared().submit([] { ... });                     // fire and forget
 //
 // A job never waits for another pool job (compose tasks with `then` instead), so any
-// limit, however small, makes progress.
+// limit, however small, makes progress. Checked builds stop at a `Task::wait()` on a
+// worker (task.h).
 
 #include <condition_variable>
 #include <cstddef>
@@ -22,11 +27,16 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "asyncs/core_mutex.h"
 #include "asyncs/task.h"
 
 namespace quorlith::asyncs {
+
+namespace detail {
+extern thread_local bool on_pool_worker;
+}  // namespace detail
 
 inline constexpr std::size_t kDefaultThreadLimit = 500;
 inline constexpr std::size_t kMinThreadLimit = 1;
@@ -77,6 +87,11 @@ class WorkerPool {
 
   std::size_t thread_limit() const;
   std::size_t thread_count() const;
+  // The workers waiting for a job.
+  std::size_t idle_count() const;
+
+  // Whether the calling thread is a worker of a pool (of any WorkerPool).
+  static bool on_worker_thread() noexcept { return detail::on_pool_worker; }
 
  private:
   // A job, its token and the state of its task.
@@ -118,14 +133,24 @@ class WorkerPool {
     std::shared_ptr<detail::TaskState<Result>> state;
   };
 
-  void work();
+  // An idle worker's own wake-up: `submit` hands it its next job.
+  struct Worker {
+    std::condition_variable_any wake;
+    Job job;
+    bool handed = false;
+  };
+
+  void work(Worker& self);
 
   mutable CoreMutex mutex_;
-  std::condition_variable_any ready_;
+  // Jobs no worker has taken yet. Never while a worker is idle.
   std::deque<Job> jobs_;
+  // The idle workers, the most recently idle last; room for every thread is reserved.
+  std::vector<Worker*> idle_;
   std::size_t thread_limit_;
   std::size_t threads_ = 0;
-  std::size_t idle_ = 0;
+  // Started threads that have not yet looked at the queue; each takes a job from it.
+  std::size_t starting_ = 0;
   bool started_ = false;
 };
 

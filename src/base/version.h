@@ -2,6 +2,7 @@
 
 namespace quorlith {
 
-inline constexpr const char* kVersion = "0.17.1";
+// The version of this build, "major.minor.patch", as the file VERSION gives it.
+extern const char kVersion[];
 
 }  // namespace quorlith

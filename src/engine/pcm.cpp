@@ -2,7 +2,9 @@
 
 #include <limits>
 #include <new>
+#include <string>
 
+#include "base/size_overflow.h"
 #include "numerics/saturating.h"
 
 namespace quorlith {
@@ -43,7 +45,9 @@ void append_s16le_pcm(std::vector<std::uint8_t>* out, std::span<const float> wav
   if (!length || *length > std::numeric_limits<std::size_t>::max() ||
       __builtin_add_overflow(out->size(), static_cast<std::size_t>(*length), &total) ||
       total > out->max_size()) {
-    throw std::bad_alloc();
+    throw SizeOverflow("the PCM of " + std::to_string(wave.size()) + " samples needs " +
+                       (length ? std::to_string(*length) : "more than 2^64") + " bytes: at most " +
+                       std::to_string(out->max_size() - out->size()));
   }
   const std::uint64_t repeat = pcm_repeat_count(options);
   std::size_t at = out->size();

@@ -7,6 +7,7 @@
 #include <threads.h>
 
 #include "jpcommon_label_rule.h"
+#include "jpcommon_label_table.h"
 #include "njd2jpcommon_rule.h"
 
 /* The results as the label builder's tables hold them, so that it finds their
@@ -202,13 +203,13 @@ static int is_star(const char* text) {
   return text[0] == '*' && text[1] == '\0';
 }
 
-static const char* category_of(const JPCommonLabelCodeRule* list, size_t count, const char* text) {
-  size_t i;
+/* The name of the label table's row for text (found by find), or text itself. */
+static const char* category_of(const JPCommonLabelCodeRule* list, long (*find)(const char*),
+                               const char* text) {
+  long row;
   if (text == NULL) return NULL;
-  for (i = 0; i < count; i++) {
-    if (list[i].name != NULL && strcmp(list[i].name, text) == 0) return list[i].name;
-  }
-  return text;
+  row = find(text);
+  return row >= 0 ? list[row].name : text;
 }
 
 static void build_tables(void) {
@@ -220,17 +221,17 @@ static void build_tables(void) {
   star_ctype_row = find_conjugation(&ctype_index, kStar);
   star_cform_row = find_conjugation(&cform_index, kStar);
   for (i = 0; i < NJD2JPCOMMON_POS_LIST_SIZE; i++)
-    pos_category[i] =
-        category_of(jpcommon_pos_list, jpcommon_pos_list_size, njd2jpcommon_pos_list[i].result);
+    pos_category[i] = category_of(jpcommon_pos_list, JPCommonLabelTable_find_pos,
+                                  njd2jpcommon_pos_list[i].result);
   for (i = 0; i < NJD2JPCOMMON_CTYPE_LIST_SIZE; i++)
-    ctype_category[i] = category_of(jpcommon_ctype_list, jpcommon_ctype_list_size,
+    ctype_category[i] = category_of(jpcommon_ctype_list, JPCommonLabelTable_find_ctype,
                                     njd2jpcommon_ctype_list[i].result);
   for (i = 0; i < NJD2JPCOMMON_CFORM_LIST_SIZE; i++)
-    cform_category[i] = category_of(jpcommon_cform_list, jpcommon_cform_list_size,
+    cform_category[i] = category_of(jpcommon_cform_list, JPCommonLabelTable_find_cform,
                                     njd2jpcommon_cform_list[i].result);
-  other_pos = category_of(jpcommon_pos_list, jpcommon_pos_list_size, "その他");
-  no_conjugation = category_of(jpcommon_ctype_list, jpcommon_ctype_list_size, "*");
-  no_form = category_of(jpcommon_cform_list, jpcommon_cform_list_size, "*");
+  other_pos = category_of(jpcommon_pos_list, JPCommonLabelTable_find_pos, "その他");
+  no_conjugation = category_of(jpcommon_ctype_list, JPCommonLabelTable_find_ctype, "*");
+  no_form = category_of(jpcommon_cform_list, JPCommonLabelTable_find_cform, "*");
 }
 
 /* The label category of a part of speech; warns and gives "その他" for one

@@ -60,7 +60,6 @@ static int is(const char* text, const char* value) {
 #define MAX_DEVOICING_RULES 8
 #define MAX_LISTED_MORAS 255 /* entry numbers fit an unsigned char, 255 is none */
 #define NO_MORA 255
-#define KATAKANA_COUNT 96 /* U+30A0 to U+30FF */
 #define MAX_SECOND_KATAKANA 15
 
 typedef struct {
@@ -73,11 +72,11 @@ typedef struct {
      another character follows a; NO_MORA for none. */
   int by_katakana;
   size_t columns; /* seconds + 1 */
-  unsigned char second[KATAKANA_COUNT];
+  unsigned char second[FRONTEND_KATAKANA_COUNT];
   /* first[a * columns] and its class, read for most moras */
-  unsigned char single[KATAKANA_COUNT];
-  MoraClass single_class[KATAKANA_COUNT];
-  unsigned char first[KATAKANA_COUNT * (MAX_SECOND_KATAKANA + 1)];
+  unsigned char single[FRONTEND_KATAKANA_COUNT];
+  MoraClass single_class[FRONTEND_KATAKANA_COUNT];
+  unsigned char first[FRONTEND_KATAKANA_COUNT * (MAX_SECOND_KATAKANA + 1)];
 } MoraClasses;
 
 static MoraClasses mora_classes;
@@ -97,16 +96,6 @@ static int has_follower_of(const NJDUnvoicedVowelRule* rule, const char* followi
   return 0;
 }
 
-/* The number of the katakana the text starts with, or -1. */
-static inline int katakana_at(const char* text) {
-  const unsigned char* s = (const unsigned char*)text;
-  unsigned int offset;
-  /* E3 82 A0 to E3 83 BF; a continuation byte is never NUL */
-  if (s[0] != 0xE3 || (s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80) return -1;
-  offset = (((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu)) - 0xA0u;
-  return offset < KATAKANA_COUNT ? (int)offset : -1;
-}
-
 /* Fills second and first; leaves by_katakana 0 for an entry that is not one
    or two katakana, or when the second katakana do not fit. */
 static void index_by_katakana(MoraClasses* k) {
@@ -115,10 +104,10 @@ static void index_by_katakana(MoraClasses* k) {
   memset(k->second, 0, sizeof(k->second));
   for (id = 0; id < njd_unvoiced_vowel_mora_list_size; id++) {
     const char* mora = njd_unvoiced_vowel_mora_list[id];
-    a = katakana_at(mora);
+    a = frontend_katakana_at(mora);
     if (a < 0) return;
     if (mora[3] == '\0') continue;
-    b = katakana_at(mora + 3);
+    b = frontend_katakana_at(mora + 3);
     if (b < 0 || mora[6] != '\0') return;
     if (k->second[b] == 0) {
       if (seconds == MAX_SECOND_KATAKANA) return;
@@ -129,15 +118,15 @@ static void index_by_katakana(MoraClasses* k) {
   memset(k->first, NO_MORA, sizeof(k->first));
   for (id = njd_unvoiced_vowel_mora_list_size; id-- > 0;) {
     const char* mora = njd_unvoiced_vowel_mora_list[id];
-    unsigned char* row = &k->first[(size_t)katakana_at(mora) * k->columns];
+    unsigned char* row = &k->first[(size_t)frontend_katakana_at(mora) * k->columns];
     if (mora[3] == '\0') {
       /* begins every text starting with a; later entries were placed first */
       memset(row, (int)id, k->columns);
       continue;
     }
-    row[k->second[katakana_at(mora + 3)]] = (unsigned char)id;
+    row[k->second[frontend_katakana_at(mora + 3)]] = (unsigned char)id;
   }
-  for (a = 0; a < KATAKANA_COUNT; a++) {
+  for (a = 0; a < FRONTEND_KATAKANA_COUNT; a++) {
     k->single[a] = k->first[(size_t)a * k->columns];
     if (k->single[a] != NO_MORA) k->single_class[a] = k->mora[k->single[a]];
   }
@@ -226,9 +215,9 @@ static inline long find_mora(const MoraClasses* k, const char* text, MoraClass* 
     if (found >= 0) *cls = k->mora[found];
     return found;
   }
-  a = katakana_at(text);
+  a = frontend_katakana_at(text);
   if (a < 0) return -1;
-  b = katakana_at(text + 3);
+  b = frontend_katakana_at(text + 3);
   column = b < 0 ? 0u : k->second[b];
   if (column == 0) {
     id = k->single[a];

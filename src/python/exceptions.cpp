@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/size_overflow.h"
 #include "python/once_cell.h"
 #include "python/py_ref.h"
 
@@ -247,6 +248,8 @@ void raise_current_cpp_exception() noexcept {
   try {
     try {
       throw;
+    } catch (const SizeOverflow& e) {
+      raise_builtin(PyExc_MemoryError, e.what());
     } catch (const std::bad_alloc&) {
       PyErr_NoMemory();
     } catch (const std::exception& e) {

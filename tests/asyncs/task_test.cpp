@@ -235,6 +235,97 @@ TEST(Task, PolledSourcesComposeToo) {
   EXPECT_EQ(composed.wait(), 20);
 }
 
+// Four threads become idle one after another; jobs then go to the one idle last, so a
+// stream of jobs one after another stays on it, while overlapping jobs take them all.
+TEST(WorkerPool, HandsAJobToTheWorkerIdleLast) {
+  WorkerPool& pool = pool_of(8);
+  constexpr std::size_t kThreads = 4;
+  std::vector<Gate> gates(kThreads);
+  std::vector<Task<std::thread::id>> held;
+  for (Gate& gate : gates) {
+    held.push_back(pool.run([opened = gate.opened] {
+      opened.wait();
+      return std::this_thread::get_id();
+    }));
+  }
+  ASSERT_TRUE(eventually([&] { return pool.thread_count() == kThreads; }));
+  std::thread::id last;
+  for (std::size_t i = 0; i < kThreads; ++i) {
+    gates[i].open.set_value();
+    last = held[i].wait();
+    ASSERT_TRUE(eventually([&] { return pool.idle_count() == i + 1; }));
+  }
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(pool.run([] { return std::this_thread::get_id(); }).wait(), last) << i;
+    ASSERT_TRUE(eventually([&] { return pool.idle_count() == kThreads; }));
+  }
+
+  Gate gate;
+  std::atomic<std::size_t> running{0};
+  std::vector<Task<int>> overlapping;
+  for (std::size_t i = 0; i < kThreads; ++i) {
+    overlapping.push_back(pool.run([&running, opened = gate.opened] {
+      ++running;
+      opened.wait();
+      return 0;
+    }));
+  }
+  EXPECT_TRUE(eventually([&] { return running.load() == kThreads; }));
+  gate.open.set_value();
+  for (auto& task : overlapping) task.wait();
+  EXPECT_EQ(pool.thread_count(), kThreads);
+}
+
+// Jobs submitted from several threads and from jobs, to pools of a few threads, are
+// all taken: none waits in the queue while a worker sleeps.
+TEST(WorkerPool, NoJobIsLeftWhileAWorkerIsIdle) {
+  for (const std::size_t limit : {1u, 2u, 3u}) {
+    WorkerPool& pool = pool_of(limit);
+    auto done = std::make_shared<std::atomic<int>>(0);
+    std::vector<std::thread> submitters;
+    for (int t = 0; t < 4; ++t) {
+      submitters.emplace_back([&] {
+        std::vector<Task<int>> tasks;
+        for (int i = 0; i < 250; ++i) {
+          tasks.push_back(pool.run([&pool, done, i] {
+            if (i % 2 == 0) pool.submit([done] { ++*done; });
+            return i;
+          }));
+        }
+        for (int i = 0; i < 250; ++i) EXPECT_EQ(tasks[i].wait(), i);
+      });
+    }
+    for (std::thread& t : submitters) t.join();
+    EXPECT_TRUE(eventually([&] { return done->load() == 4 * 125; })) << limit;
+    EXPECT_TRUE(eventually([&] { return pool.idle_count() == pool.thread_count(); })) << limit;
+    EXPECT_LE(pool.thread_count(), limit);
+  }
+}
+
+TEST(WorkerPool, TellsItsWorkersFromOtherThreads) {
+  WorkerPool& own = pool_of(1);
+  EXPECT_FALSE(WorkerPool::on_worker_thread()) << "the caller";
+  bool plain = true;
+  std::thread([&] { plain = WorkerPool::on_worker_thread(); }).join();
+  EXPECT_FALSE(plain) << "a thread of no pool";
+  EXPECT_TRUE(own.run([] { return WorkerPool::on_worker_thread(); }).wait()) << "own pool";
+  EXPECT_TRUE(BlockingThreadPool::run([] { return WorkerPool::on_worker_thread(); }).wait())
+      << "shared pool";
+  EXPECT_FALSE(Task<int>::ready(0).then([](int) { return WorkerPool::on_worker_thread(); }).wait())
+      << "a step run at once on the caller";
+}
+
+#ifdef QUORLITH_CHECKED
+// A job waiting for another job of a one-thread pool would wait for ever; the check stops
+// every wait on a worker, also one that would return at once.
+TEST(TaskDeathTest, WaitOnAWorkerStops) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      pool_of(1).run([] { return Task<int>::ready(1).wait(); }).wait(),
+      "Task::wait\\(\\) on a worker-pool thread: a pool job must not wait for another task");
+}
+#endif
+
 TEST(WorkerPool, ThreadLimitFromText) {
   const struct {
     const char* text;

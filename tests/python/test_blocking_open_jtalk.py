@@ -98,6 +98,20 @@ def test_use_user_dict_changes_readings_until_replaced(dict_dir):
     assert reading(analyzer) == "トオキョオトオオサカ"
 
 
+def test_a_surface_the_compiler_reads_as_empty_is_refused(dict_dir):
+    analyzer = OpenJtalk(dict_dir)
+    analyzer.use_user_dict(renaming())
+    words = renaming()
+    blank = words.add_word(
+        UserDictWord(surface="\t", pronunciation="ア", accent_type=0, word_type="PROPER_NOUN", priority=5)
+    )
+    with pytest.raises(quorlith_core.UseUserDictError) as info:
+        analyzer.use_user_dict(words)
+    assert f"`{blank}` holds only blanks" in str(info.value.__cause__)
+    # Nothing was reloaded: the analyzer keeps the dictionary it had.
+    assert reading(analyzer) == "ニシキョウトオオサカ"
+
+
 def test_use_user_dict_refuses_other_objects(open_jtalk):
     before = reading(open_jtalk)
     for other in (None, {}, open_jtalk):

@@ -9,7 +9,7 @@ import pytest
 
 import quorlith_core
 from quorlith_core import AccentPhrase, AudioQuery, Mora
-from conftest import STREAMING_STYLE, TALK_STYLE, with_helpers
+from conftest import SING_STYLE, STREAMING_STYLE, TALK_STYLE, with_helpers
 
 UNKNOWN_STYLE = 77
 TEXT = "今日はいい天気ですね。"
@@ -178,6 +178,22 @@ def test_style_id_through_the_index_protocol(shared_synthesizer):
             return TALK_STYLE
 
     assert shared_synthesizer.tts("あ", Index()) == shared_synthesizer.tts("あ", TALK_STYLE)
+
+
+def test_sizes_that_cannot_fit_name_themselves(shared_synthesizer):
+    s = shared_synthesizer
+    query = s.create_audio_query(TEXT, TALK_STYLE)
+    for change in ({"speed_scale": 0.0}, {"pre_phoneme_length": 1e30}):
+        with pytest.raises(MemoryError) as info:
+            s.synthesis(dataclasses.replace(query, **change), TALK_STYLE)
+        assert "frames does not fit: at most " in str(info.value), change
+    score = quorlith_core.Score([
+        quorlith_core.Note(frame_length=15, lyric=""),
+        quorlith_core.Note(key=60, frame_length=2**40, lyric="ド"),
+    ])
+    with pytest.raises(MemoryError) as info:
+        s.create_sing_frame_audio_query(score, SING_STYLE)
+    assert "per-frame arrays of " in str(info.value) and "do not fit in memory" in str(info.value)
 
 
 def test_the_example_speaks(tmp_path, dict_dir, demo_voice_path):

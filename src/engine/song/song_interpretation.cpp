@@ -2,7 +2,9 @@
 
 #include <limits>
 #include <new>
+#include <string>
 
+#include "base/size_overflow.h"
 #include "numerics/saturating.h"
 
 namespace quorlith {
@@ -21,11 +23,28 @@ std::size_t checked_count(const Frames& frames,
       std::numeric_limits<std::ptrdiff_t>::max() / sizeof(std::int64_t);
   std::uint64_t total = 0;
   for (const auto& frame : frames) {
-    if (__builtin_add_overflow(total, length_of(frame).get(), &total) || total > kMaxElements) {
-      throw std::bad_alloc();
+    if (__builtin_add_overflow(total, length_of(frame).get(), &total)) {
+      throw SizeOverflow("the frame lengths add up to more than 2^64 frames: at most " +
+                         std::to_string(kMaxElements));
+    }
+    if (total > kMaxElements) {
+      throw SizeOverflow("the frame lengths add up to " + std::to_string(total) +
+                         " frames or more: at most " + std::to_string(kMaxElements));
     }
   }
   return static_cast<std::size_t>(total);
+}
+
+// Room for `frames` elements in each array; an allocation that fails names the size.
+template <class... Arrays>
+void reserve_frames(std::size_t frames, Arrays&... arrays) {
+  try {
+    (arrays.reserve(frames), ...);
+  } catch (const std::bad_alloc&) {
+    const std::size_t bytes = (... + (frames * sizeof(typename Arrays::value_type)));
+    throw SizeOverflow("per-frame arrays of " + std::to_string(frames) + " frames (" +
+                       std::to_string(bytes) + " bytes) do not fit in memory");
+  }
 }
 
 }  // namespace
@@ -119,8 +138,7 @@ FrameNoteArrays frame_note_arrays(std::span<const FramePhonemeWithNote> pairs) {
   const std::size_t frames = checked_count(
       pairs, +[](const FramePhonemeWithNote& p) { return p.phoneme->frame_length; });
   FrameNoteArrays out;
-  out.phonemes.reserve(frames);
-  out.notes.reserve(frames);
+  reserve_frames(frames, out.phonemes, out.notes);
   for (const FramePhonemeWithNote& pair : pairs) {
     const FramePhonemeInput input = frame_phoneme_input(*pair.phoneme, *pair.note);
     const auto n = static_cast<std::size_t>(input.frame_length);
@@ -132,7 +150,7 @@ FrameNoteArrays frame_note_arrays(std::span<const FramePhonemeWithNote> pairs) {
 
 SfDecodeInputs frame_audio_query_to_sf_decode_inputs(const FrameAudioQuery& query) {
   SfDecodeInputs out;
-  out.frame_phonemes.reserve(checked_frame_count(query.phonemes));
+  reserve_frames(checked_frame_count(query.phonemes), out.frame_phonemes);
   for (const FramePhoneme& p : query.phonemes) {
     out.frame_phonemes.insert(out.frame_phonemes.end(), p.frame_length.get(),
                               phoneme_to_id(p.phoneme));

@@ -4,8 +4,10 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <string>
 #include <utility>
 
+#include "base/size_overflow.h"
 #include "engine/talk/mora_kana.h"
 #include "numerics/saturating.h"
 
@@ -114,7 +116,10 @@ DecoderFeature query_to_decoder_feature(const ValidatedAudioQuery& query,
   // Both buffers, sized before anything is allocated.
   constexpr std::uint64_t kMaxFrames =
       std::numeric_limits<std::ptrdiff_t>::max() / (kPhonemeClassCount * sizeof(float));
-  if (total > kMaxFrames) throw std::bad_alloc();
+  if (total > kMaxFrames) {
+    throw SizeOverflow("a decoder feature of " + std::to_string(total) +
+                       " frames does not fit: at most " + std::to_string(kMaxFrames));
+  }
 
   DecoderFeature feature;
   feature.f0.reserve(static_cast<std::size_t>(total));

@@ -171,11 +171,16 @@ TEST(UseUserDict, HostileWords) {
   dict.add_word(word("quorlith", "クオリス", 2));
   ASSERT_TRUE(use_user_dict(*analyzer, dict, compiler()));
 
-  // A line break would split its CSV line: refused before anything is compiled or
-  // reloaded, naming the word.
-  for (const char* surface : {"a\nb", "a\rb", "\n"}) {
+  // A surface that the compiler would read as another word (a line break splits its
+  // line, blanks alone are an empty word, a comma splits the line's fields, a leading
+  // quote quotes the field): refused before anything is compiled or reloaded, naming
+  // the word.
+  for (const char* surface : {"a\nb", "a\rb", "\n", "\t", " ", " \t ", "ａ,ｂ", "\"ａ", "\t\"ａ"}) {
     UserDict broken;
-    const Uuid id = broken.add_word(word(surface, "ア", 0));
+    const Uuid id = broken.add_word(word("ａ", "ア", 0));
+    UserDictWord w = broken.to_dict().begin()->second;
+    w.surface = surface;
+    ASSERT_TRUE(broken.update_word(id, w));
     Result<void> used = use_user_dict(*analyzer, broken, compiler());
     ASSERT_FALSE(used);
     EXPECT_EQ(used.error().kind(), ErrorKind::UseUserDict);
@@ -184,6 +189,17 @@ TEST(UseUserDict, HostileWords) {
     EXPECT_NE(cause.find(id.to_string()), std::string::npos) << cause;
     EXPECT_EQ(read(*analyzer, kText).phonemes, kUserReading);
   }
+  // Blanks and quotes inside a surface are read as they are.
+  for (const char* surface : {"ａ ｂ", "ａ\tｂ", "ａ\"ｂ"}) {
+    UserDict inner;
+    inner.add_word(word("quorlith", "クオリス", 2));
+    const Uuid id = inner.add_word(word("ａ", "ア", 0));
+    UserDictWord w = *inner.to_dict().find(id);
+    w.surface = surface;
+    ASSERT_TRUE(inner.update_word(id, w));
+    EXPECT_TRUE(use_user_dict(*analyzer, inner, compiler())) << surface;
+  }
+  ASSERT_TRUE(use_user_dict(*analyzer, dict, compiler()));
   {
     UserDict nul;
     nul.add_word(word(std::string("a\0b", 3).c_str(), "ア", 0));

@@ -16,8 +16,10 @@ namespace quorlith {
 inline constexpr std::size_t kMaxMecabCsvLineBytes = 8191;
 
 // Words with an empty surface are left out (the compiler cannot take them); a surface
-// holding CR, LF or NUL would split or cut its line, and a line longer than the compiler
-// takes would crash it: both fail with UseUserDict naming the word. The empty text when
+// holding CR, LF or NUL would split or cut its line, one of blanks (space, TAB) alone
+// would be an empty word, a comma would split it and a leading quote would quote it, and
+// a line longer than the compiler takes would crash it: all fail with UseUserDict naming
+// the word. The empty text when
 // no line is left.
 Result<std::string> user_dict_to_mecab_csv(const UserDictWordMap& words);
 

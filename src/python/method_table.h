@@ -33,7 +33,8 @@ namespace quorlith::python {
 namespace method_table_detail {
 
 template <auto Body>
-constexpr bool kTakesArgs = std::is_invocable_r_v<PyObject*, decltype(Body), PyObject*, const FastArgs&>;
+constexpr bool kTakesArgs =
+    std::is_invocable_r_v<PyObject*, decltype(Body), PyObject*, const FastArgs&>;
 template <auto Body>
 constexpr bool kTakesSelf = std::is_invocable_r_v<PyObject*, decltype(Body), PyObject*>;
 template <auto Body>

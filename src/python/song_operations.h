@@ -31,7 +31,8 @@ struct CreateSingFrameAudioQuery {
   static constexpr const char* kName = "create_sing_frame_audio_query";
   static constexpr std::array<const char*, 2> kPositional = {"score", "style_id"};
   static constexpr std::size_t kRequired = 2;
-  static constexpr const char* kDoc = "create_sing_frame_audio_query($self, score, style_id)\n--\n\n";
+  static constexpr const char* kDoc =
+      "create_sing_frame_audio_query($self, score, style_id)\n--\n\n";
 
   template <class Frame>
   struct Request {
@@ -45,8 +46,8 @@ struct CreateSingFrameAudioQuery {
   }
   template <class Frame>
   static auto run(const SynthesizerCore& core, Request<Frame> r) {
-    return create_sing_frame_audio_query<typename Frame::Execution>(
-        core.synthesizer.shared(), std::move(r.score), r.style);
+    return create_sing_frame_audio_query<typename Frame::Execution>(core.synthesizer.shared(),
+                                                                    std::move(r.score), r.style);
   }
   static PyObject* to_python(Result<FrameAudioQuery> outcome) {
     return result_into_py(std::move(outcome), frame_audio_query_to_python);
@@ -127,8 +128,8 @@ struct FrameSynthesis {
   }
   template <class Frame>
   static auto run(const SynthesizerCore& core, Request<Frame> r) {
-    return frame_synthesis<typename Frame::Execution>(core.synthesizer.shared(),
-                                                      std::move(r.query), r.style, r.cancellable);
+    return frame_synthesis<typename Frame::Execution>(core.synthesizer.shared(), std::move(r.query),
+                                                      r.style, r.cancellable);
   }
   static constexpr auto to_python = wav_to_python;
 };

@@ -44,12 +44,13 @@ struct CreateAudioFeature {
   static bool convert(std::span<PyObject* const> v, Request<Frame>* out) {
     return audio_query_from_py(v[0], &out->query) &&
            extract_style_id(v[1], "style_id", &out->style.value) &&
-           (v[2] == nullptr || extract_bool_arg(v[2], "enable_interrogative_upspeak", &out->upspeak));
+           (v[2] == nullptr ||
+            extract_bool_arg(v[2], "enable_interrogative_upspeak", &out->upspeak));
   }
   template <class Frame>
   static auto run(const SynthesizerCore& core, Request<Frame> r) {
-    return create_audio_feature<typename Frame::Execution>(
-        core.synthesizer.shared(), std::move(r.query), r.style, r.upspeak);
+    return create_audio_feature<typename Frame::Execution>(core.synthesizer.shared(),
+                                                           std::move(r.query), r.style, r.upspeak);
   }
   static PyObject* to_python(Result<AudioFeature> outcome) {
     if (!outcome) return raise_error(outcome.error());
@@ -108,13 +109,14 @@ struct StreamingSynthesis {
                                     &out->start_offset) &&
            extract_optional_seconds(v[3], "segment_length", kDefaultSegmentLength,
                                     &out->segment_length) &&
-           (v[4] == nullptr || extract_bool_arg(v[4], "enable_interrogative_upspeak", &out->upspeak));
+           (v[4] == nullptr ||
+            extract_bool_arg(v[4], "enable_interrogative_upspeak", &out->upspeak));
   }
   // The start offset and segment length against the query's frames: ValueError when
   // out of range.
   static bool check_range(const Request& r) {
-    auto frames = to_stream_frames(r.start_offset, r.segment_length,
-                                   query_frame_length(r.query, r.upspeak));
+    auto frames =
+        to_stream_frames(r.start_offset, r.segment_length, query_frame_length(r.query, r.upspeak));
     if (!frames) return raise_value_error(frames.error().message());
     return true;
   }

@@ -136,8 +136,8 @@ struct SynthesisStreamMembers {
   }
 
   static PyObject* exit(PyObject* self, const FastArgs& call) {
-    static constexpr Signature kSignature{"__exit__", kSynthesisStreamClassName,
-                                          kExitParameters, 3};
+    static constexpr Signature kSignature{"__exit__", kSynthesisStreamClassName, kExitParameters,
+                                          3};
     ParsedArguments parsed;
     if (!parsed.parse(kSignature, call)) return nullptr;
     return clear(self);

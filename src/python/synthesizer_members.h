@@ -122,8 +122,8 @@ struct SynthesizerMembers {
     const Onnxruntime* runtime =
         onnxruntime_argument(v[0], Frame::onnxruntime_type(), "onnxruntime");
     if (runtime == nullptr) return nullptr;
-    const OpenJtalk* analyzer = class_argument<OpenJtalk>(v[1], Frame::open_jtalk_type(),
-                                                          "OpenJtalk", "open_jtalk");
+    const OpenJtalk* analyzer =
+        class_argument<OpenJtalk>(v[1], Frame::open_jtalk_type(), "OpenJtalk", "open_jtalk");
     if (analyzer == nullptr) return nullptr;
     AnyThreadRef open_jtalk(PyRef::borrow(v[1]));
     int mode = 0;

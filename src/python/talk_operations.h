@@ -65,8 +65,7 @@ struct SynthesisShape {
   static constexpr auto kAsyncioKeywordOnly = kUpspeakCancellable;
 
   template <class Frame>
-  using Request =
-      SynthesisRequest<std::conditional_t<kText, typename Frame::Text, AudioQuery>>;
+  using Request = SynthesisRequest<std::conditional_t<kText, typename Frame::Text, AudioQuery>>;
   template <class Frame>
   static bool convert(std::span<PyObject* const> v, Request<Frame>* out) {
     if constexpr (kText) {
@@ -230,8 +229,8 @@ struct ReplacePhonemeLength : PhrasesShape {
       "replace_phoneme_length($self, accent_phrases, style_id)\n--\n\n";
   template <class Frame>
   static auto run(const SynthesizerCore& core, PhrasesRequest r) {
-    return replace_phoneme_length<typename Frame::Execution>(core.synthesizer,
-                                                             std::move(r.phrases), r.style);
+    return replace_phoneme_length<typename Frame::Execution>(core.synthesizer, std::move(r.phrases),
+                                                             r.style);
   }
 };
 

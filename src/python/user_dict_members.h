@@ -164,7 +164,8 @@ struct UserDictMembers {
     if (!parsed.parse(kSignature, call)) return nullptr;
     UserDictPayload* dict = self_dict(self);
     if (dict == nullptr) return nullptr;
-    UserDictPayload other = user_dict_argument(parsed.values()[0], Frame::user_dict_type(), "other");
+    UserDictPayload other =
+        user_dict_argument(parsed.values()[0], Frame::user_dict_type(), "other");
     if (!other) return nullptr;
     (*dict)->import_dict(*other);  // a dictionary into itself changes nothing
     return none_to_python();
@@ -186,10 +187,8 @@ struct UserDictMembers {
   static PyObject* repr(PyObject* self) {
     UserDictPayload* dict = self_dict(self);
     if (dict == nullptr) return nullptr;
-    const std::string marker =
-        debug_text(asyncs::FlavourMarker<typename Frame::Execution>{});
-    return class_repr(flavour_name(Frame::kFlavour), kUserDictClassName,
-                      debug_text(**dict, marker))
+    const std::string marker = debug_text(asyncs::FlavourMarker<typename Frame::Execution>{});
+    return class_repr(flavour_name(Frame::kFlavour), kUserDictClassName, debug_text(**dict, marker))
         .release();
   }
 

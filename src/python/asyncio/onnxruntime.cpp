@@ -28,8 +28,9 @@ PyObject* load_once(PyObject*, const FastArgs& call) {
   auto operation = std::make_unique<TaskOperation<Loaded>>(
       PyRef{},
       [filename = std::move(filename)]() -> std::optional<Opened<Loaded>> {
-        return Opened<Loaded>{
-            nullptr, Pool::run([filename] { return load_runtime_once(runtime_library_path(filename)); })};
+        return Opened<Loaded>{nullptr, Pool::run([filename] {
+                                return load_runtime_once(runtime_library_path(filename));
+                              })};
       },
       [](Loaded loaded) {
         return runtime_object_from_outcome(Frame::kFlavour, Members::wrap, loaded);

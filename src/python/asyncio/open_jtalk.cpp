@@ -28,7 +28,8 @@ PyObject* new_member(PyObject*, const FastArgs& call) {
   auto operation = std::make_unique<TaskOperation<Created>>(
       PyRef{},
       [dict_dir = std::move(dict_dir)]() -> std::optional<Opened<Created>> {
-        return Opened<Created>{nullptr, Pool::run([dict_dir] { return OpenJtalk::create(dict_dir); })};
+        return Opened<Created>{nullptr,
+                               Pool::run([dict_dir] { return OpenJtalk::create(dict_dir); })};
       },
       [](Created created) -> PyObject* {
         if (!created) return raise_error(created.error());

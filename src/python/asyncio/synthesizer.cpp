@@ -123,10 +123,10 @@ PyObject* Frame::load_voice_model(PyObject* self, const FastArgs& call) {
   if (!LoadVoiceModel::convert<Frame>(parsed.values(), &request)) return nullptr;
   std::shared_ptr<SynthesizerCell>* cell = Members::self_cell(self);
   if (cell == nullptr) return nullptr;
-  return make_coroutine(kSynthesizerClassName, LoadVoiceModel::kName,
-                        std::make_unique<LoadVoiceModelOperation>(
-                            PyRef::borrow(self), *cell, PyRef::borrow(parsed.values()[0]),
-                            std::move(request)));
+  return make_coroutine(
+      kSynthesizerClassName, LoadVoiceModel::kName,
+      std::make_unique<LoadVoiceModelOperation>(
+          PyRef::borrow(self), *cell, PyRef::borrow(parsed.values()[0]), std::move(request)));
 }
 
 // The receiver comes first here. At the await: the range, then the cell, read only to
@@ -161,16 +161,16 @@ PyObject* Frame::streaming_synthesis(PyObject* self, const FastArgs& call) {
 
 PyTypeObject* synthesizer_type() {
   static PyType_Slot slots[] = {
-      {Py_tp_dealloc,
-       reinterpret_cast<void*>(&dealloc_instance<std::shared_ptr<SynthesizerCell>>)},
+      {Py_tp_dealloc, reinterpret_cast<void*>(&dealloc_instance<std::shared_ptr<SynthesizerCell>>)},
       slot<Members::construct>(Py_tp_new),
       slot<Members::repr>(Py_tp_repr),
-      {Py_tp_methods, synthesizer_methods<Frame>({
-                          method<close_member>("close", "close($self)\n--\n\n"),
-                          method<aenter_member>("__aenter__", "__aenter__($self)\n--\n\n"),
-                          method<aexit_member>(
-                              "__aexit__", "__aexit__($self, exc_type, exc_value, traceback)\n--\n\n"),
-                      })},
+      {Py_tp_methods,
+       synthesizer_methods<Frame>({
+           method<close_member>("close", "close($self)\n--\n\n"),
+           method<aenter_member>("__aenter__", "__aenter__($self)\n--\n\n"),
+           method<aexit_member>("__aexit__",
+                                "__aexit__($self, exc_type, exc_value, traceback)\n--\n\n"),
+       })},
       {Py_tp_getset, synthesizer_getters<Frame>()},
       {0, nullptr},
   };

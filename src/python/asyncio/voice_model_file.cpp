@@ -56,8 +56,7 @@ PyObject* aenter_member(PyObject* self) {
 // Closes as `close` does; the arguments are held and ignored, so an exception of the
 // block propagates.
 PyObject* aexit_member(PyObject* self, const FastArgs& call) {
-  static constexpr Signature kSignature{"__aexit__", kVoiceModelFileClassName, kExitParameters,
-                                        3};
+  static constexpr Signature kSignature{"__aexit__", kVoiceModelFileClassName, kExitParameters, 3};
   ParsedArguments parsed;
   if (!parsed.parse(kSignature, call)) return nullptr;
   VoiceModelFileObject* file = Members::self_file(self);

@@ -24,11 +24,14 @@
 
 #include "asyncs/flavour.h"
 #include "asyncs/task.h"
+#include "asyncs/worker_pool.h"
 #include "python/api_flavour.h"
 #include "python/arguments.h"
 #include "python/asyncio/coroutine.h"
 #include "python/asyncio/pending_operation.h"
+#include "python/asyncio/task_owner.h"
 #include "python/classes.h"
+#include "python/closable.h"
 #include "python/operations.h"
 #include "python/synthesizer_cell.h"
 
@@ -50,15 +53,46 @@ struct TaskValue<asyncs::Task<T>> {
   using type = T;
 };
 
-// A read of a cell kept by a running operation.
-struct CellRead {
-  std::shared_ptr<SynthesizerCell> cell;
-  SynthesizerCell::ReadGuard guard;
+// Lets an object go on the worker pool, as a close releases it: closing files and
+// freeing sessions is blocking work.
+template <class T>
+void release_on_pool(std::shared_ptr<T> object) {
+  try {
+    asyncs::WorkerPool::shared().submit([object = std::move(object)]() mutable { object.reset(); });
+  } catch (...) {
+    // No worker can start: the object goes here.
+  }
+}
+
+// A coroutine's use of a cell, taken at its first await for the task that awaits it
+// (task_owner.h). Should that task's own close have closed the cell meanwhile, the
+// object goes with this use, on the worker pool.
+template <class T>
+class CoroutineRead {
+ public:
+  // The use, or nothing with the closed or being-closed ValueError set.
+  static std::optional<CoroutineRead> take(std::shared_ptr<Closable<T>> cell) {
+    std::optional<typename Closable<T>::ReadGuard> guard = cell->read(current_task_owner());
+    if (!guard) return std::nullopt;
+    return CoroutineRead(std::move(cell), std::move(*guard));
+  }
+  CoroutineRead(CoroutineRead&&) noexcept = default;
+  CoroutineRead& operator=(CoroutineRead&&) = delete;
+  ~CoroutineRead() {
+    if (std::shared_ptr<T> last = guard_.release_last()) release_on_pool(std::move(last));
+  }
+  T& operator*() const { return *guard_; }
+
+ private:
+  CoroutineRead(std::shared_ptr<Closable<T>> cell, typename Closable<T>::ReadGuard guard)
+      : cell_(std::move(cell)), guard_(std::move(guard)) {}
+  std::shared_ptr<Closable<T>> cell_;
+  typename Closable<T>::ReadGuard guard_;
 };
 
-// The pending operation of a member that runs `start(core)` (a Task of T) under a read
+// The pending operation of a member that runs `start(core)` (a Task of T) under a use
 // of the cell taken at the first await; `finish` converts the value with the GIL after
-// the read is let go.
+// the use is given back.
 template <class T, class Start>
 std::unique_ptr<TaskOperation<T>> under_read(PyObject* self, std::shared_ptr<SynthesizerCell> cell,
                                              Start start,
@@ -66,10 +100,11 @@ std::unique_ptr<TaskOperation<T>> under_read(PyObject* self, std::shared_ptr<Syn
   return std::make_unique<TaskOperation<T>>(
       PyRef::borrow(self),
       [cell = std::move(cell), start = std::move(start)]() mutable -> std::optional<Opened<T>> {
-        std::optional<SynthesizerCell::ReadGuard> read = cell->read();
+        std::optional<CoroutineRead<SynthesizerCore>> read =
+            CoroutineRead<SynthesizerCore>::take(cell);
         if (!read) return std::nullopt;
         asyncs::Task<T> task = start(**read);
-        return Opened<T>{std::make_shared<CellRead>(CellRead{cell, std::move(*read)}),
+        return Opened<T>{std::make_shared<CoroutineRead<SynthesizerCore>>(std::move(*read)),
                          std::move(task)};
       },
       std::move(finish));

@@ -22,12 +22,11 @@ namespace {
 
 using Members = SynthesizerMembers<Frame>;
 
-// The close of `close` and `__aexit__`: it does not wait for the streams of the task
-// that awaits it.
+// The close of `close` and `__aexit__`: it does not wait for the uses (streams, calls)
+// of the task that awaits it.
 std::unique_ptr<AsyncClose<SynthesizerCore>> closing(PyObject* self,
                                                      std::shared_ptr<SynthesizerCell> cell) {
-  return std::make_unique<AsyncClose<SynthesizerCore>>(PyRef::borrow(self), std::move(cell),
-                                                       &current_task_owner);
+  return std::make_unique<AsyncClose<SynthesizerCore>>(PyRef::borrow(self), std::move(cell));
 }
 
 PyObject* close_member(PyObject* self) {
@@ -69,9 +68,9 @@ class LoadVoiceModelOperation final : public PendingOperation {
 
   PollResult poll(std::function<void()> wake) override {
     if (!task_) {
-      auto file = file_->read();
+      auto file = CoroutineRead<VoiceModelFileCell::Value>::take(file_);
       if (!file) return PollResult::failed();
-      auto synthesizer = cell_->read();
+      auto synthesizer = CoroutineRead<SynthesizerCore>::take(cell_);
       if (!synthesizer) return PollResult::failed();
       task_.emplace(
           load_voice_model<Pool>((**synthesizer).synthesizer.shared(), **file, on_existing_));
@@ -105,10 +104,10 @@ class LoadVoiceModelOperation final : public PendingOperation {
   PyRef self_;
   PyRef model_;
   std::shared_ptr<VoiceModelFileCell> file_;
-  std::optional<VoiceModelFileCell::ReadGuard> file_read_;
+  std::optional<CoroutineRead<VoiceModelFileCell::Value>> file_read_;
   std::shared_ptr<SynthesizerCell> cell_;
   OnExistingVoiceModelId on_existing_;
-  std::optional<SynthesizerCell::ReadGuard> synthesizer_read_;
+  std::optional<CoroutineRead<SynthesizerCore>> synthesizer_read_;
   std::optional<asyncs::Task<Result<void>>> task_;
 };
 

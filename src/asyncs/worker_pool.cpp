@@ -1,6 +1,9 @@
 #include "asyncs/worker_pool.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <system_error>
 #include <thread>
@@ -14,6 +17,10 @@ namespace {
 std::size_t clamp_thread_limit(std::size_t limit) {
   return std::clamp(limit, kMinThreadLimit, kMaxThreadLimit);
 }
+
+std::atomic<WorkerPool*> shared_pool{nullptr};
+// The pool whose lock the forking thread took (forks take turns on that lock).
+WorkerPool* locked_for_fork = nullptr;
 
 }  // namespace
 
@@ -39,8 +46,41 @@ WorkerPool::WorkerPool(std::size_t thread_limit)
     : thread_limit_(clamp_thread_limit(thread_limit)) {}
 
 WorkerPool& WorkerPool::shared() {
-  static WorkerPool* const pool = new WorkerPool();
+  static WorkerPool* const pool = [] {
+    if (const int error =
+            pthread_atfork(&prepare_fork, &after_fork_in_parent, &after_fork_in_child)) {
+      throw std::system_error(error, std::generic_category(), "pthread_atfork");
+    }
+    auto* made = new WorkerPool();
+    shared_pool.store(made, std::memory_order_release);
+    return made;
+  }();
   return *pool;
+}
+
+// The forking thread holds the lock across fork(), so the child finds the pool whole,
+// not halfway through a change by a thread it lacks. The child then forgets the
+// parent's threads, with their wake-ups.
+void WorkerPool::prepare_fork() noexcept {
+  WorkerPool* pool = shared_pool.load(std::memory_order_acquire);
+  if (pool != nullptr) pool->mutex_.lock();
+  locked_for_fork = pool;
+}
+
+void WorkerPool::after_fork_in_parent() noexcept {
+  if (WorkerPool* pool = std::exchange(locked_for_fork, nullptr)) pool->mutex_.unlock();
+}
+
+void WorkerPool::after_fork_in_child() noexcept {
+  WorkerPool* pool = std::exchange(locked_for_fork, nullptr);
+  if (pool == nullptr) return;
+  // The queued jobs may hold anything of the parent's, locks of its vanished threads
+  // among them: set aside, not run nor destroyed.
+  pool->parents_jobs_.splice(pool->parents_jobs_.end(), pool->jobs_);
+  pool->idle_.clear();
+  pool->threads_ = 0;
+  pool->starting_ = 0;
+  pool->mutex_.unlock();
 }
 
 bool WorkerPool::set_thread_limit(std::size_t limit) {

@@ -18,9 +18,9 @@
 
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <exception>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -57,7 +57,9 @@ class WorkerPool {
   WorkerPool& operator=(const WorkerPool&) = delete;
 
   // The process-wide pool. Never destroyed: workers may still be blocked in jobs when
-  // the process ends.
+  // the process ends. A child made by fork() starts with an empty shared pool: the
+  // parent's threads are not there, and the parent's queued jobs are kept, never run
+  // nor destroyed; jobs submitted in the child start threads of its own.
   static WorkerPool& shared();
 
   // Sets the shared pool's thread limit, clamped to 1..10000. Takes effect only before
@@ -142,9 +144,17 @@ class WorkerPool {
 
   void work(Worker& self);
 
+  // Around fork(): the shared pool's lock is held across it, and the child forgets the
+  // parent's threads.
+  static void prepare_fork() noexcept;
+  static void after_fork_in_parent() noexcept;
+  static void after_fork_in_child() noexcept;
+
   mutable CoreMutex mutex_;
   // Jobs no worker has taken yet. Never while a worker is idle.
-  std::deque<Job> jobs_;
+  std::list<Job> jobs_;
+  // In a child of fork(): the jobs its parent had queued, never run.
+  std::list<Job> parents_jobs_;
   // The idle workers, the most recently idle last; room for every thread is reserved.
   std::vector<Worker*> idle_;
   std::size_t thread_limit_;

@@ -209,18 +209,21 @@ def test_a_storm_of_cancelled_analyses(analyzer, dict_dir):
         for task in tasks[:20]:
             task.cancel()
         await asyncio.sleep(0)
-        for task in tasks[20:]:
-            if rng.random() < 0.5:
-                task.cancel()
+        in_flight = set()  # cancelled before they finished
+        for i, task in enumerate(tasks[20:], 20):
+            if rng.random() < 0.5 and task.cancel():
+                in_flight.add(i)
             if rng.random() < 0.1:
                 await asyncio.sleep(0.001)
         results = await asyncio.gather(*tasks, return_exceptions=True)
-        return list(zip(range(200), results))
+        return list(zip(range(200), results)), in_flight
 
-    outcomes = asyncio.run(main())
-    completed = [(i, r) for i, r in outcomes if not isinstance(r, BaseException)]
-    assert all(isinstance(r, asyncio.CancelledError) for _, r in outcomes if isinstance(r, BaseException))
-    assert all(r == expected[texts[i % len(texts)]] for i, r in completed)
-    assert 0 < len(completed) < 180
+    outcomes, in_flight = asyncio.run(main())
+    cancelled = {i for i, r in outcomes if isinstance(r, BaseException)}
+    assert all(isinstance(r, asyncio.CancelledError) for i, r in outcomes if i in cancelled)
+    assert cancelled == set(range(20)) | in_flight
+    assert all(r == expected[texts[i % len(texts)]] for i, r in outcomes if i not in cancelled)
     # The analyzer is still sound afterwards.
     assert asyncio.run(analyzer.analyze("こんにちは")) == expected["こんにちは"]
+    if not in_flight:
+        pytest.skip("every job ended within its first step (a loaded machine)")

@@ -3,10 +3,13 @@ cancellation storms end with a close that finishes, a cancellable decode frees i
 session at once, and the event loop is never blocked by the work."""
 
 import asyncio
+import gc
+import logging
 import os
 import pathlib
 import random
 import time
+import weakref
 
 import pytest
 
@@ -157,3 +160,23 @@ def test_dropped_coroutines_hold_nothing(dict_dir, tmp_path):
         return s.__repr__()
 
     assert asyncio.run(main()).endswith("Closed }'>>")
+
+
+def test_a_task_left_pending_on_a_closed_loop_is_collected(dict_dir, caplog):
+    # Task -> coroutine -> the future it waits on -> Task: only the collector can end
+    # that cycle, and only if the coroutine shows it the future. Collected, the
+    # coroutine gives its read back and a later close does not wait.
+    loop = asyncio.new_event_loop()
+    s = loop.run_until_complete(make_synthesizer(dict_dir))
+    task = loop.create_task(s.tts("今日はいい天気ですね。", TALK_STYLE))
+    loop.run_until_complete(asyncio.sleep(0))  # the first step: the read is taken
+    assert not task.done()
+    loop.close()
+    alive = weakref.ref(task)
+    task._log_destroy_pending = False
+    del task
+    gc.collect()
+    assert alive() is None
+    with caplog.at_level(logging.WARNING, logger="quorlith_core_python_api"):
+        asyncio.run(asyncio.wait_for(s.close(), 30))
+    assert not [r for r in caplog.records if "still in use" in r.getMessage()]

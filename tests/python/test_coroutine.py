@@ -20,6 +20,17 @@ LIMIT_VARIABLE = "QUORLITH_CORE_MAX_BLOCKING_THREADS"
 QUICK = 0.02
 
 
+class UnwatchingLoop(asyncio.SelectorEventLoop):
+    """A loop that cannot watch a descriptor for others, as a proactor loop."""
+
+    def add_reader(self, fd, callback, *args):
+        raise NotImplementedError
+
+
+LOOP_KINDS = pytest.mark.parametrize("loop_factory", [asyncio.SelectorEventLoop, UnwatchingLoop],
+                                     ids=["watching", "unwatching"])
+
+
 @pytest.fixture
 def probe(probe):
     probe.job_counts()  # start from zero
@@ -46,6 +57,50 @@ def run_with_limit(code, value):
     if value is not None:
         env[LIMIT_VARIABLE] = value
     return subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=env, timeout=60)
+
+
+@LOOP_KINDS
+def test_wake_ups_reach_either_kind_of_loop(probe, loop_factory, caplog):
+    # From pool threads (jobs ending) and from the loop thread itself (a read given
+    # back wakes the close waiting for it).
+    probe.async_cell_open()
+
+    async def main():
+        gathered = await asyncio.gather(*(probe.pool_job(i, QUICK) for i in range(20)))
+        with pytest.raises(asyncio.TimeoutError):
+            await asyncio.wait_for(probe.pool_job("slow", 5.0), 0.05)
+        job = asyncio.create_task(probe.async_cell_job(0.1))
+        await asyncio.sleep(0.02)
+        closing = asyncio.create_task(probe.async_cell_close())
+        assert await job == 7
+        await asyncio.wait_for(closing, 5)
+        return gathered
+
+    # At the debug level, so that the bridge does not remember the close's debug line
+    # as disabled for the tests that read it.
+    with caplog.at_level(logging.DEBUG, logger="quorlith_core_python_api"):
+        with asyncio.Runner(loop_factory=loop_factory) as runner:
+            assert runner.run(asyncio.wait_for(main(), 30)) == list(range(20))
+
+
+def test_each_loop_is_woken_through_its_own_descriptor_which_goes_with_it(probe):
+    def descriptors():
+        return len(os.listdir("/proc/self/fd"))
+
+    asyncio.run(probe.pool_job(0, QUICK))  # the pool's threads exist now
+    gc.collect()
+    before = descriptors()
+    first, second = asyncio.new_event_loop(), asyncio.new_event_loop()
+    for i in range(5):  # taking turns on one thread
+        assert first.run_until_complete(probe.pool_job(i, QUICK)) == i
+        assert second.run_until_complete(probe.pool_job(-i, QUICK)) == -i
+    first.close()
+    second.close()
+    del first, second
+    for i in range(20):
+        assert asyncio.run(probe.pool_job(i, 0.0)) == i
+    gc.collect()
+    assert descriptors() == before
 
 
 def test_type_and_names(probe):
@@ -237,12 +292,13 @@ def test_the_loop_is_never_blocked(probe):
     assert max(gaps) < 0.15, max(gaps)
 
 
-def test_a_closed_loop_drops_the_wake_up(probe):
+@LOOP_KINDS
+def test_a_closed_loop_drops_the_wake_up(probe, loop_factory):
     unraisable = []
     previous = sys.unraisablehook
     sys.unraisablehook = unraisable.append
     try:
-        loop = asyncio.new_event_loop()
+        loop = loop_factory()
         task = loop.create_task(probe.pool_job("late", 0.1))
         loop.run_until_complete(asyncio.sleep(0.01))
         loop.close()

@@ -5,9 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -19,6 +22,7 @@ std::vector<std::string> run_child_case(const std::string& child_test, const std
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
     if (entry.starts_with("QL_FAKE_ORT_") || entry.starts_with("QL_CHILD_CASE=")) continue;
+    if (env.contains(entry.substr(0, entry.find('=')))) continue;
     env_strings.push_back(entry);
   }
   env_strings.push_back("QL_CHILD_CASE=" + name);
@@ -71,6 +75,34 @@ std::optional<std::string> child_case() {
 
 void report(const std::string& line) {
   std::cout << "@@ " << line << std::endl;
+}
+
+pid_t fork_running(const std::function<int()>& body) {
+  std::cout.flush();
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) _exit(body());
+  return pid;
+}
+
+std::string wait_for_child(pid_t pid, std::chrono::seconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  int wstatus = 0;
+  for (;;) {
+    const pid_t done = waitpid(pid, &wstatus, WNOHANG);
+    if (done == pid) break;
+    if (done < 0) return "lost";
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &wstatus, 0);
+      return "hang";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (WIFEXITED(wstatus)) return "exit " + std::to_string(WEXITSTATUS(wstatus));
+  if (WIFSIGNALED(wstatus)) return "signal " + std::to_string(WTERMSIG(wstatus));
+  return "status " + std::to_string(wstatus);
 }
 
 }  // namespace quorlith::testing

@@ -1,51 +1,100 @@
 #include "core/infer/deferred_release.h"
 
+#include <pthread.h>
+
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 #include "asyncs/core_mutex.h"
 
 namespace quorlith {
 namespace {
 
+// One thread that drops what it is given, started on first use. A child made by
+// fork() lacks the thread: it starts one of its own and leaves the parent's queue be.
 class Releaser {
  public:
-  Releaser() : thread_([this] { loop(); }) { thread_.detach(); }
+  static Releaser& instance() {
+    static Releaser* const releaser = [] {
+      if (const int error =
+              pthread_atfork(&prepare_fork, &after_fork_in_parent, &after_fork_in_child)) {
+        throw std::system_error(error, std::generic_category(), "pthread_atfork");
+      }
+      auto* made = new Releaser();  // lives as long as the process
+      current.store(made, std::memory_order_release);
+      return made;
+    }();
+    return *releaser;
+  }
 
   void push(std::shared_ptr<void> object) {
+    Line* line = nullptr;
     {
       std::lock_guard lock(mutex_);
-      queue_.push_back(std::move(object));
+      if (line_ == nullptr) start();
+      line_->queue.push_back(std::move(object));
+      line = line_;
     }
-    wake_.notify_one();
+    line->wake.notify_one();  // a line lives as long as its thread, that is for ever
   }
 
  private:
-  void loop() {
+  // The queue of a thread and its wake-up.
+  struct Line {
+    std::condition_variable_any wake;
+    std::deque<std::shared_ptr<void>> queue;
+  };
+
+  void start() {
+    auto line = std::make_unique<Line>();
+    std::thread([this, &own = *line] { loop(own); }).detach();
+    line_ = line.release();
+  }
+
+  void loop(Line& line) {
     std::unique_lock lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [&] { return !queue_.empty(); });
-      std::shared_ptr<void> object = std::move(queue_.front());
-      queue_.pop_front();
+      line.wake.wait(lock, [&] { return !line.queue.empty(); });
+      std::shared_ptr<void> object = std::move(line.queue.front());
+      line.queue.pop_front();
       lock.unlock();
       object.reset();
       lock.lock();
     }
   }
 
+  static void prepare_fork() noexcept {
+    Releaser* releaser = current.load(std::memory_order_acquire);
+    if (releaser != nullptr) releaser->mutex_.lock();
+    locked_for_fork = releaser;
+  }
+  static void after_fork_in_parent() noexcept {
+    if (Releaser* releaser = std::exchange(locked_for_fork, nullptr)) releaser->mutex_.unlock();
+  }
+  // The parent's thread is gone; its line, with what it still held, is left as it is.
+  static void after_fork_in_child() noexcept {
+    Releaser* releaser = std::exchange(locked_for_fork, nullptr);
+    if (releaser == nullptr) return;
+    releaser->line_ = nullptr;
+    releaser->mutex_.unlock();
+  }
+
+  static inline std::atomic<Releaser*> current{nullptr};
+  static inline Releaser* locked_for_fork = nullptr;
+
   CoreMutex mutex_;
-  std::condition_variable_any wake_;
-  std::deque<std::shared_ptr<void>> queue_;
-  std::thread thread_;
+  Line* line_ = nullptr;
 };
 
 }  // namespace
 
 void release_later(std::shared_ptr<void> object) {
-  static Releaser* releaser = new Releaser();  // lives as long as the process
-  releaser->push(std::move(object));
+  Releaser::instance().push(std::move(object));
 }
 
 }  // namespace quorlith

@@ -17,7 +17,7 @@ struct CoroutineState {
   PyRef name;                                 // interned
   PyRef qualname;                             // "<class>.<name>"
   std::unique_ptr<PendingOperation> pending;  // gone once finished or closed
-  std::shared_ptr<WakerRecord> waker;         // of the current suspension
+  Waker waker;                                // the loop and future of the current suspension
   bool running = false;                       // a step is polling (maybe without the GIL)
 };
 
@@ -25,21 +25,19 @@ CoroutineState& state_of(PyObject* self) {
   return instance_value<CoroutineState>(self);
 }
 
-// Drops the pending operation, the core work first and without the GIL. Keeps the
-// exception being raised, if any.
+// Drops the pending operation, the core work first, and the suspension's future.
+// Keeps the exception being raised, if any. Nothing in it waits, so the GIL is kept.
 void drop_pending(CoroutineState& state) noexcept {
   std::unique_ptr<PendingOperation> operation = std::move(state.pending);
-  state.waker.reset();
-  if (!operation) return;
   PyObject* type = nullptr;
   PyObject* value = nullptr;
   PyObject* traceback = nullptr;
   PyErr_Fetch(&type, &value, &traceback);
-  {
-    ReleaseGil unlocked;
+  if (operation) {
     operation->abandon_core();
+    operation.reset();
   }
-  operation.reset();
+  state.waker.clear();
   PyErr_Restore(type, value, traceback);
 }
 
@@ -68,16 +66,11 @@ PyObject* stop_with(PyObject* value) {
 PyObject* step(PyObject* self) {
   CoroutineState& state = state_of(self);
   if (!can_step(state)) return nullptr;
-  // The record is reused unless a wake function of an earlier suspension still holds it.
-  if (!state.waker || state.waker.use_count() > 1) {
-    state.waker = std::make_shared<WakerRecord>();
-  } else {
-    state.waker->reset();
-  }
+  std::function<void()> wake = state.waker.arm();
   PollResult result = PollResult::failed();
   state.running = true;
   try {
-    result = state.pending->poll(wake_function(state.waker));
+    result = state.pending->poll(std::move(wake));
   } catch (...) {
     state.running = false;
     raise_current_cpp_exception();
@@ -96,8 +89,8 @@ PyObject* step(PyObject* self) {
       break;
   }
   // Woken during the poll already: the Task steps again on its next round.
-  if (state.waker->fired()) Py_RETURN_NONE;
-  return state.waker->suspend();
+  if (state.waker.fired()) Py_RETURN_NONE;
+  return state.waker.suspend();
 }
 
 PyObject* coroutine_iternext(PyObject* self) noexcept {
@@ -152,20 +145,25 @@ PyObject* coroutine_qualname(PyObject* self, void* /*closure*/) noexcept {
   return state_of(self).qualname.new_ref().release();
 }
 
+// The suspension's future holds the Task that steps this coroutine (its wake-up
+// callback), so a Task left pending on a closed loop makes a cycle through here.
 int coroutine_traverse(PyObject* self, visitproc visit, void* arg) noexcept {
   Py_VISIT(reinterpret_cast<PyObject*>(Py_TYPE(self)));
   const CoroutineState& state = state_of(self);
+  if (const int visited = state.waker.traverse(visit, arg)) return visited;
   if (state.pending) return state.pending->traverse(visit, arg);
   return 0;
 }
 
 int coroutine_clear(PyObject* self) noexcept {
+  InsideGate inside;
   CoroutineState& state = state_of(self);
   if (!state.running) drop_pending(state);
   return 0;
 }
 
 void coroutine_dealloc(PyObject* self) noexcept {
+  InsideGate inside;
   PyObject_GC_UnTrack(self);
   drop_pending(state_of(self));
   dealloc_instance<CoroutineState>(self);

@@ -11,10 +11,11 @@
 //       [analyzer, text] { return Opened<Phrases>{{}, text_to_accent_phrases<Pool>(...)}; },
 //       [](Phrases phrases) -> PyObject* { ... }));   // the value, or null with an error
 //
-// The opening runs at the first poll with the GIL held (it may read a closable cell
-// and keep the read as its lease); it returns nothing with a Python exception set
-// when the operation cannot start. The task is polled without the GIL. The finish
-// converts the value with the GIL, after the task and the lease are gone.
+// Every poll runs with the GIL held. The opening runs at the first (it may read a
+// closable cell and keep the read as its lease); it returns nothing with a Python
+// exception set when the operation cannot start. Polling the task waits for nothing
+// but the task's own short lock, whose holders never need the GIL, so the GIL is
+// kept. The finish converts the value after the task and the lease are gone.
 
 #include <Python.h>
 
@@ -25,7 +26,6 @@
 #include <vector>
 
 #include "asyncs/task.h"
-#include "python/gil.h"
 #include "python/py_ref.h"
 
 namespace quorlith::python::asyncio {
@@ -49,8 +49,8 @@ class PendingOperation {
   // One poll, with the GIL held. Pending: `wake` is called (from any thread) once
   // polling again can make progress; it may be called during this poll already.
   virtual PollResult poll(std::function<void()> wake) = 0;
-  // Drops the core operation in progress; called without the GIL, before the
-  // operation itself is destroyed with it.
+  // Drops the core operation in progress, before the operation itself is destroyed;
+  // called with the GIL held, so it must not wait for anything but short locks.
   virtual void abandon_core() noexcept = 0;
   // Visits the Python objects the operation holds (for the garbage collector).
   virtual int traverse(visitproc visit, void* arg) = 0;
@@ -87,13 +87,9 @@ class TaskOperation final : public PendingOperation {
       lease_ = std::move(opened->lease);
       task_.emplace(std::move(opened->task));
     }
-    std::optional<T> value;
-    {
-      ReleaseGil unlocked;
-      value = task_->poll(std::move(wake));
-      if (value) task_.reset();
-    }
+    std::optional<T> value = task_->poll(std::move(wake));
     if (!value) return PollResult::pending();
+    task_.reset();
     lease_.reset();
     Finish finish = std::move(finish_);
     finish_ = nullptr;

@@ -1,34 +1,44 @@
 #pragma once
 
-// How a coroutine of the binding is woken: the core operation's task calls a wake
-// function from any thread; it reaches the event loop only through the loop's
-// `call_soon_threadsafe`, which resolves the future the coroutine's Task waits on.
+// How a coroutine of the binding is woken. The core operation's task calls a wake
+// function from any thread. It needs no GIL: it hands the wake-up to a channel of
+// the coroutine's event loop, an eventfd that the loop watches (`add_reader`); on
+// the loop thread the channel resolves the future the coroutine's Task waits on.
+// A loop that cannot watch a descriptor is woken through `call_soon_threadsafe`,
+// with the GIL taken on the waking thread.
 //
-//   std::shared_ptr<WakerRecord> record = ...;       // one per suspension
-//   task.poll(wake_function(record));                 // may fire at once, or later
-//   if (record->fired()) yield None; else yield record->suspend();
+//   Waker waker;                                      // one per coroutine
+//   task.poll(waker.arm());                           // may fire at once, or later
+//   if (waker.fired()) yield None; else yield waker.suspend();
 //
-// The record's fields belong to the GIL: they are read and written only with it held.
+// A Waker, and the loop and future it holds, belong to the GIL. What the wake
+// functions share with it holds no Python object, so they may be dropped anywhere.
 
 #include <Python.h>
 
 #include <functional>
 #include <memory>
 
+#include "python/py_ref.h"
+
 namespace quorlith::python::asyncio {
 
-class WakerRecord {
- public:
-  WakerRecord() = default;
-  WakerRecord(const WakerRecord&) = delete;
-  WakerRecord& operator=(const WakerRecord&) = delete;
-  // Drops the loop and the future, taking the GIL if this thread lacks it.
-  ~WakerRecord();
+struct WakeSignal;
 
-  // Forgets the previous suspension. GIL held.
-  void reset();
+class Waker {
+ public:
+  Waker() = default;
+  Waker(Waker&&) noexcept = default;
+  Waker& operator=(Waker&&) = delete;
+  Waker(const Waker&) = delete;
+  Waker& operator=(const Waker&) = delete;
+  ~Waker() { clear(); }
+
+  // Starts a suspension: forgets the previous one and returns the wake function for
+  // it, callable from any thread, any number of times. GIL held.
+  std::function<void()> arm();
   // Whether a wake-up came before the suspension's future existed. GIL held.
-  bool fired() const { return fired_; }
+  bool fired() const;
 
   // Makes the suspension's future on the running loop and returns what the coroutine
   // yields: the future, as its own iteration yields it (so that it reads as blocking),
@@ -36,19 +46,15 @@ class WakerRecord {
   // RuntimeError when no loop runs here. GIL held.
   PyObject* suspend();
 
-  // The wake-up itself. GIL held.
-  void wake();
+  // Drops the loop and the future; a later wake-up does nothing. GIL held.
+  void clear();
+  // Visits the loop and the future (for the garbage collector).
+  int traverse(visitproc visit, void* arg) const;
 
  private:
-  PyObject* loop_ = nullptr;    // owned
-  PyObject* future_ = nullptr;  // owned
-  bool fired_ = false;
-  bool scheduled_ = false;  // the future's resolution is on its way
+  std::shared_ptr<WakeSignal> signal_;
+  PyRef loop_;
+  PyRef future_;
 };
-
-// The wake function handed to a task: callable from any thread, any number of times.
-// Under a core lock it hands the wake-up to a pool job, since the GIL must not be
-// waited for there.
-std::function<void()> wake_function(std::shared_ptr<WakerRecord> record);
 
 }  // namespace quorlith::python::asyncio

@@ -249,15 +249,23 @@ bool extract_uuid(PyObject* obj, const char* name, Uuid* out) {
   return true;
 }
 
-bool extract_path_arg(PyObject* obj, const char* name, std::string* out) {
-  PyRef path = fspath_text(obj);
-  if (!path || !native_path(path.get(), out)) return prefix_argument_error(name);
-  return true;
-}
-
-bool extract_open_jtalk_dict_dir(PyObject* obj, const char* name, std::string* out) {
-  PyRef path = fspath_text(obj);
-  if (!path) return prefix_argument_error(name);
+bool extract_native_path(PyObject* obj, const char* name, PathArgument kind, std::string* out) {
+  PyRef path;
+  if (kind == PathArgument::FileName) {
+    if (!PyUnicode_Check(obj)) {
+      raise_cast_error(obj, "str");
+      return prefix_argument_error(name);
+    }
+    path = PyRef::borrow(obj);
+  } else {
+    path = fspath_text(obj);
+    if (!path) return prefix_argument_error(name);
+  }
+  if (kind != PathArgument::DictDir) {
+    if (!native_path(path.get(), out)) return prefix_argument_error(name);
+    return true;
+  }
+  // Valid Unicode: its UTF-8 is the native path.
   Py_ssize_t size = 0;
   const char* data = PyUnicode_AsUTF8AndSize(path.get(), &size);
   if (data) {
@@ -269,20 +277,6 @@ bool extract_open_jtalk_dict_dir(PyObject* obj, const char* name, std::string* o
   std::string message;
   if (!escaped_path(path.get(), &message)) return false;
   return raise_value_error(message + " cannot be encoded to UTF-8");
-}
-
-bool extract_filename_arg(PyObject* obj, const char* name, std::string_view fallback,
-                          std::string* out) {
-  if (!obj) {
-    out->assign(fallback);
-    return true;
-  }
-  if (!PyUnicode_Check(obj)) {
-    raise_cast_error(obj, "str");
-    return prefix_argument_error(name);
-  }
-  if (!native_path(obj, out)) return prefix_argument_error(name);
-  return true;
 }
 
 bool extract_slice(PyObject* obj, const char* name, PyObject** out) {

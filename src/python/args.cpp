@@ -3,14 +3,11 @@
 #include <array>
 #include <limits>
 
-#include "python/convert_errors.h"
+#include "python/exceptions.h"
+#include "python/py_text.h"
 
 namespace quorlith::python {
 namespace {
-
-bool fail(const char* name) {
-  return fail_named(name);
-}
 
 // uuid.UUID, imported on first use and kept for the life of the process.
 PyObject* uuid_class() {
@@ -59,7 +56,7 @@ bool native_path(PyObject* text, std::string* out) {
 PyRef fspath_text(PyObject* obj) {
   PyRef path = PyRef::steal(PyOS_FSPath(obj));
   if (path && !PyUnicode_Check(path.get())) {
-    fail_cast(path.get(), "str");
+    raise_cast_error(path.get(), "str");
     return {};
   }
   return path;
@@ -147,19 +144,19 @@ bool parse_enum_text(PyObject* obj, const char* name, const char* type_name,
   PyRef repr = PyRef::steal(PyObject_Repr(obj));
   if (!repr) return false;
   message += str_text(repr.get());
-  return fail_value(message);
+  return raise_value_error(message);
 }
 
 }  // namespace
 
 bool extract_text_arg(PyObject* obj, const char* name, std::string_view* out) {
   if (!PyUnicode_Check(obj)) {
-    fail_cast(obj, "str");
-    return fail(name);
+    raise_cast_error(obj, "str");
+    return prefix_argument_error(name);
   }
   Py_ssize_t size = 0;
   const char* data = PyUnicode_AsUTF8AndSize(obj, &size);
-  if (!data) return fail(name);
+  if (!data) return prefix_argument_error(name);
   *out = std::string_view(data, static_cast<std::size_t>(size));
   return true;
 }
@@ -173,10 +170,11 @@ bool extract_text_arg(PyObject* obj, const char* name, std::string* out) {
 
 bool extract_style_id(PyObject* obj, const char* name, std::uint32_t* out) {
   PyRef index = PyRef::steal(PyNumber_Index(obj));
-  if (!index) return fail(name);
+  if (!index) return prefix_argument_error(name);
   const unsigned long long value = PyLong_AsUnsignedLongLong(index.get());
-  if (value == static_cast<unsigned long long>(-1) && PyErr_Occurred()) return fail(name);
-  if (value > std::numeric_limits<std::uint32_t>::max()) return fail_out_of_range_integral();
+  if (value == static_cast<unsigned long long>(-1) && PyErr_Occurred())
+    return prefix_argument_error(name);
+  if (value > std::numeric_limits<std::uint32_t>::max()) return raise_out_of_range_integral();
   *out = static_cast<std::uint32_t>(value);
   return true;
 }
@@ -188,12 +186,12 @@ bool extract_bool_arg(PyObject* obj, const char* name, bool* out) {
   }
   if (is_numpy_bool(obj)) {
     const int truth = PyObject_IsTrue(obj);
-    if (truth < 0) return fail(name);
+    if (truth < 0) return prefix_argument_error(name);
     *out = truth != 0;
     return true;
   }
-  fail_cast(obj, "bool");
-  return fail(name);
+  raise_cast_error(obj, "bool");
+  return prefix_argument_error(name);
 }
 
 bool extract_optional_seconds(PyObject* obj, const char* name, double fallback, double* out) {
@@ -202,7 +200,7 @@ bool extract_optional_seconds(PyObject* obj, const char* name, double fallback, 
     return true;
   }
   const double value = PyFloat_AsDouble(obj);
-  if (value == -1.0 && PyErr_Occurred()) return fail(name);
+  if (value == -1.0 && PyErr_Occurred()) return prefix_argument_error(name);
   *out = value;
   return true;
 }
@@ -213,9 +211,9 @@ bool extract_cpu_num_threads(PyObject* obj, const char* name, std::uint16_t* out
     return true;
   }
   const long value = PyLong_AsLong(obj);
-  if (value == -1 && PyErr_Occurred()) return fail(name);
+  if (value == -1 && PyErr_Occurred()) return prefix_argument_error(name);
   if (value < 0 || value > std::numeric_limits<std::uint16_t>::max()) {
-    return fail_out_of_range_integral();
+    return raise_out_of_range_integral();
   }
   *out = static_cast<std::uint16_t>(value);
   return true;
@@ -223,23 +221,25 @@ bool extract_cpu_num_threads(PyObject* obj, const char* name, std::uint16_t* out
 
 bool extract_uuid(PyObject* obj, const char* name, Uuid* out) {
   PyObject* cls = uuid_class();
-  if (!cls) return fail(name);
+  if (!cls) return prefix_argument_error(name);
   const int is_uuid = PyObject_IsInstance(obj, cls);
-  if (is_uuid < 0) return fail(name);
+  if (is_uuid < 0) return prefix_argument_error(name);
   if (!is_uuid) {
-    fail_type("Expected a `uuid.UUID` instance.");
-    return fail(name);
+    raise_type_error("Expected a `uuid.UUID` instance.");
+    return prefix_argument_error(name);
   }
   PyRef number = PyRef::steal(PyObject_GetAttrString(obj, "int"));
-  if (!number) return fail(name);
+  if (!number) return prefix_argument_error(name);
   PyRef shift = PyRef::steal(PyLong_FromLong(64));
   if (!shift) return false;
   PyRef high_part = PyRef::steal(PyNumber_Rshift(number.get(), shift.get()));
-  if (!high_part) return fail(name);
+  if (!high_part) return prefix_argument_error(name);
   const unsigned long long low = PyLong_AsUnsignedLongLongMask(number.get());
-  if (low == static_cast<unsigned long long>(-1) && PyErr_Occurred()) return fail(name);
+  if (low == static_cast<unsigned long long>(-1) && PyErr_Occurred())
+    return prefix_argument_error(name);
   const unsigned long long high = PyLong_AsUnsignedLongLongMask(high_part.get());
-  if (high == static_cast<unsigned long long>(-1) && PyErr_Occurred()) return fail(name);
+  if (high == static_cast<unsigned long long>(-1) && PyErr_Occurred())
+    return prefix_argument_error(name);
   std::array<std::uint8_t, 16> bytes{};
   for (int i = 0; i < 8; ++i) {
     bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(high >> (56 - 8 * i));
@@ -249,46 +249,40 @@ bool extract_uuid(PyObject* obj, const char* name, Uuid* out) {
   return true;
 }
 
-bool extract_path_arg(PyObject* obj, const char* name, std::string* out) {
-  PyRef path = fspath_text(obj);
-  if (!path || !native_path(path.get(), out)) return fail(name);
-  return true;
-}
-
-bool extract_open_jtalk_dict_dir(PyObject* obj, const char* name, std::string* out) {
-  PyRef path = fspath_text(obj);
-  if (!path) return fail(name);
+bool extract_native_path(PyObject* obj, const char* name, PathArgument kind, std::string* out) {
+  PyRef path;
+  if (kind == PathArgument::FileName) {
+    if (!PyUnicode_Check(obj)) {
+      raise_cast_error(obj, "str");
+      return prefix_argument_error(name);
+    }
+    path = PyRef::borrow(obj);
+  } else {
+    path = fspath_text(obj);
+    if (!path) return prefix_argument_error(name);
+  }
+  if (kind != PathArgument::DictDir) {
+    if (!native_path(path.get(), out)) return prefix_argument_error(name);
+    return true;
+  }
+  // Valid Unicode: its UTF-8 is the native path.
   Py_ssize_t size = 0;
   const char* data = PyUnicode_AsUTF8AndSize(path.get(), &size);
   if (data) {
     out->assign(data, static_cast<std::size_t>(size));
     return true;
   }
-  if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) return fail(name);
+  if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) return prefix_argument_error(name);
   PyErr_Clear();
   std::string message;
   if (!escaped_path(path.get(), &message)) return false;
-  return fail_value(message + " cannot be encoded to UTF-8");
-}
-
-bool extract_filename_arg(PyObject* obj, const char* name, std::string_view fallback,
-                          std::string* out) {
-  if (!obj) {
-    out->assign(fallback);
-    return true;
-  }
-  if (!PyUnicode_Check(obj)) {
-    fail_cast(obj, "str");
-    return fail(name);
-  }
-  if (!native_path(obj, out)) return fail(name);
-  return true;
+  return raise_value_error(message + " cannot be encoded to UTF-8");
 }
 
 bool extract_slice(PyObject* obj, const char* name, PyObject** out) {
   if (!PySlice_Check(obj)) {
-    fail_cast(obj, "slice");
-    return fail(name);
+    raise_cast_error(obj, "slice");
+    return prefix_argument_error(name);
   }
   *out = obj;
   return true;
@@ -315,14 +309,14 @@ bool parse_on_existing_voice_model_id(PyObject* obj, const char* name,
 
 bool extract_args(PyObject* obj, const char* name) {
   if (PyTuple_Check(obj)) return true;
-  fail_cast(obj, "tuple");
-  return fail(name);
+  raise_cast_error(obj, "tuple");
+  return prefix_argument_error(name);
 }
 
 bool extract_kwargs(PyObject* obj, const char* name) {
   if (!obj || obj == Py_None || PyDict_Check(obj)) return true;
-  fail_cast(obj, "dict");
-  return fail(name);
+  raise_cast_error(obj, "dict");
+  return prefix_argument_error(name);
 }
 
 PyObject* uuid_to_python(const Uuid& id) {

@@ -37,14 +37,32 @@ bool extract_cpu_num_threads(PyObject* obj, const char* name, std::uint16_t* out
 // A `uuid.UUID` (or subclass), from its `int`.
 bool extract_uuid(PyObject* obj, const char* name, Uuid* out);
 
-// A `str` or an `os.PathLike` giving one, as the native (file-system encoded) path.
-bool extract_path_arg(PyObject* obj, const char* name, std::string* out);
-// As a path, which must also be valid Unicode: else ValueError "\"...\" cannot be
-// encoded to UTF-8" with the path escaped.
-bool extract_open_jtalk_dict_dir(PyObject* obj, const char* name, std::string* out);
-// A plain `str` (no path protocol); `fallback` when absent.
-bool extract_filename_arg(PyObject* obj, const char* name, std::string_view fallback,
-                          std::string* out);
+// Path arguments, all through one converter: the native path (the file-system
+// encoding's bytes), used as given. A NUL stays in it, for the core to refuse the
+// name (its operation's own error), never to cut it short.
+enum class PathArgument {
+  Path,      // `path`: a `str` or an `os.PathLike` giving one
+  DictDir,   // `open_jtalk_dict_dir`: as Path, which must be valid Unicode: else
+             // ValueError "\"...\" cannot be encoded to UTF-8" with the path escaped
+  FileName,  // `filename`: a plain `str` (no path protocol)
+};
+bool extract_native_path(PyObject* obj, const char* name, PathArgument kind, std::string* out);
+
+inline bool extract_path_arg(PyObject* obj, const char* name, std::string* out) {
+  return extract_native_path(obj, name, PathArgument::Path, out);
+}
+inline bool extract_open_jtalk_dict_dir(PyObject* obj, const char* name, std::string* out) {
+  return extract_native_path(obj, name, PathArgument::DictDir, out);
+}
+// `fallback` when absent.
+inline bool extract_filename_arg(PyObject* obj, const char* name, std::string_view fallback,
+                                 std::string* out) {
+  if (!obj) {
+    out->assign(fallback);
+    return true;
+  }
+  return extract_native_path(obj, name, PathArgument::FileName, out);
+}
 
 // Exactly a `slice`; the object itself, borrowed.
 bool extract_slice(PyObject* obj, const char* name, PyObject** out);

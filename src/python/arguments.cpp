@@ -136,4 +136,18 @@ bool parse_tuple_and_dict(const Signature& signature, PyObject* args, PyObject* 
   return missing_positional(signature, values);
 }
 
+std::span<PyObject*> ParsedArguments::room(const Signature& signature) {
+  if (signature.size() > kMostParameters) internal_error("too many parameters");
+  size_ = signature.size();
+  return std::span<PyObject*>(values_).first(size_);
+}
+
+bool ParsedArguments::parse(const Signature& signature, const FastArgs& call) {
+  return parse_fastcall(signature, call, room(signature));
+}
+
+bool ParsedArguments::parse(const Signature& signature, PyObject* args, PyObject* kwargs) {
+  return parse_tuple_and_dict(signature, args, kwargs, room(signature));
+}
+
 }  // namespace quorlith::python

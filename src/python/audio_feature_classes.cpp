@@ -11,9 +11,9 @@
 #include "python/cast.h"
 #include "python/class_repr.h"
 #include "python/classes.h"
-#include "python/convert_errors.h"
 #include "python/exceptions.h"
 #include "python/py_ref.h"
+#include "python/py_text.h"
 #include "python/return_values.h"
 #include "synthesizer/stream/segment_render.h"
 
@@ -53,8 +53,8 @@ Py_ssize_t frames_as_size(std::uint64_t frames) {
 PyObject* subscript(PyObject* self, PyObject* key) noexcept {
   return guard([&]() -> PyObject* {
     if (!PySlice_Check(key)) {
-      fail_cast(key, "slice");
-      fail_named("slice");
+      raise_cast_error(key, "slice");
+      prefix_argument_error("slice");
       return nullptr;
     }
     PyRef step = PyRef::steal(PyObject_GetAttrString(key, "step"));
@@ -121,7 +121,7 @@ PyObject* slice_new(PyTypeObject*, PyObject* args, PyObject* kwargs) noexcept {
     std::array<PyObject*, 1> values{};
     if (!parse_tuple_and_dict(kSignature, args, kwargs, values)) return nullptr;
     if (!downcast(values[0], audio_feature_type(), "AudioFeature")) {
-      fail_named("audio_feature");
+      prefix_argument_error("audio_feature");
       return nullptr;
     }
     return new_slice(values[0], whole_range(*feature_of(values[0])));
@@ -217,8 +217,8 @@ bool extract_audio_feature_or_slice(PyObject* obj, const char* name, AudioFeatur
       "failed to extract enum ToAudioFeatureSlice ('AudioFeature | AudioFeatureSlice')";
   message += variant_line(obj, "AudioFeature");
   message += variant_line(obj, "AudioFeatureSlice");
-  fail_type(message);
-  return fail_named(name);
+  raise_type_error(message);
+  return prefix_argument_error(name);
 }
 
 }  // namespace quorlith::python

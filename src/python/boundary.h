@@ -3,9 +3,10 @@
 // The edge between Python and C++: every entry point of the module (functions,
 // methods, slots) runs its body through `guard`, so that no C++ exception crosses
 // into the interpreter. A broken invariant (InternalError, or any other exception)
-// arrives as the panic exception, std::bad_alloc as MemoryError.
+// arrives as the panic exception, std::bad_alloc as MemoryError. The entries of the
+// method tables do it for their members (method_table.h); other slots call it:
 //
-//   PyObject* audio_feature_len(PyObject* self) noexcept {
+//   Py_ssize_t audio_feature_len(PyObject* self) noexcept {
 //     return guard([&] { return ...; });
 //   }
 //

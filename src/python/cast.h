@@ -3,22 +3,15 @@
 // Type checks of arguments and receivers.
 //
 //   if (!downcast(arg, audio_feature_type(), "AudioFeature")) {
-//     prefix_argument_error("audio_feature");
-//     return nullptr;
+//     return prefix_argument_error("audio_feature");
 //   }
 
 #include <Python.h>
 
-#include <cstddef>
-
 namespace quorlith::python {
 
-// Raises TypeError "'<type of object>' object cannot be cast as '<expected>'", the
-// type's qualified name first. Returns nullptr.
-std::nullptr_t raise_cast_error(PyObject* object, const char* expected);
-
 // `object` if it is an instance of `type` (or of a subtype), else nullptr with the
-// cast error naming `class_name`. Borrowed.
+// cast error naming `class_name` (raise_cast_error). Borrowed.
 PyObject* downcast(PyObject* object, PyTypeObject* type, const char* class_name);
 
 // The bare subtype test.

@@ -20,6 +20,8 @@
 #include <new>
 #include <utility>
 
+#include "python/cast.h"
+#include "python/exceptions.h"
 #include "python/once_cell.h"
 
 namespace quorlith::python {
@@ -57,6 +59,29 @@ PyObject* new_instance(PyTypeObject* type, T value) {
   if (self == nullptr) return nullptr;
   new (&instance_value<T>(self)) T(std::move(value));
   return self;
+}
+
+// The payload of the receiver, or null with TypeError "'int' object cannot be cast
+// as 'UserDict'" when `self` is not an instance of `type` (a static member's null
+// `self` reads as None).
+template <class T>
+T* receiver(PyObject* self, PyTypeObject* type, const char* class_name) {
+  if (self == nullptr || !is_instance(self, type)) {
+    return raise_cast_error(self != nullptr ? self : Py_None, class_name);
+  }
+  return &instance_value<T>(self);
+}
+
+// The payload of an argument that must be an instance of `type`, or null with the
+// cast error named after the argument ("argument 'model': 'str' object cannot be
+// cast as 'VoiceModelFile'").
+template <class T>
+T* class_argument(PyObject* obj, PyTypeObject* type, const char* class_name, const char* name) {
+  if (!is_instance(obj, type)) {
+    raise_cast_error(obj, class_name);
+    return prefix_argument_error(name);
+  }
+  return &instance_value<T>(obj);
 }
 
 // Py_tp_dealloc of an Instance<T>: drops the payload, frees the object and the

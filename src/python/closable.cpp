@@ -4,50 +4,32 @@
 
 namespace quorlith::python {
 
-HoldOwner this_thread_owner() {
-  static std::atomic<HoldOwner> next{1};
-  thread_local const HoldOwner owner = next.fetch_add(1);
+UseOwner this_thread_owner() {
+  static std::atomic<UseOwner> next{1};
+  thread_local const UseOwner owner = next.fetch_add(1);
   return owner;
 }
 
-bool ClosableLock::try_read() {
+bool ClosableLock::try_use(UseOwner owner) {
   std::lock_guard lock(mutex_);
-  if (writer_ || waiting_writers_ > 0 || !async_writers_.empty()) return false;
-  ++readers_;
-  return true;
-}
-
-void ClosableLock::release_read() {
-  std::function<void()> granted;
-  {
-    std::lock_guard lock(mutex_);
-    --readers_;
-    granted = grant_locked();
-    changed_.notify_all();
-  }
-  if (granted) granted();
-}
-
-bool ClosableLock::try_hold(HoldOwner owner) {
-  std::lock_guard lock(mutex_);
-  if (writer_ || waiting_writers_ > 0 || !async_writers_.empty()) return false;
-  for (auto& [holder, count] : holds_) {
-    if (holder == owner) {
-      ++count;
+  if (writer_ || !closers_.empty()) return false;
+  for (Uses& uses : uses_) {
+    if (uses.owner == owner) {
+      ++uses.count;
       return true;
     }
   }
-  holds_.emplace_back(owner, 1);
+  uses_.push_back({owner, 1});
   return true;
 }
 
-void ClosableLock::release_hold(HoldOwner owner) {
+void ClosableLock::release_use(UseOwner owner) {
   std::function<void()> granted;
   {
     std::lock_guard lock(mutex_);
-    for (auto it = holds_.begin(); it != holds_.end(); ++it) {
-      if (it->first != owner) continue;
-      if (--it->second == 0) holds_.erase(it);
+    for (auto it = uses_.begin(); it != uses_.end(); ++it) {
+      if (it->owner != owner) continue;
+      if (--it->count == 0) uses_.erase(it);
       break;
     }
     granted = grant_locked();
@@ -56,44 +38,74 @@ void ClosableLock::release_hold(HoldOwner owner) {
   if (granted) granted();
 }
 
-std::size_t ClosableLock::holds_except(HoldOwner owner) const {
-  std::size_t count = 0;
-  for (const auto& [holder, n] : holds_) {
-    if (holder != owner) count += n;
-  }
-  return count;
-}
-
-bool ClosableLock::try_write_or_queue(HoldOwner owner) {
+bool ClosableLock::closing_by(UseOwner owner) const {
   std::lock_guard lock(mutex_);
-  if (!writer_ && readers_ == 0 && holds_except(owner) == 0 && async_writers_.empty()) {
-    writer_ = true;
-    return true;
+  for (UseOwner closer : closers_) {
+    if (closer == owner) return true;
   }
-  ++waiting_writers_;
   return false;
 }
 
-void ClosableLock::wait_write(HoldOwner owner) {
+bool ClosableLock::writable_by(UseOwner owner) const {
+  if (writer_) return false;
+  for (const Uses& uses : uses_) {
+    if (uses.owner == owner) continue;
+    bool closing = false;
+    for (UseOwner closer : closers_) closing = closing || closer == uses.owner;
+    if (!closing) return false;
+  }
+  return true;
+}
+
+void ClosableLock::end_close(UseOwner owner) {
+  for (auto it = closers_.begin(); it != closers_.end(); ++it) {
+    if (*it == owner) {
+      closers_.erase(it);
+      return;
+    }
+  }
+}
+
+bool ClosableLock::try_write_or_queue(UseOwner owner) {
+  std::lock_guard lock(mutex_);
+  closers_.push_back(owner);
+  // Another close that waited first takes the write side first.
+  if (blocking_waiters_ == 0 && async_writers_.empty() && writable_by(owner)) {
+    writer_ = true;
+    return true;
+  }
+  ++blocking_waiters_;
+  // The uses of other owners may now be left only to closers.
+  changed_.notify_all();
+  return false;
+}
+
+void ClosableLock::wait_write(UseOwner owner) {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return !writer_ && readers_ == 0 && holds_except(owner) == 0; });
-  --waiting_writers_;
+  changed_.wait(lock, [&] { return writable_by(owner); });
+  --blocking_waiters_;
   writer_ = true;
 }
 
-std::uint64_t ClosableLock::write_async(std::function<void()> acquired, HoldOwner owner) {
+std::uint64_t ClosableLock::write_async(std::function<void()> acquired, UseOwner owner) {
+  std::uint64_t ticket = 0;
+  std::function<void()> granted;
   {
     std::lock_guard lock(mutex_);
-    if (writer_ || readers_ > 0 || holds_except(owner) > 0 || waiting_writers_ > 0 ||
-        !async_writers_.empty()) {
-      const std::uint64_t ticket = next_ticket_++;
+    closers_.push_back(owner);
+    if (blocking_waiters_ > 0 || !async_writers_.empty() || !writable_by(owner)) {
+      ticket = next_ticket_++;
       async_writers_.push_back({ticket, owner, std::move(acquired)});
-      return ticket;
+      // The uses of this owner no longer hold up the closes before it.
+      granted = grant_locked();
+      changed_.notify_all();
+    } else {
+      writer_ = true;
+      granted = std::move(acquired);
     }
-    writer_ = true;
   }
-  acquired();
-  return 0;
+  if (granted) granted();
+  return ticket;
 }
 
 bool ClosableLock::withdraw_write(std::uint64_t ticket) {
@@ -105,6 +117,7 @@ bool ClosableLock::withdraw_write(std::uint64_t ticket) {
     while (it != async_writers_.end() && it->ticket != ticket) ++it;
     if (it == async_writers_.end()) return false;
     withdrawn = std::move(it->acquired);
+    end_close(it->owner);
     async_writers_.erase(it);
     granted = grant_locked();
     changed_.notify_all();
@@ -113,11 +126,12 @@ bool ClosableLock::withdraw_write(std::uint64_t ticket) {
   return true;
 }
 
-void ClosableLock::release_write(bool failed) {
+void ClosableLock::release_write(UseOwner owner, bool failed) {
   std::function<void()> granted;
   {
     std::lock_guard lock(mutex_);
     writer_ = false;
+    end_close(owner);
     poisoned_ = poisoned_ || failed;
     granted = grant_locked();
     changed_.notify_all();
@@ -131,10 +145,10 @@ bool ClosableLock::poisoned() const {
 }
 
 std::function<void()> ClosableLock::grant_locked() {
-  // Blocking writers wake through the condition; an asynchronous one is handed the
-  // lock only when no blocking writer is waiting for it.
-  if (writer_ || readers_ > 0 || waiting_writers_ > 0 || async_writers_.empty() ||
-      holds_except(async_writers_.front().owner) > 0) {
+  // Blocking closes wake through the condition; an asynchronous one is handed the
+  // lock only when no blocking close is waiting for it.
+  if (blocking_waiters_ > 0 || async_writers_.empty() ||
+      !writable_by(async_writers_.front().owner)) {
     return {};
   }
   writer_ = true;

@@ -83,10 +83,10 @@ PyRef new_exception(PyObject* cls, std::string_view message) {
   return PyRef::steal(PyObject_CallFunctionObjArgs(cls, text.get(), nullptr));
 }
 
-std::nullptr_t raise_builtin(PyObject* cls, std::string_view message) {
+Raised raise_builtin(PyObject* cls, std::string_view message) {
   PyRef text = unicode(message);
   if (text) PyErr_SetObject(cls, text.get());
-  return nullptr;
+  return {};
 }
 
 // Sets `exception` (an instance) as the pending exception.
@@ -134,16 +134,16 @@ PyObject* exception_class(ErrorKind kind) {
   return *cls;
 }
 
-std::nullptr_t raise_error(const Error& error) {
+Raised raise_error(const Error& error) {
   std::vector<PyRef> chain;
   {
     PyRef head = new_exception(exception_class(error.kind()), error.message());
-    if (!head) return nullptr;
+    if (!head) return {};
     chain.push_back(std::move(head));
   }
   for (const ErrorSource* link = error.source(); link != nullptr; link = link->source()) {
     PyRef cause = new_exception(PyExc_Exception, link->message());
-    if (!cause) return nullptr;
+    if (!cause) return {};
     chain.push_back(std::move(cause));
   }
   // Linked from the end: the innermost cause keeps no __cause__.
@@ -151,16 +151,23 @@ std::nullptr_t raise_error(const Error& error) {
     PyException_SetCause(chain[i - 1].get(), chain[i].new_ref().release());
   }
   restore(std::move(chain.front()));
-  return nullptr;
+  return {};
 }
 
-std::nullptr_t raise_with_pending_cause(PyObject* exception_class, std::string_view message) {
+Raised raise_with_pending_cause(PyObject* exception_class, std::string_view message) {
   PyRef cause = fetch_pending();
   PyRef exception = new_exception(exception_class, message);
-  if (!exception) return nullptr;
+  if (!exception) return {};
   if (cause) PyException_SetCause(exception.get(), cause.release());
   restore(std::move(exception));
-  return nullptr;
+  return {};
+}
+
+Raised raise_invalid_query(std::string_view term) {
+  std::string message = "不正な";
+  message += term;
+  message += "です";
+  return raise_with_pending_cause(exception_class(ErrorKind::InvalidQuery), message);
 }
 
 PyObject* panic_exception_class() {
@@ -182,42 +189,59 @@ PyObject* panic_exception_class() {
   return *cls;
 }
 
-std::nullptr_t raise_panic(std::string_view message) {
+Raised raise_panic(std::string_view message) {
   return raise_builtin(panic_exception_class(), message);
 }
 
-std::nullptr_t raise_value_error(std::string_view message) {
+Raised raise_value_error(std::string_view message) {
   return raise_builtin(PyExc_ValueError, message);
 }
-std::nullptr_t raise_type_error(std::string_view message) {
+Raised raise_type_error(std::string_view message) {
   return raise_builtin(PyExc_TypeError, message);
 }
-std::nullptr_t raise_runtime_error(std::string_view message) {
+Raised raise_runtime_error(std::string_view message) {
   return raise_builtin(PyExc_RuntimeError, message);
 }
-std::nullptr_t raise_overflow_error(std::string_view message) {
+Raised raise_overflow_error(std::string_view message) {
   return raise_builtin(PyExc_OverflowError, message);
 }
 
-void prefix_argument_error(const char* name) {
-  if (!PyErr_ExceptionMatches(PyExc_TypeError)) return;
+Raised raise_cast_error(PyObject* object, const char* expected) {
+  PyRef qualname = PyRef::steal(
+      PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(object)), "__qualname__"));
+  if (!qualname) return {};
+  PyErr_Format(PyExc_TypeError, "'%U' object cannot be cast as '%s'", qualname.get(), expected);
+  return {};
+}
+
+Raised raise_read_error(std::string_view message) {
+  return raise_runtime_error(message);
+}
+
+Raised raise_out_of_range_integral() {
+  return raise_overflow_error("out of range integral type conversion attempted");
+}
+
+Raised prefix_argument_error(const char* name) {
+  if (!PyErr_ExceptionMatches(PyExc_TypeError)) return {};
   PyRef original = fetch_pending();
-  if (!original) return;
+  if (!original) return {};
   if (Py_TYPE(original.get()) != reinterpret_cast<PyTypeObject*>(PyExc_TypeError)) {
     restore(std::move(original));
-    return;
+    return {};
   }
   PyRef text = PyRef::steal(PyObject_Str(original.get()));
-  if (!text) return;
+  if (!text) return {};
   PyRef message = PyRef::steal(PyUnicode_FromFormat("argument '%s': %U", name, text.get()));
-  if (!message) return;
+  if (!message) return {};
   PyRef replaced =
       PyRef::steal(PyObject_CallFunctionObjArgs(PyExc_TypeError, message.get(), nullptr));
-  if (!replaced) return;
+  if (!replaced) return {};
   if (PyObject* cause = PyException_GetCause(original.get())) {
     PyException_SetCause(replaced.get(), cause);  // steals the new reference
   }
   restore(std::move(replaced));
+  return {};
 }
 
 void raise_current_cpp_exception() noexcept {

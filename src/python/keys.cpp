@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "python/convert_errors.h"
+#include "python/exceptions.h"
 
 namespace quorlith::python {
 namespace {
@@ -102,7 +102,7 @@ PyRef camel_case_keys(PyObject* dict, std::initializer_list<std::string_view> ke
   PyObject* value = nullptr;
   while (PyDict_Next(dict, &pos, &key, &value)) {
     if (!PyUnicode_Check(key)) {
-      fail_cast(key, "str");
+      raise_cast_error(key, "str");
       return {};
     }
     std::string_view text;
@@ -123,7 +123,7 @@ bool snake_case_keys(PyObject* dict) {
     PyObject* key = PyList_GetItem(keys.get(), i);
     std::string_view text;
     if (!PyUnicode_Check(key)) {
-      fail_cast(key, "str");
+      raise_cast_error(key, "str");
       return false;
     }
     if (!utf8(key, &text)) return false;
@@ -145,7 +145,7 @@ PyRef call_with_keywords(PyObject* cls, PyObject* dict) {
 
 PyRef records_from_dicts(PyObject* list, PyObject* cls) {
   if (!PyList_Check(list)) {
-    fail_cast(list, "list");
+    raise_cast_error(list, "list");
     return {};
   }
   const Py_ssize_t n = PyList_Size(list);
@@ -154,7 +154,7 @@ PyRef records_from_dicts(PyObject* list, PyObject* cls) {
   for (Py_ssize_t i = 0; i < n; ++i) {
     PyObject* item = PyList_GetItem(list, i);
     if (!PyDict_Check(item)) {
-      fail_cast(item, "dict");
+      raise_cast_error(item, "dict");
       return {};
     }
     PyRef record = call_with_keywords(cls, item);
@@ -175,7 +175,7 @@ PyRef dataclass_asdict(PyObject* obj) {
   if (!asdict) return {};
   PyRef dict = PyRef::steal(PyObject_CallFunctionObjArgs(asdict.get(), obj, nullptr));
   if (dict && !PyDict_Check(dict.get())) {
-    fail_cast(dict.get(), "dict");
+    raise_cast_error(dict.get(), "dict");
     return {};
   }
   return dict;

@@ -5,9 +5,9 @@
 
 #include "engine/talk/user_dict/user_dict_error.h"
 #include "python/args.h"
-#include "python/convert_errors.h"
 #include "python/exceptions.h"
 #include "python/keys.h"
+#include "python/py_text.h"
 #include "python/reserved_fields.h"
 #include "python/return_values.h"
 
@@ -57,7 +57,7 @@ PyRef character_meta_to_python(const CharacterMeta& meta, PyObject* character_cl
 bool text_attr(PyObject* obj, const char* name, std::string* out) {
   PyRef value = PyRef::steal(PyObject_GetAttrString(obj, name));
   if (!value) return false;
-  if (!PyUnicode_Check(value.get())) return fail_cast(value.get(), "str");
+  if (!PyUnicode_Check(value.get())) return raise_cast_error(value.get(), "str");
   Py_ssize_t size = 0;
   const char* data = PyUnicode_AsUTF8AndSize(value.get(), &size);
   if (!data) return false;
@@ -88,7 +88,7 @@ std::optional<UserDictWord> read_word(PyObject* obj) {
   if (!text_attr(obj, "word_type", &word_type_text)) return std::nullopt;
   const std::optional<UserDictWordType> word_type = parse_word_type(word_type_text);
   if (!word_type) {
-    fail_value(unknown_word_type_message(word_type_text));
+    raise_value_error(unknown_word_type_message(word_type_text));
     return std::nullopt;
   }
   std::string surface;
@@ -147,7 +147,7 @@ bool user_dict_word_to_python(PyObject* dict, const Uuid& id, const UserDictWord
 
 std::optional<UserDictWord> user_dict_word_from_py(PyObject* obj) {
   std::optional<UserDictWord> word = read_word(obj);
-  if (!word) fail_named("word");
+  if (!word) prefix_argument_error("word");
   return word;
 }
 

@@ -1,6 +1,6 @@
 #include "python/module_attrs.h"
 
-#include "python/cast.h"
+#include "python/exceptions.h"
 #include "python/py_ref.h"
 
 namespace quorlith::python {

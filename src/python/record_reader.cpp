@@ -10,6 +10,7 @@
 #include "json/number.h"
 #include "numerics/float_check.h"
 #include "python/keys.h"
+#include "python/py_text.h"
 
 namespace quorlith::python {
 namespace {
@@ -179,18 +180,18 @@ std::string unexpected_text(const Classified& value) {
   return "Option value";
 }
 
-bool fail_invalid_type(const Classified& value, std::string_view expected) {
+Raised raise_invalid_type(const Classified& value, std::string_view expected) {
   std::string message = "invalid type: " + unexpected_text(value) + ", expected ";
   message += expected;
-  return fail_read(message);
+  return raise_read_error(message);
 }
 
-bool fail_invalid_value(std::string_view unexpected, std::string_view expected) {
+Raised raise_invalid_value(std::string_view unexpected, std::string_view expected) {
   std::string message = "invalid value: ";
   message += unexpected;
   message += ", expected ";
   message += expected;
-  return fail_read(message);
+  return raise_read_error(message);
 }
 
 bool skip_value(PyObject* value) {
@@ -243,7 +244,7 @@ bool read_record_impl(PyObject* value, const RecordShape& shape,
       if (!PyUnicode_Check(key)) {
         Classified k;
         if (!classify(key, &k)) return false;
-        return fail_invalid_type(k, "field identifier");
+        return raise_invalid_type(k, "field identifier");
       }
       Py_ssize_t size = 0;
       const char* data = PyUnicode_AsUTF8AndSize(key, &size);
@@ -257,13 +258,13 @@ bool read_record_impl(PyObject* value, const RecordShape& shape,
         if (!skip_value(item)) return false;
         continue;
       }
-      if (seen[field]) return fail_read("duplicate field `" + std::string(text) + "`");
+      if (seen[field]) return raise_read_error("duplicate field `" + std::string(text) + "`");
       seen[field] = true;
       if (!read_field(context, field, item)) return false;
     }
     for (std::size_t f = 0; f < field_count; ++f) {
       if (!seen[f] && shape.fields[f].presence == Presence::Required) {
-        return fail_read("missing field `" + std::string(shape.fields[f].key) + "`");
+        return raise_read_error("missing field `" + std::string(shape.fields[f].key) + "`");
       }
     }
     return true;
@@ -274,8 +275,8 @@ bool read_record_impl(PyObject* value, const RecordShape& shape,
     for (std::size_t f = 0; f < field_count; ++f) {
       if (static_cast<Py_ssize_t>(f) >= n) {
         if (shape.fields[f].presence == Presence::Defaulted) continue;
-        return fail_read("invalid length " + std::to_string(f) + ", expected " +
-                         std::string(shape.expected_length));
+        return raise_read_error("invalid length " + std::to_string(f) + ", expected " +
+                                std::string(shape.expected_length));
       }
       const Py_ssize_t i = static_cast<Py_ssize_t>(f);
       PyRef item = PyRef::borrow(is_list ? PyList_GetItem(value, i) : PyTuple_GetItem(value, i));
@@ -283,7 +284,7 @@ bool read_record_impl(PyObject* value, const RecordShape& shape,
     }
     return true;
   }
-  return fail_invalid_type(c, shape.expected);
+  return raise_invalid_type(c, shape.expected);
 }
 
 }  // namespace detail
@@ -291,7 +292,7 @@ bool read_record_impl(PyObject* value, const RecordShape& shape,
 bool read_text(PyObject* value, std::string_view expected, std::string* out) {
   Classified c;
   if (!classify(value, &c)) return false;
-  if (c.kind != ValueKind::Str) return fail_invalid_type(c, expected);
+  if (c.kind != ValueKind::Str) return raise_invalid_type(c, expected);
   Py_ssize_t size = 0;
   const char* data = PyUnicode_AsUTF8AndSize(value, &size);
   if (!data) return false;
@@ -302,7 +303,7 @@ bool read_text(PyObject* value, std::string_view expected, std::string* out) {
 bool read_bool(PyObject* value, bool* out) {
   Classified c;
   if (!classify(value, &c)) return false;
-  if (c.kind != ValueKind::Bool) return fail_invalid_type(c, "a boolean");
+  if (c.kind != ValueKind::Bool) return raise_invalid_type(c, "a boolean");
   *out = c.int_value != 0;
   return true;
 }
@@ -318,13 +319,13 @@ bool read_f32(PyObject* value, float* out) {
     *out = json::f64_to_f32(c.float_value);
     return true;
   }
-  return fail_invalid_type(c, kExpectF32);
+  return raise_invalid_type(c, kExpectF32);
 }
 
 bool read_finite_f32(PyObject* value, float* out) {
   if (!read_f32(value, out)) return false;
   if (const auto rejection = check_finite(*out)) {
-    return fail_read(float_rejection_text(*rejection));
+    return raise_read_error(float_rejection_text(*rejection));
   }
   return true;
 }
@@ -332,7 +333,7 @@ bool read_finite_f32(PyObject* value, float* out) {
 bool read_positive_finite_f32(PyObject* value, float* out) {
   if (!read_f32(value, out)) return false;
   if (const auto rejection = check_positive_finite(*out)) {
-    return fail_read(float_rejection_text(*rejection));
+    return raise_read_error(float_rejection_text(*rejection));
   }
   return true;
 }
@@ -347,7 +348,7 @@ bool read_positive_finite(PyObject* value, PositiveFinite* out) {
 bool read_sampling_rate(PyObject* value, SamplingRate* out) {
   Classified c;
   if (!classify(value, &c)) return false;
-  if (c.kind != ValueKind::Int) return fail_invalid_type(c, kExpectSamplingRate);
+  if (c.kind != ValueKind::Int) return raise_invalid_type(c, kExpectSamplingRate);
   if (c.int_value >= 0 && c.int_value <= std::numeric_limits<std::uint32_t>::max()) {
     Result<SamplingRate> rate = SamplingRate::make(static_cast<std::uint32_t>(c.int_value));
     if (rate) {
@@ -355,13 +356,13 @@ bool read_sampling_rate(PyObject* value, SamplingRate* out) {
       return true;
     }
   }
-  return fail_invalid_value(unexpected_text(c), kExpectSamplingRate);
+  return raise_invalid_value(unexpected_text(c), kExpectSamplingRate);
 }
 
 bool read_int(PyObject* value, std::string_view expected, std::int64_t* out) {
   Classified c;
   if (!classify(value, &c)) return false;
-  if (c.kind != ValueKind::Int) return fail_invalid_type(c, expected);
+  if (c.kind != ValueKind::Int) return raise_invalid_type(c, expected);
   *out = c.int_value;
   return true;
 }

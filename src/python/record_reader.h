@@ -24,7 +24,7 @@
 
 #include "numerics/positive_finite.h"
 #include "numerics/sampling_rate.h"
-#include "python/convert_errors.h"
+#include "python/exceptions.h"
 #include "python/py_ref.h"
 
 namespace quorlith::python {
@@ -44,8 +44,8 @@ bool classify(PyObject* value, Classified* out);
 // How messages name a value: "boolean `true`", "integer `5`", "floating point `1.5`",
 // "string \"x\"", "Option value", "map", "sequence".
 std::string unexpected_text(const Classified& value);
-bool fail_invalid_type(const Classified& value, std::string_view expected);
-bool fail_invalid_value(std::string_view unexpected, std::string_view expected);
+Raised raise_invalid_type(const Classified& value, std::string_view expected);
+Raised raise_invalid_value(std::string_view unexpected, std::string_view expected);
 
 // Classifies the value and everything inside it, and drops it.
 bool skip_value(PyObject* value);
@@ -88,7 +88,7 @@ template <class ReadElement>
 bool read_sequence(PyObject* value, ReadElement&& read_element) {
   Classified c;
   if (!classify(value, &c)) return false;
-  if (c.kind != ValueKind::Seq) return fail_invalid_type(c, "a sequence");
+  if (c.kind != ValueKind::Seq) return raise_invalid_type(c, "a sequence");
   const bool is_list = PyList_Check(c.object);
   const Py_ssize_t n = is_list ? PyList_Size(c.object) : PyTuple_Size(c.object);
   for (Py_ssize_t i = 0; i < n; ++i) {

@@ -3,11 +3,20 @@
 // Core results as Python values: None, bool, str, int, bytes (a copy) and lists of
 // floats (each 32-bit value widened exactly). Each returns a new reference, or null
 // with the Python error set.
+//
+// An operation's outcome, a value or a core error, becomes the member's return value
+// through result_into_py:
+//
+//   return result_into_py(tts(...), bytes_to_python);    // bytes, or the error raised
+//   return none_or_raise(dict->remove_word(id));         // None, or the error raised
 
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 
+#include "base/result.h"
+#include "python/exceptions.h"
 #include "python/py_ref.h"
 
 namespace quorlith::python {
@@ -19,6 +28,19 @@ PyObject* u64_to_python(std::uint64_t value);
 PyObject* f32_to_python(float value);
 PyObject* bytes_to_python(std::span<const std::uint8_t> bytes);
 PyObject* f32_list_to_python(std::span<const float> values);
+
+// The value of `outcome` made Python by `convert`, or the core error raised.
+template <class T, class Convert>
+PyObject* result_into_py(Result<T>&& outcome, Convert&& convert) {
+  if (!outcome) return raise_error(outcome.error());
+  return convert(*outcome);
+}
+// None for a success (whose value, if any, is dropped), or the core error raised.
+template <class T>
+PyObject* none_or_raise(const Result<T>& outcome) {
+  if (!outcome) return raise_error(outcome.error());
+  return none_to_python();
+}
 
 // dict[key] = value, taking over `value`; false (error set) when it is null.
 bool set_item(PyObject* dict, const char* key, PyObject* value);

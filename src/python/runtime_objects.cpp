@@ -46,7 +46,9 @@ std::string extension_directory() {
 }  // namespace
 
 std::string runtime_library_path(std::string_view filename) {
-  if (filename.empty() || filename.find('/') != std::string_view::npos) {
+  // A NUL would cut the name checked here short; the loader refuses it as it is.
+  if (filename.empty() || filename.find('/') != std::string_view::npos ||
+      filename.find('\0') != std::string_view::npos) {
     return std::string(filename);
   }
   const std::string dir = extension_directory();

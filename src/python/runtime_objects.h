@@ -14,10 +14,9 @@
 
 #include "base/result.h"
 #include "core/infer/runtimes/onnxruntime.h"
+#include "python/api_flavour.h"
 
 namespace quorlith::python {
-
-enum class Flavour { Blocking, Asyncio };
 
 // Makes the flavour's Python object for the loaded runtime (a new reference), or
 // null with a Python exception set.
@@ -45,7 +44,7 @@ PyObject* runtime_object_from_outcome(Flavour flavour, WrapRuntime wrap,
 
 // The file name to hand to the loader: a bare file name that exists in the
 // directory of the extension module (where the package installs the runtime) is
-// taken from there; anything else is returned as given.
+// taken from there; anything else (a name holding NUL among them) is returned as given.
 std::string runtime_library_path(std::string_view filename);
 
 }  // namespace quorlith::python

@@ -6,8 +6,9 @@
 #include "base/debug_text.h"
 #include "engine/song/score_json.h"
 #include "engine/talk/audio_query_json.h"
-#include "python/convert_errors.h"
+#include "python/exceptions.h"
 #include "python/keys.h"
+#include "python/py_text.h"
 #include "python/record_reader.h"
 #include "python/return_values.h"
 #include "python/talk_records.h"
@@ -45,18 +46,18 @@ bool read_frame_length(PyObject* value, U53* out) {
     int overflow = 0;
     const long long v = PyLong_AsLongLongAndOverflow(value, &overflow);
     if (v == -1 && !overflow && PyErr_Occurred()) return false;
-    if (overflow > 0) return fail_read("Integer type conversion fail");
+    if (overflow > 0) return raise_read_error("Integer type conversion fail");
     if (overflow < 0 || v < 0) {
-      return fail_invalid_value("integer `" + str_text(value) + "`", kExpectU64);
+      return raise_invalid_value("integer `" + str_text(value) + "`", kExpectU64);
     }
     const std::optional<U53> length = U53::make(static_cast<std::uint64_t>(v));
-    if (!length) return fail_read("Integer type conversion fail");
+    if (!length) return raise_read_error("Integer type conversion fail");
     *out = *length;
     return true;
   }
   Classified c;
   if (!classify(value, &c)) return false;
-  return fail_invalid_type(c, kExpectU64);
+  return raise_invalid_type(c, kExpectU64);
 }
 
 bool read_note_id(PyObject* value, std::optional<NoteId>* out) {
@@ -71,9 +72,9 @@ bool read_note_key(PyObject* value, std::optional<NoteKey>* out) {
   if (is_none(value)) return true;
   Classified c;
   if (!classify(value, &c)) return false;
-  if (c.kind != ValueKind::Int) return fail_invalid_type(c, kExpectNoteKey);
+  if (c.kind != ValueKind::Int) return raise_invalid_type(c, kExpectNoteKey);
   *out = NoteKey::make(c.int_value);
-  if (!*out) return fail_invalid_value(unexpected_text(c), kExpectNoteKey);
+  if (!*out) return raise_invalid_value(unexpected_text(c), kExpectNoteKey);
   return true;
 }
 
@@ -81,7 +82,7 @@ bool read_lyric(PyObject* value, Lyric* out) {
   std::string text;
   if (!read_text(value, kExpectLyric, &text)) return false;
   std::optional<Lyric> lyric = Lyric::parse(text);
-  if (!lyric) return fail_invalid_value("string " + debug_quote(text), kExpectLyric);
+  if (!lyric) return raise_invalid_value("string " + debug_quote(text), kExpectLyric);
   *out = *lyric;
   return true;
 }
@@ -90,7 +91,7 @@ bool read_phoneme(PyObject* value, Phoneme* out) {
   std::string text;
   if (!read_text(value, kExpectPhoneme, &text)) return false;
   Result<Phoneme> phoneme = parse_phoneme(text);
-  if (!phoneme) return fail_invalid_value("string " + debug_quote(text), kExpectPhoneme);
+  if (!phoneme) return raise_invalid_value("string " + debug_quote(text), kExpectPhoneme);
   *out = std::move(*phoneme);
   return true;
 }
@@ -177,17 +178,17 @@ bool frame_phoneme_from_py(PyObject* value, FramePhoneme* out) {
 bool frame_audio_query_from_py(PyObject* obj, FrameAudioQuery* out) {
   constexpr const char* kName = "frame_audio_query";
   PyRef dict = dataclass_asdict(obj);
-  if (!dict) return fail_named(kName);
+  if (!dict) return prefix_argument_error(kName);
   PyRef keyed = camel_case_keys(dict.get(), {});
-  if (!keyed) return fail_named(kName);
-  if (!read_frame_audio_query(keyed.get(), out)) return fail_invalid_query("FrameAudioQuery");
+  if (!keyed) return prefix_argument_error(kName);
+  if (!read_frame_audio_query(keyed.get(), out)) return raise_invalid_query("FrameAudioQuery");
   return true;
 }
 
 bool score_from_py(PyObject* obj, Score* out) {
   PyRef dict = dataclass_asdict(obj);
-  if (!dict) return fail_named("score");
-  if (!read_score(dict.get(), out)) return fail_invalid_query("楽譜");
+  if (!dict) return prefix_argument_error("score");
+  if (!read_score(dict.get(), out)) return raise_invalid_query("楽譜");
   return true;
 }
 

@@ -5,7 +5,7 @@
 
 #include "base/debug_text.h"
 #include "engine/talk/audio_query_json.h"
-#include "python/convert_errors.h"
+#include "python/exceptions.h"
 #include "python/keys.h"
 #include "python/record_reader.h"
 #include "python/return_values.h"
@@ -48,7 +48,7 @@ bool read_consonant(PyObject* value, Consonant* out) {
   std::string text;
   if (!read_text(value, kExpectConsonant, &text)) return false;
   Result<Consonant> consonant = parse_consonant(text);
-  if (!consonant) return fail_invalid_value("string " + debug_quote(text), kExpectConsonant);
+  if (!consonant) return raise_invalid_value("string " + debug_quote(text), kExpectConsonant);
   *out = *consonant;
   return true;
 }
@@ -57,7 +57,7 @@ bool read_mora_tail(PyObject* value, MoraTail* out) {
   std::string text;
   if (!read_text(value, kExpectNonConsonant, &text)) return false;
   Result<MoraTail> tail = parse_non_consonant(text);
-  if (!tail) return fail_invalid_value("string " + debug_quote(text), kExpectNonConsonant);
+  if (!tail) return raise_invalid_value("string " + debug_quote(text), kExpectNonConsonant);
   *out = std::move(*tail);
   return true;
 }
@@ -66,7 +66,7 @@ bool read_accent(PyObject* value, std::uint64_t* out) {
   std::int64_t accent = 0;
   if (!read_int(value, kExpectAccent, &accent)) return false;
   if (accent < 1) {
-    return fail_invalid_value("integer `" + std::to_string(accent) + "`", kExpectAccent);
+    return raise_invalid_value("integer `" + std::to_string(accent) + "`", kExpectAccent);
   }
   *out = static_cast<std::uint64_t>(accent);
   return true;
@@ -179,12 +179,12 @@ bool read_audio_query(PyObject* value, AudioQuery* out) {
 bool audio_query_from_py(PyObject* obj, AudioQuery* out) {
   constexpr const char* kName = "audio_query";
   PyRef dict = dataclass_asdict(obj);
-  if (!dict) return fail_named(kName);
+  if (!dict) return prefix_argument_error(kName);
   PyRef keyed = camel_case_keys(dict.get(), {"accent_phrases"});
-  if (!keyed) return fail_named(kName);
+  if (!keyed) return prefix_argument_error(kName);
   if (!read_audio_query(keyed.get(), out)) {
-    fail_invalid_query("AudioQuery");
-    return fail_named(kName);
+    raise_invalid_query("AudioQuery");
+    return prefix_argument_error(kName);
   }
   return true;
 }
@@ -192,21 +192,21 @@ bool audio_query_from_py(PyObject* obj, AudioQuery* out) {
 bool accent_phrase_from_py(PyObject* obj, AccentPhrase* out) {
   PyRef dict = dataclass_asdict(obj);
   if (!dict) return false;
-  if (!read_accent_phrase(dict.get(), out)) return fail_invalid_query("アクセント句");
+  if (!read_accent_phrase(dict.get(), out)) return raise_invalid_query("アクセント句");
   return true;
 }
 
 bool accent_phrases_from_py(PyObject* obj, std::vector<AccentPhrase>* out) {
   constexpr const char* kName = "accent_phrases";
   if (!PyList_Check(obj)) {
-    fail_cast(obj, "list");
-    return fail_named(kName);
+    raise_cast_error(obj, "list");
+    return prefix_argument_error(kName);
   }
   std::vector<AccentPhrase> phrases;
   for (Py_ssize_t i = 0; i < PyList_Size(obj); ++i) {
     PyRef item = PyRef::borrow(PyList_GetItem(obj, i));
     if (!item || !accent_phrase_from_py(item.get(), &phrases.emplace_back())) {
-      return fail_named(kName);
+      return prefix_argument_error(kName);
     }
   }
   *out = std::move(phrases);

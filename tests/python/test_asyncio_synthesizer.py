@@ -357,3 +357,31 @@ print(asyncio.run(main()))
     assert result.returncode == 0, result.stderr
     assert eval(result.stdout) == [False, "The `Synthesizer` is being closed", 44, True]
     assert result.stderr.count("The `Synthesizer` is still in use. Waiting before closing") == 1
+
+
+def test_a_close_in_the_task_that_holds_a_call_does_not_wait(dict_dir, python):
+    result = python(f"""
+import asyncio, os, pathlib
+from quorlith_core import asyncio as aio
+DEMO = pathlib.Path(os.environ["QL_FIXTURE_DIR"]) / "demo.qlm"
+
+async def main():
+    s = aio.Synthesizer(await aio.Onnxruntime.load_once(), await aio.OpenJtalk.new({dict_dir!r}))
+    async with await aio.VoiceModelFile.open(DEMO) as model:
+        await s.load_voice_model(model)
+    expected = await s.tts("こんにちは", {TALK_STYLE})
+    pending = s.tts("こんにちは", {TALK_STYLE})
+    pending.send(None)  # its first step, in this task: the call holds the synthesizer now
+    await s.close()     # this task's own close does not wait for that call
+    out = ["Closed" in repr(s)]
+    try:
+        await s.tts("あ", {TALK_STYLE})
+    except ValueError as e:
+        out.append(str(e))
+    out.append(await pending == expected)  # the call in progress completes as it would have
+    return out
+
+print(asyncio.run(main()))
+""")
+    assert result.returncode == 0, result.stderr
+    assert eval(result.stdout) == [True, "The `Synthesizer` is closed", True]

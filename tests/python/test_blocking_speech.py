@@ -2,6 +2,7 @@
 synthesis, tts, tts_from_kana, the query and accent-phrase members, and their
 errors in order."""
 
+import os
 import dataclasses
 import struct
 
@@ -187,6 +188,8 @@ def test_sizes_that_cannot_fit_name_themselves(shared_synthesizer):
         with pytest.raises(MemoryError) as info:
             s.synthesis(dataclasses.replace(query, **change), TALK_STYLE)
         assert "frames does not fit: at most " in str(info.value), change
+    if "libasan" in os.environ.get("LD_PRELOAD", ""):
+        return  # the sanitizer's operator new aborts where it would throw std::bad_alloc
     score = quorlith_core.Score([
         quorlith_core.Note(frame_length=15, lyric=""),
         quorlith_core.Note(key=60, frame_length=2**40, lyric="ド"),
@@ -197,7 +200,6 @@ def test_sizes_that_cannot_fit_name_themselves(shared_synthesizer):
 
 
 def test_the_example_speaks(tmp_path, dict_dir, demo_voice_path):
-    import os
     import subprocess
     import sys
 

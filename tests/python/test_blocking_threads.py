@@ -63,6 +63,52 @@ def test_close_while_a_member_runs(python):
     assert result.returncode == 0, result.stderr
 
 
+def test_a_close_from_a_log_handler_of_the_call_in_progress(python):
+    # `synthesis` of a 48 kHz query logs a warning on its own thread, whose handler
+    # closes the synthesizer: the close does not wait for the call that runs it, the
+    # call returns its usual bytes, and the object goes when the call ends.
+    result = python(with_helpers("""
+        import logging, sys
+        from quorlith_core.blocking import OpenJtalk
+        from blocking_helpers import synthesizer
+        api = logging.getLogger("quorlith_core_python_api")
+        api.setLevel(logging.DEBUG)
+        open_jtalk = OpenJtalk(__import__("os").environ["QL_DICT_DIR"])
+        s = synthesizer(open_jtalk)
+        query = s.create_audio_query("こんにちは", 0)
+        query.output_sampling_rate = 48000
+        expected = s.synthesis(query, 0)
+        held = sys.getrefcount(open_jtalk)  # the synthesizer holds one of them
+
+        records, seen = [], {}
+        class Keep(logging.Handler):
+            def emit(self, record):
+                records.append((record.levelname, record.getMessage()))
+        class Closes(logging.Handler):
+            def emit(self, record):
+                seen["close"] = s.close()
+                seen["kept"] = sys.getrefcount(open_jtalk)  # the call still uses it
+                try:
+                    s.metas()
+                except ValueError as e:
+                    seen["metas"] = str(e)
+        api.addHandler(Keep())
+        logging.getLogger("quorlith_core.engine.talk.audio_query.validated").addHandler(Closes())
+
+        assert s.synthesis(query, 0) == expected
+        assert seen["close"] is None and seen["metas"] == "The `Synthesizer` is closed", seen
+        assert seen["kept"] == held and sys.getrefcount(open_jtalk) == held - 1, seen
+        assert records == [("DEBUG", "Closing a Synthesizer")], records
+        try:
+            s.tts("あ", 0)
+            raise AssertionError("a closed synthesizer ran a member")
+        except ValueError as e:
+            assert str(e) == "The `Synthesizer` is closed"
+        assert "Closed" in repr(s) and s.close() is None
+    """), timeout=60)
+    assert result.returncode == 0, result.stderr
+
+
 def run_with_timeout(target, seconds=60):
     """Runs `target` on a daemon thread; whether it ended in time, and its outcome."""
     outcome = {}

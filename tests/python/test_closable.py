@@ -1,6 +1,8 @@
 """The closable cell, through the probe: a call that holds the read side runs a
 Python callback (as a log handler would) and blocks in it."""
 
+import pytest
+
 from conftest import PROBE_IMPORT
 
 
@@ -175,3 +177,126 @@ print([results, during, closer_waited, records, error_of(probe.cell_read, None)]
         ("quorlith_core_python_api", "DEBUG", "Closing a Synthesizer"),
     ]
     assert after == "The `Synthesizer` is closed"
+
+
+@pytest.mark.parametrize(
+    "how",
+    [
+        # The thread inside the call closes the cell itself: from the callback the call
+        # runs, and from a log handler of a record the call writes.
+        "probe.cell_read(lambda: (probe.cell_close(True), 'finished')[1])",
+        "probe.cell_read_logging('a warning')",
+    ],
+)
+def test_a_close_from_inside_a_call_of_its_own_thread_does_not_wait(python, how):
+    out = run(
+        python,
+        """
+probe.cell_open("Synthesizer")
+class Closes(logging.Handler):
+    def emit(self, record):
+        probe.cell_close(True)
+logging.getLogger("quorlith_core.probe.call").addHandler(Closes())
+result = """
+        + how
+        + """
+print([result, records, error_of(probe.cell_read, None)])
+""",
+    )
+    result, logged, after = eval(out)
+    assert result in ("finished", 7)  # the call in progress completes as it would have
+    assert logged == [("quorlith_core_python_api", "DEBUG", "Closing a Synthesizer")]
+    assert after == "The `Synthesizer` is closed"
+
+
+def test_a_close_from_inside_a_call_still_waits_for_other_threads(python):
+    out = run(
+        python,
+        """
+probe.cell_open("Synthesizer")
+entered, release = threading.Event(), threading.Event()
+def in_flight():
+    entered.set()
+    release.wait()
+    return "other"
+results = {}
+other = threading.Thread(target=lambda: results.update(other=probe.cell_read(in_flight)))
+other.start()
+entered.wait()
+def closes():
+    probe.cell_close(True)
+    return "own"
+own = threading.Thread(target=lambda: results.update(own=probe.cell_read(closes)))
+own.start()
+while not records:  # the close announces that it waits, for the other thread's call
+    threading.Event().wait(0.01)
+own_waited = own.is_alive()
+release.set()
+other.join(); own.join()
+print([results, own_waited, [r[2] for r in records], error_of(probe.cell_read, None)])
+""",
+    )
+    assert eval(out) == [
+        {"other": "other", "own": "own"},
+        True,
+        ["The `Synthesizer` is still in use. Waiting before closing", "Closing a Synthesizer"],
+        "The `Synthesizer` is closed",
+    ]
+
+
+def test_two_threads_that_close_from_inside_their_calls_do_not_wait_for_each_other(python):
+    # Each close waits only for calls that can end: one of a thread that is itself
+    # closing cannot end before its close does.
+    out = run(
+        python,
+        """
+probe.cell_open("Synthesizer")
+both_inside = threading.Barrier(2)
+def closes():
+    both_inside.wait()
+    probe.cell_close(True)
+    return "done"
+results = {}
+threads = [threading.Thread(target=lambda i=i: results.update({i: probe.cell_read(closes)}))
+           for i in range(2)]
+for t in threads:
+    t.start()
+for t in threads:
+    t.join(30)
+print([any(t.is_alive() for t in threads), results, error_of(probe.cell_read, None)])
+""",
+    )
+    assert eval(out) == [False, {0: "done", 1: "done"}, "The `Synthesizer` is closed"]
+
+
+def test_a_handler_that_closes_on_the_waiting_line_does_not_recurse(python):
+    # The still-in-use line's handler closes again on the closing thread: that close
+    # of its own has nothing to wait for.
+    out = run(
+        python,
+        """
+probe.cell_open("Synthesizer")
+entered, release = threading.Event(), threading.Event()
+def in_flight():
+    entered.set()
+    release.wait()
+    return "finished"
+class Closes(logging.Handler):
+    def emit(self, record):
+        if record.levelname == "WARNING":
+            probe.cell_close(True)
+            release.set()
+api.addHandler(Closes())
+results = {}
+reader = threading.Thread(target=lambda: results.update(read=probe.cell_read(in_flight)))
+reader.start()
+entered.wait()
+probe.cell_close(True)
+reader.join()
+print([results, [r[2] for r in records]])
+""",
+    )
+    assert eval(out) == [
+        {"read": "finished"},
+        ["The `Synthesizer` is still in use. Waiting before closing", "Closing a Synthesizer"],
+    ]

@@ -381,6 +381,36 @@ def test_an_asynchronous_close_waits_for_the_reads_in_flight(probe, caplog):
     ]
 
 
+def test_a_close_from_inside_a_call_of_its_own_task_does_not_wait(probe):
+    # The job writes a warning at its first step, on the loop thread, while it holds
+    # the cell for its task; the handler drives a close there, in that same task.
+    probe.async_cell_open()
+    closed = []
+
+    class Closes(logging.Handler):
+        def emit(self, record):
+            closing = probe.async_cell_close()
+            try:
+                closing.send(None)
+            except StopIteration:
+                closed.append("at once")
+
+    async def main():
+        value = await probe.async_cell_job(0.05, "a warning")
+        with pytest.raises(ValueError, match="^The `Probe` is closed$"):
+            probe.async_cell_read()
+        return value
+
+    logger = logging.getLogger("quorlith_core.probe.call")
+    handler = Closes()
+    logger.addHandler(handler)
+    try:
+        assert asyncio.run(main()) == 7  # the call in progress completes as it would have
+    finally:
+        logger.removeHandler(handler)
+    assert closed == ["at once"]
+
+
 def test_a_withdrawn_close_leaves_the_cell_open(probe):
     probe.async_cell_open()
 

@@ -1,12 +1,15 @@
 #pragma once
 
 // The asynchronous close of a closable cell (closable.h), as the pending operation of
-// a `close` or `__aexit__` coroutine:
-//   1. ask for the write side; when readers are inside, log the still-in-use line and
-//      wait as a suspension (new reads fail with "is being closed" meanwhile);
+// a `close` or `__aexit__` coroutine. It belongs to the task that awaits it (or the
+// thread, without a task): it never waits for that task's own uses.
+//   1. ask for the write side; when uses of others are inside, log the still-in-use
+//      line and wait as a suspension (new uses fail with "is being closed" meanwhile);
 //   2. with the write side: take the object out (logging the closing line), leave the
 //      cell closed and give the write side back;
 //   3. release the object on a worker-pool job and wait for it; the result is None.
+//      Should calls of the closing task still use the object, it goes with the last
+//      of them instead (asyncio/call_frame.h hands it to the pool then).
 // Dropped while waiting for the write side, the close is withdrawn and the object
 // stays open; dropped while the release runs, the object stays closed and the job
 // still releases it.
@@ -27,6 +30,7 @@
 #include "asyncs/flavour.h"
 #include "asyncs/task.h"
 #include "python/asyncio/pending_operation.h"
+#include "python/asyncio/task_owner.h"
 #include "python/closable.h"
 #include "python/gil.h"
 #include "python/py_ref.h"
@@ -63,10 +67,7 @@ class WriteGrant {
 template <class T>
 class AsyncClose final : public PendingOperation {
  public:
-  // `owner`, called at the first await: whose read holds the close does not wait
-  // for. Without it the close waits for every hold.
-  AsyncClose(PyRef self, std::shared_ptr<Closable<T>> cell, HoldOwner (*owner)() = nullptr)
-      : cell_(std::move(cell)), owner_(owner) {
+  AsyncClose(PyRef self, std::shared_ptr<Closable<T>> cell) : cell_(std::move(cell)) {
     if (self) held_.push_back(std::move(self));
   }
 
@@ -76,18 +77,21 @@ class AsyncClose final : public PendingOperation {
 
   PollResult poll(std::function<void()> wake) override {
     if (stage_ == Stage::Start) {
+      owner_ = current_task_owner();
+      // Closed already, or this task's close entered again: nothing to wait for.
+      if (cell_->is_closed() || cell_->lock().closing_by(owner_)) return done();
       grant_ = std::make_shared<WriteGrant>();
-      const HoldOwner owner = owner_ != nullptr ? owner_() : 0;
-      ticket_ = cell_->lock().write_async([grant = grant_] { grant->grant(); }, owner);
+      ticket_ = cell_->lock().write_async([grant = grant_] { grant->grant(); }, owner_);
       if (ticket_ != 0) log_still_in_use(cell_->class_name());
       stage_ = Stage::Waiting;
     }
     if (stage_ == Stage::Waiting) {
       if (!grant_->granted_or_wake(wake)) return PollResult::pending();
       ticket_ = 0;
-      std::optional<T> taken = cell_->take_and_release_write();
+      std::shared_ptr<T> taken = cell_->take_and_release_write(owner_);
       stage_ = Stage::Releasing;
-      if (!taken) return done();
+      // Calls of this task still use the object: it goes with the last of them.
+      if (!taken || taken.use_count() > 1) return done();
       release_.emplace(asyncs::BlockingThreadPool::run([object = std::move(taken)]() mutable {
         object.reset();
         return true;
@@ -107,7 +111,7 @@ class AsyncClose final : public PendingOperation {
     // Still queued for the write side: withdrawn. Handed it meanwhile: given back at
     // once, so the object stays open.
     if (stage_ == Stage::Waiting && !cell_->lock().withdraw_write(ticket_)) {
-      cell_->lock().release_write(false);
+      cell_->lock().release_write(owner_, false);
     }
     stage_ = Stage::Done;
     release_.reset();
@@ -129,7 +133,7 @@ class AsyncClose final : public PendingOperation {
 
   std::vector<PyRef> held_;
   std::shared_ptr<Closable<T>> cell_;
-  HoldOwner (*owner_)();
+  UseOwner owner_ = 0;
   Stage stage_ = Stage::Start;
   std::shared_ptr<WriteGrant> grant_;
   std::uint64_t ticket_ = 0;

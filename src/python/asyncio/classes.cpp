@@ -1,30 +1,20 @@
 #include "python/asyncio/classes.h"
 
-#include "python/asyncio/onnxruntime.h"
-#include "python/asyncio/open_jtalk.h"
+#include "python/asyncio/call_frame.h"
 #include "python/asyncio/pool_limit.h"
-#include "python/asyncio/synthesis_stream_object.h"
-#include "python/asyncio/synthesizer_cell.h"
-#include "python/asyncio/user_dict.h"
-#include "python/asyncio/voice_model_file.h"
-#include "python/module_attrs.h"
+#include "python/flavour_classes.h"
+#include "python/user_dict_members.h"
 
 namespace quorlith::python::asyncio {
-namespace {
 
-bool add_class(PyObject* submodule, const char* name, PyTypeObject* type) {
-  return add_attribute(submodule, name, reinterpret_cast<PyObject*>(type));
+// The one class whose table is the same in both flavours.
+PyTypeObject* Frame::user_dict_type() {
+  return UserDictMembers<Frame>::type();
 }
-
-}  // namespace
 
 bool add_classes(PyObject* submodule) {
   configure_worker_pool();
-  return add_class(submodule, "Synthesizer", synthesizer_type()) &&
-         add_onnxruntime_class(submodule) && add_class(submodule, "OpenJtalk", open_jtalk_type()) &&
-         add_class(submodule, "VoiceModelFile", voice_model_file_type()) &&
-         add_class(submodule, "UserDict", user_dict_type()) &&
-         add_class(submodule, "SynthesisStream", synthesis_stream_type());
+  return add_flavour_classes<Frame>(submodule);
 }
 
 }  // namespace quorlith::python::asyncio

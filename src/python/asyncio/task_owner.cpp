@@ -22,7 +22,7 @@ PyObject* task_numbers() {
   return made == nullptr ? nullptr : *made;
 }
 
-std::optional<HoldOwner> task_owner() {
+std::optional<UseOwner> task_owner() {
   PyRef module = PyRef::steal(PyImport_ImportModule("asyncio"));
   if (!module) return std::nullopt;
   PyRef task = PyRef::steal(PyObject_CallMethod(module.get(), "current_task", nullptr));
@@ -33,12 +33,12 @@ std::optional<HoldOwner> task_owner() {
   if (known) {
     const unsigned long long value = PyLong_AsUnsignedLongLong(known.get());
     if (PyErr_Occurred()) return std::nullopt;
-    return static_cast<HoldOwner>(value);
+    return static_cast<UseOwner>(value);
   }
   PyErr_Clear();
   // The high bit keeps task numbers apart from thread numbers.
-  static std::atomic<HoldOwner> next{1};
-  const HoldOwner owner = (HoldOwner{1} << 63) | next.fetch_add(1);
+  static std::atomic<UseOwner> next{1};
+  const UseOwner owner = (UseOwner{1} << 63) | next.fetch_add(1);
   PyRef number = PyRef::steal(PyLong_FromUnsignedLongLong(owner));
   if (!number || PyObject_SetItem(numbers, task.get(), number.get()) < 0) return std::nullopt;
   return owner;
@@ -46,12 +46,12 @@ std::optional<HoldOwner> task_owner() {
 
 }  // namespace
 
-HoldOwner current_task_owner() {
+UseOwner current_task_owner() {
   PyObject* type = nullptr;
   PyObject* value = nullptr;
   PyObject* traceback = nullptr;
   PyErr_Fetch(&type, &value, &traceback);
-  std::optional<HoldOwner> owner = task_owner();
+  std::optional<UseOwner> owner = task_owner();
   PyErr_Clear();
   PyErr_Restore(type, value, traceback);
   return owner ? *owner : this_thread_owner();

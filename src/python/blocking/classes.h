@@ -2,6 +2,7 @@
 
 // The six classes of the submodule `blocking`, added at start-up in this order:
 // Synthesizer, Onnxruntime, OpenJtalk, VoiceModelFile, UserDict, SynthesisStream.
+// Their type objects are declared with the frame (call_frame.h).
 
 #include <Python.h>
 

@@ -1,87 +1,47 @@
-#include "python/blocking/onnxruntime.h"
+// The blocking Onnxruntime: its class, and `load_once`, which loads the runtime on
+// the calling thread (waiting for another thread's load without the GIL).
 
 #include <string>
 
-#include "core/infer/runtimes/devices.h"
-#include "python/args.h"
 #include "python/blocking/call_frame.h"
-#include "python/blocking/onnxruntime_members.h"
-#include "python/class_repr.h"
-#include "python/meta_records.h"
-#include "python/module_attrs.h"
-#include "python/once_cell.h"
-#include "python/onnxruntime_constants.h"
+#include "python/method_table.h"
+#include "python/onnxruntime_members.h"
 #include "python/refused_constructors.h"
-#include "python/runtime_objects.h"
 
 namespace quorlith::python::blocking {
 namespace {
 
-constexpr const char* kClassName = "Onnxruntime";
-using Payload = const Onnxruntime*;
+using Members = OnnxruntimeMembers<Frame>;
 
-struct Traits {
-  static PyTypeObject* type() { return onnxruntime_type(); }
-  static constexpr const char* kFlavour = blocking::kFlavour;
-  static std::string debug(const Onnxruntime& runtime) { return debug_text(runtime); }
-};
-using Members = OnnxruntimeMembers<Traits>;
-
-PyObject* get(PyObject*, PyObject*) noexcept {
-  return guard([] { return runtime_object_get(Flavour::Blocking, Members::wrap); });
-}
-
-QL_BLOCKING_METHOD(load_once) {
-  (void)self;
-  return guard([&]() -> PyObject* {
-    static constexpr const char* kKeywordOnly[] = {"filename"};
-    static constexpr Signature kSignature{"load_once", kClassName, {}, 0, kKeywordOnly};
-    PyObject* v[1];
-    if (!parse_fastcall(kSignature, args, nargs, kwnames, v)) return nullptr;
-    std::string filename;
-    if (!extract_filename_arg(v[0], "filename", recommended_library_filename(), &filename)) {
-      return nullptr;
-    }
-    return runtime_object_load_once(Flavour::Blocking, Members::wrap, filename);
-  });
+PyObject* load_once(PyObject*, const FastArgs& call) {
+  ParsedArguments parsed;
+  if (!parsed.parse(member_signature<LoadOnce>(Frame::kFlavour), call)) return nullptr;
+  std::string filename;
+  if (!LoadOnce::convert(parsed.values(), &filename)) return nullptr;
+  return runtime_object_load_once(Frame::kFlavour, Members::wrap, filename);
 }
 
 PyMethodDef methods[] = {
-    {"get", reinterpret_cast<PyCFunction>(get), METH_NOARGS | METH_STATIC, "get()\n--\n\n"},
-    {"load_once", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(load_once)),
-     METH_FASTCALL | METH_KEYWORDS | METH_STATIC, "load_once(*, filename=...)\n--\n\n"},
-    {"supported_devices", reinterpret_cast<PyCFunction>(Members::supported_devices_method),
-     METH_NOARGS, "supported_devices($self)\n--\n\n"},
-    {nullptr, nullptr, 0, nullptr},
+    static_method<Members::get>("get", "get()\n--\n\n"),
+    static_method<load_once>(LoadOnce::kName, LoadOnce::kDoc),
+    method<Members::supported_devices>("supported_devices", "supported_devices($self)\n--\n\n"),
+    kEndOfMethods,
 };
 
 }  // namespace
 
 PyTypeObject* onnxruntime_type() {
   static PyType_Slot slots[] = {
-      {Py_tp_new, reinterpret_cast<void*>(onnxruntime_refused_new)},
-      {Py_tp_dealloc, reinterpret_cast<void*>(dealloc_instance<Payload>)},
-      {Py_tp_repr, reinterpret_cast<void*>(Members::repr)},
+      slot<onnxruntime_refused_new>(Py_tp_new),
+      {Py_tp_dealloc, reinterpret_cast<void*>(dealloc_instance<const Onnxruntime*>)},
+      slot<Members::repr>(Py_tp_repr),
       {Py_tp_methods, methods},
       {0, nullptr},
   };
   static GilOnceCell<PyObject*> cell;
   return class_type_object(cell,
                            {"builtins.Onnxruntime", "Onnxruntime($cls, *_args, **_kwargs)\n--\n\n",
-                            sizeof(Instance<Payload>), true, slots});
-}
-
-const Onnxruntime* onnxruntime_argument(PyObject* obj, const char* name) {
-  return Members::argument(obj, name);
-}
-
-PyObject* onnxruntime_instance() {
-  return runtime_object_instance(Flavour::Blocking);
-}
-
-bool add_onnxruntime_class(PyObject* submodule) {
-  PyObject* type = reinterpret_cast<PyObject*>(onnxruntime_type());
-  return add_onnxruntime_constants(type) && add_attribute(submodule, kClassName, type);
+                            sizeof(Instance<const Onnxruntime*>), true, slots});
 }
 
 }  // namespace quorlith::python::blocking

@@ -377,5 +377,33 @@ TEST(UserDict, FailedSaveKeepsThePreviousFile) {
   EXPECT_EQ(cause_messages(no_dir.error()).at(1), "No such file or directory (os error 2)");
 }
 
+TEST(UserDict, APathWithANulNamesNoOtherFile) {
+  TempDir dir;
+  const fs::path cut = dir.path / "victim";
+  UserDict dict;
+  dict.add_word(make_word("a", "ア", 0));
+  ASSERT_TRUE(dict.save(cut.string()));
+  const std::string path = cut.string() + std::string("\0.json", 6);
+
+  UserDict other;
+  other.add_word(make_word("b", "ア", 0));
+  Result<void> saved = other.save(path);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().kind(), ErrorKind::SaveUserDict);
+  EXPECT_EQ(cause_messages(saved.error()),
+            (std::vector<std::string>{"failed to write to file `" + path + "`",
+                                      "Invalid argument (os error 22)"}));
+  EXPECT_EQ(read_file(cut), dict.serialize());
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"victim"});
+
+  Result<void> loaded = other.load(path);
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(loaded.error().kind(), ErrorKind::LoadUserDict);
+  EXPECT_EQ(cause_messages(loaded.error()),
+            (std::vector<std::string>{"failed to read from file `" + path + "`",
+                                      "Invalid argument (os error 22)"}));
+  EXPECT_EQ(surfaces(other.to_dict()), std::vector<std::string>{"ｂ"});
+}
+
 }  // namespace
 }  // namespace quorlith

@@ -7,17 +7,20 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <thread>
 
 #include "asyncs/flavour.h"
 #include "asyncs/worker_pool.h"
 #include "base/error.h"
+#include "base/log.h"
 #include "base/result.h"
 #include "core/infer/infer_error.h"
 #include "python/args.h"
 #include "python/arguments.h"
 #include "python/asyncio/async_close.h"
+#include "python/asyncio/call_frame.h"
 #include "python/asyncio/coroutine.h"
 #include "python/asyncio/pending_operation.h"
 #include "python/asyncio/pool_limit.h"
@@ -173,30 +176,34 @@ PyObject* async_cell_read(PyObject*, PyObject*) noexcept {
   });
 }
 
-struct CellLease {
-  std::shared_ptr<Closable<int>> cell;
-  Closable<int>::ReadGuard read;
-};
-
-// async_cell_job(seconds): reads the cell at its first step and holds the read while
-// its job sleeps; gives the cell's value.
-PyObject* async_cell_job(PyObject*, PyObject* seconds_arg) noexcept {
+// async_cell_job(seconds, warning=None): takes a use of the cell for the awaiting
+// task at its first step (writing `warning` there, on the loop thread, while it holds
+// the use) and holds it while its job sleeps; gives the cell's value.
+PyObject* async_cell_job(PyObject*, PyObject* const* args, Py_ssize_t nargs,
+                         PyObject* kwnames) noexcept {
   return guard([&]() -> PyObject* {
-    const double seconds = PyFloat_AsDouble(seconds_arg);
+    static constexpr const char* kParams[] = {"seconds", "warning"};
+    static constexpr Signature kSignature{"async_cell_job", nullptr, kParams, 1};
+    PyObject* v[2];
+    if (!parse_fastcall(kSignature, args, nargs, kwnames, v)) return nullptr;
+    const double seconds = PyFloat_AsDouble(v[0]);
     if (seconds == -1.0 && PyErr_Occurred()) return nullptr;
+    std::string warning;
+    if (v[1] != nullptr && !extract_text_arg(v[1], "warning", &warning)) return nullptr;
     std::shared_ptr<Closable<int>> cell = async_cell();
     auto operation = std::make_unique<TaskOperation<int>>(
         PyRef{},
-        [cell, seconds]() -> std::optional<Opened<int>> {
-          auto read = cell->read();
+        [cell, seconds, warning]() -> std::optional<Opened<int>> {
+          auto read = asyncio::CoroutineRead<int>::take(cell);
           if (!read) return std::nullopt;
+          if (!warning.empty()) log::warn("quorlith_core::probe::call", warning);
           const int value = **read;
-          auto lease = std::make_shared<CellLease>(CellLease{cell, std::move(*read)});
-          return Opened<int>{lease, asyncs::BlockingThreadPool::run(
-                                        [seconds, value](const asyncs::CancelToken& cancel) {
-                                          (void)sleeping_job(seconds, "ok", cancel);
-                                          return value;
-                                        })};
+          return Opened<int>{
+              std::make_shared<asyncio::CoroutineRead<int>>(std::move(*read)),
+              asyncs::BlockingThreadPool::run([seconds, value](const asyncs::CancelToken& cancel) {
+                (void)sleeping_job(seconds, "ok", cancel);
+                return value;
+              })};
         },
         [](int value) -> PyObject* { return PyLong_FromLong(value); });
     return asyncio::make_coroutine("Probe", "cell_job", std::move(operation));
@@ -219,7 +226,8 @@ PyMethodDef coroutine_probes[] = {
     {"pool_thread_limit", pool_thread_limit, METH_NOARGS, nullptr},
     {"async_cell_open", async_cell_open, METH_NOARGS, nullptr},
     {"async_cell_read", async_cell_read, METH_NOARGS, nullptr},
-    {"async_cell_job", async_cell_job, METH_O, nullptr},
+    {"async_cell_job", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(async_cell_job)),
+     METH_FASTCALL | METH_KEYWORDS, nullptr},
     {"async_cell_close", async_cell_close, METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };

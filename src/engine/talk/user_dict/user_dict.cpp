@@ -142,6 +142,8 @@ std::string debug_text(const UserDict& dict, std::string_view marker) {
 }
 
 Result<void> write_user_dict_file(const std::string& path, std::string_view text) {
+  // A NUL would cut the name short: another file than the one given.
+  if (path.find('\0') != std::string::npos) return save_error(path, EINVAL);
   // The text goes to a new file beside the target, which then replaces the target in
   // one step: a failure at any point leaves the earlier file as it was.
   const std::string target = save_target(path);
@@ -171,6 +173,7 @@ Result<void> write_user_dict_file(const std::string& path, std::string_view text
 }
 
 Result<UserDictWordMap> read_user_dict_file(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return load_error(path, EINVAL);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return load_error(path, errno);
   struct Closer {

@@ -150,8 +150,9 @@ using SynthesisStreamInnerOf = SynthesisStreamInner<asyncs::InFlavour<Flavour, R
 using StreamNext = Result<std::optional<StreamItem>>;
 
 // The stream of one flavour. Blocking: `next` drives each segment to its end on the
-// calling thread. Worker pool: `poll_next` starts the segment's render on the pool
-// and polls it; a render whose awaiter went away stays pending, and the next poll
+// calling thread. Worker pool: `poll_next` starts the segment's render on the pool,
+// wakes at once and gives nothing (a poll that starts a segment never ends it), then
+// polls the render; a render whose awaiter went away stays pending, and the next poll
 // goes on with it instead of starting the segment again.
 template <class Flavour>
 class SynthesisStream {
@@ -177,9 +178,16 @@ class SynthesisStream {
     if (auto header = inner_.take_header()) {
       return StreamNext(std::optional<StreamItem>(std::move(*header)));
     }
-    auto& pending = inner_.pending_or_start([](SegmentRender segment) {
+    bool started = false;
+    auto& pending = inner_.pending_or_start([&started](SegmentRender segment) {
+      started = true;
       return render_stream_segment<asyncs::BlockingThreadPool>(std::move(segment));
     });
+    if (started) {
+      // A render just started is polled from the next poll on, whatever its pace.
+      wake();
+      return std::nullopt;
+    }
     std::optional<Result<StreamItem>> outcome;
     try {
       outcome = pending.poll(std::move(wake));

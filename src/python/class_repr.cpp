@@ -2,12 +2,13 @@
 
 #include <string>
 
+#include "python/py_text.h"
+
 namespace quorlith::python {
 namespace {
 
 PyRef text(std::string_view value) {
-  return PyRef::steal(
-      PyUnicode_DecodeUTF8(value.data(), static_cast<Py_ssize_t>(value.size()), "replace"));
+  return PyRef::steal(text_to_python(value));
 }
 
 PyRef concat(PyObject* a, PyObject* b) {

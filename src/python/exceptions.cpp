@@ -10,6 +10,7 @@
 #include "base/size_overflow.h"
 #include "python/once_cell.h"
 #include "python/py_ref.h"
+#include "python/py_text.h"
 
 namespace quorlith::python {
 namespace {
@@ -72,8 +73,7 @@ ClassInfo class_info(ErrorKind kind) {
 }
 
 PyRef unicode(std::string_view text) {
-  return PyRef::steal(
-      PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
+  return PyRef::steal(text_to_python(text));
 }
 
 // A new instance of `cls` with `message` as its single argument.

@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "python/exceptions.h"
+#include "python/py_text.h"
 
 namespace quorlith::python {
 namespace {
@@ -59,8 +60,7 @@ std::vector<std::string_view> split_words(std::string_view key) {
 }
 
 PyRef unicode(std::string_view text) {
-  return PyRef::steal(
-      PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
+  return PyRef::steal(text_to_python(text));
 }
 
 bool utf8(PyObject* text, std::string_view* out) {

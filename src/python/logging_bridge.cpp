@@ -10,6 +10,7 @@
 #include "base/log.h"
 #include "python/gil.h"
 #include "python/py_ref.h"
+#include "python/py_text.h"
 
 namespace quorlith::python {
 namespace {
@@ -79,8 +80,7 @@ void emit(const log::Record& record) {
   if (logger == nullptr) return;
   const long level = python_level(record.level);
   if (level < logger->effective_level) return;
-  PyRef message = PyRef::steal(PyUnicode_DecodeUTF8(
-      record.message.data(), static_cast<Py_ssize_t>(record.message.size()), "replace"));
+  PyRef message = PyRef::steal(text_to_python(record.message));
   if (!message) return;
   PyRef done = PyRef::steal(PyObject_CallMethod(logger->logger, "log", "lO", level, message.get()));
 }

@@ -4,13 +4,13 @@
 
 #include "core/infer/runtimes/onnxruntime.h"
 #include "python/py_ref.h"
+#include "python/py_text.h"
 
 namespace quorlith::python {
 namespace {
 
 bool set_text(PyObject* type, const char* name, std::string_view value) {
-  PyRef text = PyRef::steal(
-      PyUnicode_FromStringAndSize(value.data(), static_cast<Py_ssize_t>(value.size())));
+  PyRef text = PyRef::steal(text_to_python(value));
   return text && PyObject_SetAttrString(type, name, text.get()) == 0;
 }
 

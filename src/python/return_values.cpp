@@ -12,13 +12,6 @@ PyObject* bool_to_python(bool value) {
   return PyBool_FromLong(value);
 }
 
-PyObject* text_to_python(std::string_view text) {
-  if (text.size() > static_cast<std::size_t>(std::numeric_limits<Py_ssize_t>::max())) {
-    return PyErr_NoMemory();
-  }
-  return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
-}
-
 PyObject* u64_to_python(std::uint64_t value) {
   return PyLong_FromUnsignedLongLong(value);
 }

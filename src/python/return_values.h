@@ -1,8 +1,8 @@
 #pragma once
 
-// Core results as Python values: None, bool, str, int, bytes (a copy) and lists of
-// floats (each 32-bit value widened exactly). Each returns a new reference, or null
-// with the Python error set.
+// Core results as Python values: None, bool, int, bytes (a copy), lists of floats
+// (each 32-bit value widened exactly) and, through text_to_python (py_text.h), str. Each returns a
+// new reference, or null with the Python error set.
 //
 // An operation's outcome, a value or a core error, becomes the member's return value
 // through result_into_py:
@@ -18,12 +18,12 @@
 #include "base/result.h"
 #include "python/exceptions.h"
 #include "python/py_ref.h"
+#include "python/py_text.h"  // text_to_python
 
 namespace quorlith::python {
 
 PyObject* none_to_python();
 PyObject* bool_to_python(bool value);
-PyObject* text_to_python(std::string_view text);
 PyObject* u64_to_python(std::uint64_t value);
 PyObject* f32_to_python(float value);
 PyObject* bytes_to_python(std::span<const std::uint8_t> bytes);

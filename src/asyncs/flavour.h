@@ -124,18 +124,40 @@ struct BlockingThreadPool {
     return Task<T>::ready(std::move(value));
   }
 
+  // While one lives on a thread, the steps that `start` and `then` would send from it to
+  // a job of their own run at once there, as they do on a worker, until a run or a job
+  // takes the operation to the pool (whose continuations stay there). An event loop
+  // starts an operation within the poll that awaits it: its light first steps (kana
+  // parsing, validation and its warnings, style lookups) run in that poll, and a
+  // failure among them is the task's outcome at once.
+  class StepsHere {
+   public:
+    StepsHere() noexcept { ++depth(); }
+    ~StepsHere() { --depth(); }
+    StepsHere(const StepsHere&) = delete;
+    StepsHere& operator=(const StepsHere&) = delete;
+
+    static bool active() noexcept { return depth() > 0; }
+
+   private:
+    static int& depth() noexcept {
+      thread_local int steps_here = 0;
+      return steps_here;
+    }
+  };
+
   // On a worker (inside a job or a continuation) the step runs at once, on that thread;
-  // elsewhere it is a job.
+  // elsewhere it is a job (but see StepsHere).
   template <class F>
   static auto start(F&& step) {
     using R = std::invoke_result_t<F&>;
-    if (WorkerPool::on_worker_thread()) return Task<R>::ready(step());
+    if (steps_run_here()) return Task<R>::ready(step());
     return run(std::forward<F>(step));
   }
 
   // `next` runs on the worker that completes `task`; should `task` have completed before
-  // the step is composed, on the calling thread only when that is a worker, else in a
-  // job of its own.
+  // the step is composed, on the calling thread only when that is a worker (or under
+  // StepsHere), else in a job of its own.
   template <class T, class F>
   static auto then(Task<T> task, F next) {
     return std::move(task).then([next = std::move(next)](T value) mutable {
@@ -153,15 +175,19 @@ struct BlockingThreadPool {
   }
 
  private:
+  static bool steps_run_here() noexcept {
+    return WorkerPool::on_worker_thread() || StepsHere::active();
+  }
+
   // The task of `step()` (a value or a Task), run here on a worker, else as a job.
   template <class F>
   static auto on_a_worker(F step) {
     using R = std::invoke_result_t<F&>;
     if constexpr (detail::IsTask<R>::value) {
-      if (WorkerPool::on_worker_thread()) return step();
+      if (steps_run_here()) return step();
       return run(std::move(step)).then([](R task) { return task; });
     } else {
-      if (WorkerPool::on_worker_thread()) return Task<R>::ready(step());
+      if (steps_run_here()) return Task<R>::ready(step());
       return run(std::move(step));
     }
   }

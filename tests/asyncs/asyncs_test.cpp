@@ -153,6 +153,47 @@ TEST(Flavours, StepsComposeInTheFlavour) {
   EXPECT_EQ(nested, (std::vector<bool>{true, true}));
 }
 
+TEST(Flavours, StepsHereRunTheLightStepsOnTheCaller) {
+  // Under StepsHere the steps run on the calling thread, up to the first job; the job's
+  // own continuations stay on the pool; a failure is the task's outcome at once.
+  const auto caller = std::this_thread::get_id();
+  std::vector<std::thread::id> where;
+  Task<CauseOr<int>> task = [&] {
+    BlockingThreadPool::StepsHere here;
+    return BlockingThreadPool::and_then(BlockingThreadPool::start([&]() -> CauseOr<int> {
+                                          where.push_back(std::this_thread::get_id());
+                                          return 1;
+                                        }),
+                                        [&](int one) {
+                                          where.push_back(std::this_thread::get_id());
+                                          return BlockingThreadPool::then(
+                                              BlockingThreadPool::run([one] { return one + 1; }),
+                                              [&](int two) -> CauseOr<int> {
+                                                where.push_back(std::this_thread::get_id());
+                                                return two;
+                                              });
+                                        });
+  }();
+  EXPECT_EQ(*task.wait(), 2);
+  ASSERT_EQ(where.size(), 3u);
+  EXPECT_EQ(where[0], caller);
+  EXPECT_EQ(where[1], caller);
+  EXPECT_NE(where[2], caller);
+
+  std::vector<bool> failed;
+  std::optional<CauseOr<std::string>> at_once;
+  {
+    BlockingThreadPool::StepsHere here;
+    at_once = two_steps<BlockingThreadPool>(-1, &failed).poll([] {});
+  }
+  ASSERT_TRUE(at_once.has_value());
+  EXPECT_EQ(at_once->error()->message(), "negative");
+  EXPECT_FALSE(BlockingThreadPool::StepsHere::active());
+  std::vector<bool> pooled;  // and without it, off the pool, the first step is a job again
+  EXPECT_EQ(*two_steps<BlockingThreadPool>(21, &pooled).wait(), "42");
+  EXPECT_EQ(pooled, (std::vector<bool>{true, true}));
+}
+
 TEST(WorkerPool, ResultsExceptionsAndCallbacks) {
   WorkerPool& pool = WorkerPool::shared();
   std::vector<Task<int>> results;

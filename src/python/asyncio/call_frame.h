@@ -32,6 +32,7 @@
 #include "python/asyncio/task_owner.h"
 #include "python/classes.h"
 #include "python/closable.h"
+#include "python/gil.h"
 #include "python/operations.h"
 #include "python/synthesizer_cell.h"
 
@@ -103,9 +104,16 @@ std::unique_ptr<TaskOperation<T>> under_read(PyObject* self, std::shared_ptr<Syn
         std::optional<CoroutineRead<SynthesizerCore>> read =
             CoroutineRead<SynthesizerCore>::take(cell);
         if (!read) return std::nullopt;
-        asyncs::Task<T> task = start(**read);
+        std::optional<asyncs::Task<T>> task;
+        {
+          // Its light first steps run here, on the loop's thread, up to its first run
+          // or job; they may wait for core locks, which is never done with the GIL.
+          ReleaseGil unlocked;
+          Pool::StepsHere here;
+          task.emplace(start(**read));
+        }
         return Opened<T>{std::make_shared<CoroutineRead<SynthesizerCore>>(std::move(*read)),
-                         std::move(task)};
+                         std::move(*task)};
       },
       std::move(finish));
 }
@@ -178,6 +186,7 @@ struct Frame {
     auto operation = std::make_unique<TaskOperation<T>>(
         PyRef::borrow(self),
         [payload = *payload, request = std::move(request)]() mutable -> std::optional<Opened<T>> {
+          ReleaseGil unlocked;  // as in under_read
           return Opened<T>{nullptr, Op::template run<Frame>(payload, std::move(request))};
         },
         [payload = *payload](T outcome) { return Op::to_python(payload, std::move(outcome)); });

@@ -72,8 +72,11 @@ class LoadVoiceModelOperation final : public PendingOperation {
       if (!file) return PollResult::failed();
       auto synthesizer = CoroutineRead<SynthesizerCore>::take(cell_);
       if (!synthesizer) return PollResult::failed();
-      task_.emplace(
-          load_voice_model<Pool>((**synthesizer).synthesizer.shared(), **file, on_existing_));
+      {
+        ReleaseGil unlocked;  // its first steps may wait for core locks
+        task_.emplace(
+            load_voice_model<Pool>((**synthesizer).synthesizer.shared(), **file, on_existing_));
+      }
       synthesizer_read_.emplace(std::move(*synthesizer));
       file_read_.emplace(std::move(*file));
     }
@@ -145,6 +148,8 @@ PyObject* Frame::streaming_synthesis(PyObject* self, const FastArgs& call) {
       return std::shared_ptr<const SynthesizerShared>(core.synthesizer.shared());
     });
     if (!shared) return std::nullopt;
+    ReleaseGil unlocked;  // its first steps run here, as in under_read
+    Pool::StepsHere here;
     return Opened<Made>{nullptr,
                         StreamingSynthesis::run<Pool>(std::move(*shared), std::move(request))};
   };

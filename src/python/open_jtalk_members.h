@@ -32,17 +32,21 @@ inline constexpr const char* kOpenJtalkClassName = "OpenJtalk";
 // The parameter of the constructor and of the asyncio `new`.
 inline constexpr std::array<const char*, 1> kOpenJtalkDictDir = {"open_jtalk_dict_dir"};
 
-struct Analyze {
+// What the members that run on the analyzer share: the class and the payload.
+struct OpenJtalkMember {
   static constexpr const char* kClassName = kOpenJtalkClassName;
-  static constexpr const char* kName = "analyze";
-  static constexpr std::array<const char*, 1> kPositional = {"text"};
-  static constexpr std::size_t kRequired = 1;
-  static constexpr const char* kDoc = "analyze($self, text)\n--\n\n";
   using Payload = OpenJtalk;
   template <class Frame>
   static PyTypeObject* type() {
     return Frame::open_jtalk_type();
   }
+};
+
+struct Analyze : OpenJtalkMember {
+  static constexpr const char* kName = "analyze";
+  static constexpr std::array<const char*, 1> kPositional = {"text"};
+  static constexpr std::size_t kRequired = 1;
+  static constexpr const char* kDoc = "analyze($self, text)\n--\n\n";
 
   template <class Frame>
   using Request = typename Frame::Text;
@@ -60,17 +64,11 @@ struct Analyze {
 };
 
 // The words that count are those of the dictionary when the operation starts.
-struct UseUserDict {
-  static constexpr const char* kClassName = kOpenJtalkClassName;
+struct UseUserDict : OpenJtalkMember {
   static constexpr const char* kName = "use_user_dict";
   static constexpr std::array<const char*, 1> kPositional = {"user_dict"};
   static constexpr std::size_t kRequired = 1;
   static constexpr const char* kDoc = "use_user_dict($self, user_dict)\n--\n\n";
-  using Payload = OpenJtalk;
-  template <class Frame>
-  static PyTypeObject* type() {
-    return Frame::open_jtalk_type();
-  }
 
   // Our own reference: the dictionary stays alive should its object go meanwhile.
   template <class Frame>

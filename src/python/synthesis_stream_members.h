@@ -4,7 +4,7 @@
 // (the core stream while it is live, and the stream's hold on its synthesizer's cell),
 // the borrow flag that keeps two members from using one stream at once, and the
 // members that run at the call: `__iter__`/`__aiter__`, `__enter__`, `__length_hint__`,
-// `clear`, `__exit__` and the repr. Producing items is each
+// `clear`, `__exit__`, the repr and the method table. Producing items is each
 // flavour's own (`__next__`; `_anext`).
 //
 //   StreamState<Execution>* state = SynthesisStreamMembers<Frame>::self_state(self);
@@ -13,9 +13,11 @@
 
 #include <Python.h>
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "python/arguments.h"
 #include "python/class_repr.h"
@@ -161,6 +163,22 @@ struct SynthesisStreamMembers {
   static void dealloc(PyObject* self) noexcept {
     end(instance_value<State>(self));
     dealloc_instance<State>(self);
+  }
+
+  // The class's method table: `own` (the flavour's item members), then the shared
+  // ones. Made once; kept for the life of the process, as the class is.
+  static PyMethodDef* methods(std::initializer_list<PyMethodDef> own) {
+    static std::vector<PyMethodDef>* table = [own] {
+      auto* all = new std::vector<PyMethodDef>(own);
+      all->push_back(method<length_hint>("__length_hint__", "__length_hint__($self)\n--\n\n"));
+      all->push_back(method<same_stream>("__enter__", "__enter__($self)\n--\n\n"));
+      all->push_back(
+          method<exit>("__exit__", "__exit__($self, exc_type, exc_value, traceback)\n--\n\n"));
+      all->push_back(method<clear>("clear", "clear($self)\n--\n\n"));
+      all->push_back(kEndOfMethods);
+      return all;
+    }();
+    return table->data();
   }
 };
 

@@ -42,12 +42,11 @@
 
 namespace quorlith::python {
 
-struct UnloadVoiceModel {
+// (voice_model_id): the members that look a loaded model up, at the call.
+struct VoiceModelIdShape {
   static constexpr const char* kClassName = kSynthesizerClassName;
-  static constexpr const char* kName = "unload_voice_model";
   static constexpr std::array<const char*, 1> kPositional = {"voice_model_id"};
   static constexpr std::size_t kRequired = 1;
-  static constexpr const char* kDoc = "unload_voice_model($self, voice_model_id)\n--\n\n";
 
   template <class Frame>
   using Request = VoiceModelId;
@@ -55,6 +54,11 @@ struct UnloadVoiceModel {
   static bool convert(std::span<PyObject* const> v, Request<Frame>* out) {
     return extract_uuid(v[0], "voice_model_id", &out->value);
   }
+};
+
+struct UnloadVoiceModel : VoiceModelIdShape {
+  static constexpr const char* kName = "unload_voice_model";
+  static constexpr const char* kDoc = "unload_voice_model($self, voice_model_id)\n--\n\n";
   template <class Frame>
   static Result<void> run(const SynthesizerCore& core, Request<Frame> id) {
     return core.synthesizer.unload_voice_model(id);
@@ -62,19 +66,9 @@ struct UnloadVoiceModel {
   static PyObject* to_python(const Result<void>& outcome) { return none_or_raise(outcome); }
 };
 
-struct IsLoadedVoiceModel {
-  static constexpr const char* kClassName = kSynthesizerClassName;
+struct IsLoadedVoiceModel : VoiceModelIdShape {
   static constexpr const char* kName = "is_loaded_voice_model";
-  static constexpr std::array<const char*, 1> kPositional = {"voice_model_id"};
-  static constexpr std::size_t kRequired = 1;
   static constexpr const char* kDoc = "is_loaded_voice_model($self, voice_model_id)\n--\n\n";
-
-  template <class Frame>
-  using Request = VoiceModelId;
-  template <class Frame>
-  static bool convert(std::span<PyObject* const> v, Request<Frame>* out) {
-    return extract_uuid(v[0], "voice_model_id", &out->value);
-  }
   template <class Frame>
   static bool run(const SynthesizerCore& core, Request<Frame> id) {
     return core.synthesizer.is_loaded_voice_model(id);

@@ -45,14 +45,11 @@ inline UserDictPayload user_dict_argument(PyObject* obj, PyTypeObject* type, con
   return dict != nullptr ? *dict : nullptr;
 }
 
-// load(path): the file is read and parsed by the flavour; its words are merged with
-// the GIL at the end, so an asyncio load dropped before it completes never merges.
-struct LoadUserDict {
+// What `load` and `save` share: the class, the payload, and the one parameter, a path.
+struct UserDictFileMember {
   static constexpr const char* kClassName = kUserDictClassName;
-  static constexpr const char* kName = "load";
   static constexpr std::array<const char*, 1> kPositional = {"path"};
   static constexpr std::size_t kRequired = 1;
-  static constexpr const char* kDoc = "load($self, path)\n--\n\n";
   using Payload = UserDictPayload;
   template <class Frame>
   static PyTypeObject* type() {
@@ -65,6 +62,13 @@ struct LoadUserDict {
   static bool convert(std::span<PyObject* const> v, Request<Frame>* path) {
     return extract_path_arg(v[0], "path", path);
   }
+};
+
+// load(path): the file is read and parsed by the flavour; its words are merged with
+// the GIL at the end, so an asyncio load dropped before it completes never merges.
+struct LoadUserDict : UserDictFileMember {
+  static constexpr const char* kName = "load";
+  static constexpr const char* kDoc = "load($self, path)\n--\n\n";
   template <class Frame>
   static auto run(const Payload&, Request<Frame> path) {
     return Frame::Execution::run([path = std::move(path)] { return read_user_dict_file(path); });
@@ -78,24 +82,9 @@ struct LoadUserDict {
 
 // save(path): the words are serialised when the operation starts; the flavour writes
 // the file.
-struct SaveUserDict {
-  static constexpr const char* kClassName = kUserDictClassName;
+struct SaveUserDict : UserDictFileMember {
   static constexpr const char* kName = "save";
-  static constexpr std::array<const char*, 1> kPositional = {"path"};
-  static constexpr std::size_t kRequired = 1;
   static constexpr const char* kDoc = "save($self, path)\n--\n\n";
-  using Payload = UserDictPayload;
-  template <class Frame>
-  static PyTypeObject* type() {
-    return Frame::user_dict_type();
-  }
-
-  template <class Frame>
-  using Request = std::string;
-  template <class Frame>
-  static bool convert(std::span<PyObject* const> v, Request<Frame>* path) {
-    return extract_path_arg(v[0], "path", path);
-  }
   template <class Frame>
   static auto run(const Payload& dict, Request<Frame> path) {
     return save_user_dict<typename Frame::Execution>(*dict, std::move(path));
@@ -111,6 +100,14 @@ struct UserDictMembers {
     return receiver<UserDictPayload>(self, Frame::user_dict_type(), kUserDictClassName);
   }
 
+  // The start of a member that runs at the call: the arguments parsed into `parsed`,
+  // then the receiver checked. Its dictionary, or null with the error set.
+  static UserDictPayload* parse_call(PyObject* self, const Signature& signature,
+                                     const FastArgs& call, ParsedArguments& parsed) {
+    if (!parsed.parse(signature, call)) return nullptr;
+    return self_dict(self);
+  }
+
   // UserDict(): a new, empty dictionary.
   static PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     static constexpr Signature kSignature{"__new__", kUserDictClassName, kNoParameters, 0};
@@ -123,8 +120,7 @@ struct UserDictMembers {
     static constexpr const char* kParams[] = {"word"};
     static constexpr Signature kSignature{"add_word", kUserDictClassName, kParams, 1};
     ParsedArguments parsed;
-    if (!parsed.parse(kSignature, call)) return nullptr;
-    UserDictPayload* dict = self_dict(self);
+    UserDictPayload* dict = parse_call(self, kSignature, call, parsed);
     if (dict == nullptr) return nullptr;
     std::optional<UserDictWord> word = user_dict_word_from_py(parsed.values()[0]);
     if (!word) return nullptr;
@@ -135,8 +131,7 @@ struct UserDictMembers {
     static constexpr const char* kParams[] = {"word_uuid", "word"};
     static constexpr Signature kSignature{"update_word", kUserDictClassName, kParams, 2};
     ParsedArguments parsed;
-    if (!parsed.parse(kSignature, call)) return nullptr;
-    UserDictPayload* dict = self_dict(self);
+    UserDictPayload* dict = parse_call(self, kSignature, call, parsed);
     if (dict == nullptr) return nullptr;
     Uuid id;
     if (!extract_uuid(parsed.values()[0], "word_uuid", &id)) return nullptr;
@@ -149,8 +144,7 @@ struct UserDictMembers {
     static constexpr const char* kParams[] = {"word_uuid"};
     static constexpr Signature kSignature{"remove_word", kUserDictClassName, kParams, 1};
     ParsedArguments parsed;
-    if (!parsed.parse(kSignature, call)) return nullptr;
-    UserDictPayload* dict = self_dict(self);
+    UserDictPayload* dict = parse_call(self, kSignature, call, parsed);
     if (dict == nullptr) return nullptr;
     Uuid id;
     if (!extract_uuid(parsed.values()[0], "word_uuid", &id)) return nullptr;
@@ -161,8 +155,7 @@ struct UserDictMembers {
     static constexpr const char* kParams[] = {"other"};
     static constexpr Signature kSignature{"import_dict", kUserDictClassName, kParams, 1};
     ParsedArguments parsed;
-    if (!parsed.parse(kSignature, call)) return nullptr;
-    UserDictPayload* dict = self_dict(self);
+    UserDictPayload* dict = parse_call(self, kSignature, call, parsed);
     if (dict == nullptr) return nullptr;
     UserDictPayload other =
         user_dict_argument(parsed.values()[0], Frame::user_dict_type(), "other");

@@ -77,15 +77,6 @@ PyObject* anext_slot(PyObject* self) {
   return PyObject_CallMethod(self, "_anext", nullptr);
 }
 
-PyMethodDef methods[] = {
-    method<anext_member>("_anext", "_anext($self)\n--\n\n"),
-    method<Members::length_hint>("__length_hint__", "__length_hint__($self)\n--\n\n"),
-    method<Members::same_stream>("__enter__", "__enter__($self)\n--\n\n"),
-    method<Members::exit>("__exit__", "__exit__($self, exc_type, exc_value, traceback)\n--\n\n"),
-    method<Members::clear>("clear", "clear($self)\n--\n\n"),
-    kEndOfMethods,
-};
-
 }  // namespace
 
 PyTypeObject* synthesis_stream_type() {
@@ -95,7 +86,7 @@ PyTypeObject* synthesis_stream_type() {
       slot<Members::same_stream>(Py_am_aiter),
       slot<anext_slot>(Py_am_anext),
       slot<Members::repr>(Py_tp_repr),
-      {Py_tp_methods, methods},
+      {Py_tp_methods, Members::methods({method<anext_member>("_anext", "_anext($self)\n--\n\n")})},
       {0, nullptr},
   };
   static GilOnceCell<PyObject*> cell;

@@ -27,14 +27,6 @@ PyObject* next(PyObject* self) {
   return bytes_to_python(**item);
 }
 
-PyMethodDef methods[] = {
-    method<Members::length_hint>("__length_hint__", "__length_hint__($self)\n--\n\n"),
-    method<Members::same_stream>("__enter__", "__enter__($self)\n--\n\n"),
-    method<Members::exit>("__exit__", "__exit__($self, exc_type, exc_value, traceback)\n--\n\n"),
-    method<Members::clear>("clear", "clear($self)\n--\n\n"),
-    kEndOfMethods,
-};
-
 }  // namespace
 
 PyTypeObject* synthesis_stream_type() {
@@ -44,7 +36,7 @@ PyTypeObject* synthesis_stream_type() {
       slot<Members::same_stream>(Py_tp_iter),
       slot<next>(Py_tp_iternext),
       slot<Members::repr>(Py_tp_repr),
-      {Py_tp_methods, methods},
+      {Py_tp_methods, Members::methods({})},
       {0, nullptr},
   };
   static GilOnceCell<PyObject*> cell;

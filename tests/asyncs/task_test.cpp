@@ -14,25 +14,17 @@
 
 #include "asyncs/flavour.h"
 #include "asyncs/worker_pool.h"
+#include "support/eventually.h"
 
 namespace quorlith::asyncs {
 namespace {
 
 using namespace std::chrono_literals;
+using quorlith::testing::eventually;
 
 // Pools of their own, never destroyed (their threads live on).
 WorkerPool& pool_of(std::size_t limit) {
   return *new WorkerPool(limit);
-}
-
-template <class Predicate>
-bool eventually(Predicate predicate) {
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (!predicate()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
 }
 
 // Occupies a pool's threads until released.

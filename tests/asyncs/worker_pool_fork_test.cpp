@@ -18,12 +18,14 @@
 #include "asyncs/task.h"
 #include "asyncs/worker_pool.h"
 #include "support/child_case.h"
+#include "support/eventually.h"
 
 namespace quorlith::asyncs {
 namespace {
 
 using namespace std::chrono_literals;
 using quorlith::testing::child_case;
+using quorlith::testing::eventually;
 using quorlith::testing::fork_running;
 using quorlith::testing::report;
 using quorlith::testing::run_child_case;
@@ -31,21 +33,14 @@ using quorlith::testing::wait_for_child;
 
 constexpr std::size_t kThreadLimit = 2;
 
-template <class Predicate>
-bool eventually(Predicate predicate) {
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (!predicate()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+// Well within the minute a child of fork() is waited for.
+constexpr auto kPatience = 30s;
 
 // Jobs that finish once `count` of them run side by side; false when they never do.
 Task<bool> meeting(const std::shared_ptr<std::atomic<std::size_t>>& met, std::size_t count) {
   return BlockingThreadPool::run([met, count] {
     ++*met;
-    return eventually([&] { return met->load() >= count; });
+    return eventually([&] { return met->load() >= count; }, kPatience);
   });
 }
 
@@ -91,7 +86,7 @@ TEST(WorkerPoolForkChild, Run) {
   Task<bool> first = meeting(met, kThreadLimit);
   Task<bool> second = meeting(met, kThreadLimit);
   ASSERT_TRUE(first.wait() && second.wait());
-  ASSERT_TRUE(eventually([&] { return pool.idle_count() == kThreadLimit; }));
+  ASSERT_TRUE(eventually([&] { return pool.idle_count() == kThreadLimit; }, kPatience));
 
   // In flight: one job ("one busy"), or both threads and one job queued behind them.
   const std::size_t busy = *name == "one busy" ? 1 : kThreadLimit;
@@ -105,7 +100,7 @@ TEST(WorkerPoolForkChild, Run) {
       return 1;
     }));
   }
-  ASSERT_TRUE(eventually([&] { return started->load() == busy; }));
+  ASSERT_TRUE(eventually([&] { return started->load() == busy; }, kPatience));
   static std::atomic<bool> queued_job_ran{false};
   std::optional<Task<int>> queued;
   if (busy == kThreadLimit) {

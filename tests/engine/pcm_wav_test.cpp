@@ -11,9 +11,13 @@
 
 #include "engine/pcm.h"
 #include "engine/wav.h"
+#include "support/wav_fields.h"
 
 namespace quorlith {
 namespace {
+
+using testing::u16_at;
+using testing::u32_at;
 
 std::vector<std::int16_t> samples_of(const std::vector<std::uint8_t>& pcm) {
   std::vector<std::int16_t> out;
@@ -21,14 +25,6 @@ std::vector<std::int16_t> samples_of(const std::vector<std::uint8_t>& pcm) {
     out.push_back(static_cast<std::int16_t>(pcm[i] | (pcm[i + 1] << 8)));
   }
   return out;
-}
-
-std::uint32_t u32_at(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-  return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
-         (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
-}
-std::uint16_t u16_at(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
 }
 
 TEST(Pcm, ExampleBytes) {

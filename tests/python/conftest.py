@@ -1,5 +1,6 @@
 """Shared helpers of the Python tests. They run against the installed package."""
 
+import asyncio
 import os
 import subprocess
 import sys
@@ -102,3 +103,19 @@ def synthesizer(blocking_runtime, blocking_open_jtalk, demo_voice_path):
     made = make_blocking_synthesizer(blocking_runtime, blocking_open_jtalk, demo_voice_path)
     yield made
     made.close()
+
+
+def outcome(value):
+    """The value of a blocking call, or of an asyncio one once awaited."""
+    if type(value).__name__ == "Coroutine":
+        return asyncio.run(value)
+    return value
+
+
+def causes(error):
+    """The messages of an error's causes, outermost first."""
+    chain = []
+    while error.__cause__ is not None:
+        error = error.__cause__
+        chain.append(str(error))
+    return chain

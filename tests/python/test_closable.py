@@ -24,6 +24,24 @@ def error_of(f, *args):
         f(*args)
     except ValueError as e:
         return str(e)
+
+release = threading.Event()
+def read_in_flight(results, key="read", gives=lambda: "finished"):
+    # A read on a thread of its own whose call waits for `release`, then puts gives()
+    # in results[key]; the thread, once its call is inside the read.
+    entered = threading.Event()
+    def in_flight():
+        entered.set()
+        release.wait()
+        return gives()
+    thread = threading.Thread(target=lambda: results.update({key: probe.cell_read(in_flight)}))
+    thread.start()
+    entered.wait()
+    return thread
+
+def until_logged():
+    while not records:
+        threading.Event().wait(0.01)
 """
         + body,
         timeout=60,
@@ -37,19 +55,11 @@ def test_close_waits_for_a_call_in_flight(python):
         python,
         """
 probe.cell_open("Synthesizer")
-entered, release = threading.Event(), threading.Event()
-def in_flight():
-    entered.set()
-    release.wait()
-    return "finished"
 results = {}
-reader = threading.Thread(target=lambda: results.update(read=probe.cell_read(in_flight)))
-reader.start()
-entered.wait()
+reader = read_in_flight(results)
 closer = threading.Thread(target=probe.cell_close, args=(True,))
 closer.start()
-while not records:  # the close announces that it waits
-    threading.Event().wait(0.01)
+until_logged()  # the close announces that it waits
 # A read never waits: it fails while the close waits for the write side.
 during = error_of(probe.cell_read, None)
 release.set()
@@ -114,19 +124,11 @@ def test_a_close_that_keeps_the_gil_still_waits_without_it(python):
         python,
         """
 probe.cell_open("VoiceModelFile")
-entered, release = threading.Event(), threading.Event()
-def in_flight():
-    entered.set()
-    release.wait()
-    return sum(range(10))
 results = {}
-reader = threading.Thread(target=lambda: results.update(read=probe.cell_read(in_flight)))
-reader.start()
-entered.wait()
+reader = read_in_flight(results, gives=lambda: sum(range(10)))
 closer = threading.Thread(target=probe.cell_close, args=(False,))
 closer.start()
-while not records:
-    threading.Event().wait(0.01)
+until_logged()
 release.set()
 reader.join(); closer.join()
 print([results, error_of(probe.cell_read, None), [r[2] for r in records]])
@@ -147,7 +149,7 @@ def test_a_blocking_log_handler_holds_the_read_side(python):
         python,
         """
 probe.cell_open("Synthesizer")
-in_handler, release = threading.Event(), threading.Event()
+in_handler = threading.Event()
 class Blocks(logging.Handler):
     def emit(self, record):
         in_handler.set()
@@ -159,8 +161,7 @@ caller.start()
 in_handler.wait()
 closer = threading.Thread(target=probe.cell_close, args=(True,))
 closer.start()
-while not records:
-    threading.Event().wait(0.01)
+until_logged()
 during = error_of(probe.cell_read, None)
 closer_waited = closer.is_alive()
 release.set()
@@ -214,22 +215,14 @@ def test_a_close_from_inside_a_call_still_waits_for_other_threads(python):
         python,
         """
 probe.cell_open("Synthesizer")
-entered, release = threading.Event(), threading.Event()
-def in_flight():
-    entered.set()
-    release.wait()
-    return "other"
 results = {}
-other = threading.Thread(target=lambda: results.update(other=probe.cell_read(in_flight)))
-other.start()
-entered.wait()
+other = read_in_flight(results, "other", lambda: "other")
 def closes():
     probe.cell_close(True)
     return "own"
 own = threading.Thread(target=lambda: results.update(own=probe.cell_read(closes)))
 own.start()
-while not records:  # the close announces that it waits, for the other thread's call
-    threading.Event().wait(0.01)
+until_logged()  # the close announces that it waits, for the other thread's call
 own_waited = own.is_alive()
 release.set()
 other.join(); own.join()
@@ -276,11 +269,6 @@ def test_a_handler_that_closes_on_the_waiting_line_does_not_recurse(python):
         python,
         """
 probe.cell_open("Synthesizer")
-entered, release = threading.Event(), threading.Event()
-def in_flight():
-    entered.set()
-    release.wait()
-    return "finished"
 class Closes(logging.Handler):
     def emit(self, record):
         if record.levelname == "WARNING":
@@ -288,9 +276,7 @@ class Closes(logging.Handler):
             release.set()
 api.addHandler(Closes())
 results = {}
-reader = threading.Thread(target=lambda: results.update(read=probe.cell_read(in_flight)))
-reader.start()
-entered.wait()
+reader = read_in_flight(results)
 probe.cell_close(True)
 reader.join()
 print([results, [r[2] for r in records]])

@@ -1,7 +1,6 @@
 """Path arguments of both flavours: a name holding NUL is refused with the member's own
 error and never names another file (nothing is read or written)."""
 
-import asyncio
 import os
 import pathlib
 
@@ -11,24 +10,11 @@ import quorlith_core
 from quorlith_core import asyncio as aio
 from quorlith_core import blocking
 
+from conftest import causes, outcome
+
 FLAVOURS = [pytest.param(blocking, id="blocking"), pytest.param(aio, id="asyncio")]
 DEMO = pathlib.Path(os.environ.get("QL_FIXTURE_DIR", "")) / "demo.qlm"
 WORD = quorlith_core.UserDictWord("テスト", "テスト", 1, "COMMON_NOUN", 5)
-
-
-def outcome(value):
-    """The value of a blocking call, or of an asyncio one once awaited."""
-    if type(value).__name__ == "Coroutine":
-        return asyncio.run(value)
-    return value
-
-
-def causes(error):
-    chain = []
-    while error.__cause__ is not None:
-        error = error.__cause__
-        chain.append(str(error))
-    return chain
 
 
 @pytest.mark.parametrize("flavour", FLAVOURS)

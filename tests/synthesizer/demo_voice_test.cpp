@@ -9,11 +9,8 @@
 
 #include "core/infer/operation_io.h"
 #include "core/infer/session_run.h"
-#include "core/load_voice_model.h"
 #include "core/status/status.h"
-#include "core/voice_model_file.h"
 #include "synthesizer/common/synthesizer_shared.h"
-#include "synthesizer/load_into_synthesizer.h"
 #include "synthesizer/synth_support.h"
 
 namespace quorlith {
@@ -21,14 +18,7 @@ namespace {
 
 class DemoVoice : public ::testing::Test {
  protected:
-  void SetUp() override {
-    shared_ = std::make_shared<SynthesizerShared>(
-        testing::real_runtime(), make_session_options(1, DeviceSpec::cpu()), false);
-    auto file = VoiceModelFile::open(testing::demo_voice_path());
-    ASSERT_TRUE(file) << file.error().message();
-    auto loaded = load_voice_model_body(shared_, **file, OnExistingVoiceModelId::Error);
-    ASSERT_TRUE(loaded) << loaded.error().message();
-  }
+  void SetUp() override { shared_ = testing::demo_voice_shared(); }
 
   std::vector<float> run(TalkOperation operation, CauseOr<NamedInputs> inputs) {
     auto serving = shared_->status.session_for<TalkDomain>(StyleId{0}, operation);

@@ -6,6 +6,7 @@
 
 #include "core/voice_model_file.h"
 #include "support/paths.h"
+#include "synthesizer/load_into_synthesizer.h"
 
 namespace quorlith::testing {
 
@@ -50,6 +51,16 @@ Synthesizer cpu_synthesizer(const std::vector<std::string>& archives, std::uint1
 
 std::string onnx_fixture(const std::string& name) {
   return fixture_dir() + "/onnx/" + name + ".onnx";
+}
+
+std::shared_ptr<SynthesizerShared> demo_voice_shared() {
+  auto shared = std::make_shared<SynthesizerShared>(
+      real_runtime(), make_session_options(1, DeviceSpec::cpu()), false);
+  auto file = VoiceModelFile::open(demo_voice_path());
+  if (!file) throw std::runtime_error(file.error().message());
+  auto loaded = load_voice_model_body(shared, **file, OnExistingVoiceModelId::Error);
+  if (!loaded) throw std::runtime_error(loaded.error().message());
+  return shared;
 }
 
 double autocorrelation_pitch_hz(std::span<const float> samples, double rate) {
@@ -100,6 +111,10 @@ std::vector<float> wav_samples(const std::vector<std::uint8_t>& wav) {
     out.push_back(static_cast<float>(v) / 32767.0f);
   }
   return out;
+}
+
+ErrorKind kind_of(const Result<std::vector<std::uint8_t>>& r) {
+  return r ? static_cast<ErrorKind>(255) : r.error().kind();
 }
 
 }  // namespace quorlith::testing

@@ -15,6 +15,7 @@
 #include "base/log.h"
 #include "engine/talk/kana_writer.h"
 #include "engine/wav.h"
+#include "support/wav_fields.h"
 #include "synthesizer/synth_support.h"
 #include "synthesizer/synthesizer_flavours.h"
 #include "synthesizer/talk/decoder_feature.h"
@@ -25,10 +26,12 @@ namespace {
 
 using asyncs::BlockingThreadPool;
 using asyncs::SingleTasked;
+using testing::kind_of;
 using testing::mora;
 using testing::pf;
 using testing::phrase;
 using testing::query_of;
+using testing::u32_at;
 
 class Synthesis : public ::testing::Test {
  protected:
@@ -54,16 +57,6 @@ std::vector<std::int16_t> pcm_of(const std::vector<std::uint8_t>& wav) {
     out.push_back(static_cast<std::int16_t>(wav[i] | (wav[i + 1] << 8)));
   }
   return out;
-}
-
-std::uint32_t u32_at(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-  std::uint32_t v = 0;
-  std::memcpy(&v, bytes.data() + at, 4);
-  return v;
-}
-
-ErrorKind kind_of(const Result<std::vector<std::uint8_t>>& r) {
-  return r ? static_cast<ErrorKind>(255) : r.error().kind();
 }
 
 TEST_F(Synthesis, EmptyQuery) {

@@ -11,12 +11,14 @@
 #include "asyncs/worker_pool.h"
 #include "core/adjust/decoder_padding.h"
 #include "core/infer/operation_io.h"
+#include "support/eventually.h"
 #include "support/infer_support.h"
 
 namespace quorlith {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using testing::eventually;
 
 constexpr std::size_t kFrames = 1500;
 
@@ -42,17 +44,6 @@ class CancellationTest : public ::testing::TestWithParam<std::uint16_t> {
         testing::header(testing::model_id(1), {testing::character("a", {testing::style(1)})}),
         bytes, OnExistingVoiceModelId::Error));
     cell_ = status_->session_cell_of<TalkDomain>(testing::model_id(1), TalkOperation::Decode);
-  }
-
-  template <class Predicate>
-  static bool eventually(Predicate predicate,
-                         std::chrono::seconds limit = std::chrono::seconds(120)) {
-    const auto deadline = Clock::now() + limit;
-    while (!predicate()) {
-      if (Clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
   }
 
   std::unique_ptr<Status> status_;

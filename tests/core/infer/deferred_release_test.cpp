@@ -17,29 +17,24 @@
 #include <vector>
 
 #include "support/child_case.h"
+#include "support/eventually.h"
 
 namespace quorlith {
 namespace {
 
 using namespace std::chrono_literals;
 using testing::child_case;
+using testing::eventually;
 using testing::fork_running;
 using testing::report;
 using testing::run_child_case;
 using testing::wait_for_child;
 
-template <class Predicate>
-bool eventually(Predicate predicate) {
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (!predicate()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+// Well within the minute a child of fork() is waited for.
+constexpr auto kPatience = 30s;
 
 bool released_elsewhere(const std::shared_ptr<std::atomic<bool>>& seen) {
-  return eventually([&] { return seen->load(); });
+  return eventually([&] { return seen->load(); }, kPatience);
 }
 
 // An object whose release marks `seen` from a thread other than the caller's, after
@@ -64,7 +59,7 @@ TEST(DeferredReleaseChild, Run) {
   auto queued = std::make_shared<std::atomic<bool>>(false);
   auto holding = std::make_shared<std::atomic<bool>>(false);
   release_later(marking(busy, gate.get_future().share(), holding));
-  ASSERT_TRUE(eventually([&] { return holding->load(); }));
+  ASSERT_TRUE(eventually([&] { return holding->load(); }, kPatience));
   release_later(marking(queued));
 
   const pid_t child = fork_running([queued] {

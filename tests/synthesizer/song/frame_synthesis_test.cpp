@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/eventually.h"
+#include "support/wav_fields.h"
 #include "synthesizer/sing_fixture.h"
 
 namespace quorlith {
@@ -21,14 +23,9 @@ namespace {
 using namespace sing_testing;
 using Bytes = std::vector<std::uint8_t>;
 using Floats = std::vector<float>;
-
-std::uint32_t u32_at(const Bytes& wav, std::size_t offset) {
-  return wav[offset] | (wav[offset + 1] << 8) | (wav[offset + 2] << 16) |
-         (std::uint32_t{wav[offset + 3]} << 24);
-}
-std::uint16_t u16_at(const Bytes& wav, std::size_t offset) {
-  return static_cast<std::uint16_t>(wav[offset] | (wav[offset + 1] << 8));
-}
+using testing::eventually;
+using testing::u16_at;
+using testing::u32_at;
 
 // The 16-bit samples after the header.
 std::vector<std::int16_t> samples(const Bytes& wav) {
@@ -183,7 +180,7 @@ TEST(FrameSynthesis, WorkerPoolFlavourGivesTheSameResults) {
     auto pooled = frame_synthesis<asyncs::BlockingThreadPool>(
                       shared_record(), pau_a_query(), StyleId{styles::kArithDecode}, cancellable)
                       .wait();
-    ASSERT_TRUE(pooled) << testing::PrintToString(messages(pooled.error()));
+    ASSERT_TRUE(pooled) << ::testing::PrintToString(messages(pooled.error()));
     EXPECT_EQ(*pooled, *blocking);
 
     auto empty = frame_synthesis<asyncs::BlockingThreadPool>(shared_record(), query_of({}, {}, {}),
@@ -216,17 +213,6 @@ TEST(FrameSynthesis, WorkerPoolFlavourGivesTheSameResults) {
   auto again = frame_synthesis(shared(), pau_a_query(), StyleId{styles::kArithDecode});
   ASSERT_TRUE(again);
   EXPECT_EQ(*again, *blocking);
-}
-
-// Polls the condition for up to two minutes (a guard against hangs, not a timing).
-template <class Condition>
-bool eventually(Condition condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
 }
 
 TEST(FrameSynthesis, AbandonedDecodeStopsOnlyWhenCancellable) {

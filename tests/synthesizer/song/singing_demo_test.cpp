@@ -9,9 +9,6 @@
 #include <span>
 #include <vector>
 
-#include "core/load_voice_model.h"
-#include "core/voice_model_file.h"
-#include "synthesizer/load_into_synthesizer.h"
 #include "synthesizer/sing_fixture.h"
 #include "synthesizer/song/frame_synthesis.h"
 #include "synthesizer/song/singing_queries.h"
@@ -57,14 +54,7 @@ double pitch_hz(std::span<const float> x, double rate = 24000.0) {
 
 class SingingDemo : public ::testing::Test {
  protected:
-  void SetUp() override {
-    shared_ = std::make_shared<SynthesizerShared>(
-        testing::real_runtime(), make_session_options(1, DeviceSpec::cpu()), false);
-    auto file = VoiceModelFile::open(testing::demo_voice_path());
-    ASSERT_TRUE(file) << file.error().message();
-    auto loaded = load_voice_model_body(shared_, **file, OnExistingVoiceModelId::Error);
-    ASSERT_TRUE(loaded) << loaded.error().message();
-  }
+  void SetUp() override { shared_ = testing::demo_voice_shared(); }
 
   std::shared_ptr<SynthesizerShared> shared_;
 };

@@ -8,9 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/voice_model_file.h"
 #include "engine/wav.h"
-#include "synthesizer/load_into_synthesizer.h"
 #include "synthesizer/stream/audio_feature_flavours.h"
 #include "synthesizer/stream/audio_feature_precompute.h"
 #include "synthesizer/stream/segment_render.h"
@@ -37,14 +35,7 @@ Result<std::vector<std::uint8_t>> render_query_through_feature(const Synthesizer
 
 class DemoStreaming : public ::testing::Test {
  protected:
-  void SetUp() override {
-    shared_ = std::make_shared<SynthesizerShared>(
-        testing::real_runtime(), make_session_options(1, DeviceSpec::cpu()), false);
-    auto file = VoiceModelFile::open(testing::demo_voice_path());
-    ASSERT_TRUE(file) << file.error().message();
-    auto loaded = load_voice_model_body(shared_, **file, OnExistingVoiceModelId::Error);
-    ASSERT_TRUE(loaded) << loaded.error().message();
-  }
+  void SetUp() override { shared_ = testing::demo_voice_shared(); }
 
   // Frames [10, 50) voiced ("a" at log-f0 5.5, then "o" at 5.3 from frame 30), the
   // rest silent; then `extra` voiced frames of "e" gliding up in pitch.

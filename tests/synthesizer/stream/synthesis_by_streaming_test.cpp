@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "engine/wav.h"
+#include "support/wav_fields.h"
 #include "synthesizer/stream/audio_feature_precompute.h"
 #include "synthesizer/stream/segment_render.h"
 #include "synthesizer/stream_models.h"
+#include "synthesizer/synth_support.h"
 #include "synthesizer/synthesis.h"
 #include "synthesizer/talk_records.h"
 
@@ -19,16 +19,8 @@ namespace {
 
 using stream_testing::load_streaming;
 using stream_testing::new_synthesizer;
-
-std::uint32_t u32_at(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-  std::uint32_t v = 0;
-  std::memcpy(&v, bytes.data() + at, 4);
-  return v;
-}
-
-ErrorKind kind_of(const Result<std::vector<std::uint8_t>>& r) {
-  return r ? static_cast<ErrorKind>(255) : r.error().kind();
-}
+using testing::kind_of;
+using testing::u32_at;
 
 TEST(SynthesisByStreaming, HeaderAndTheWholeRender) {
   auto synthesizer = new_synthesizer();

@@ -7,6 +7,7 @@
 
 #include <future>
 
+#include "support/wav_fields.h"
 #include "synthesizer/stream/segment_render.h"
 #include "synthesizer/stream_models.h"
 #include "synthesizer/talk_records.h"
@@ -17,6 +18,7 @@ namespace {
 using stream_testing::load_streaming;
 using stream_testing::new_synthesizer;
 using stream_testing::streaming_model_id;
+using testing::u32_at;
 
 SharedAudioFeature feature_of(std::uint64_t frames, PcmOptions options = {}) {
   const std::size_t rows = frames + 28;
@@ -44,11 +46,6 @@ StreamNext poll_until_ready(SynthesisStream<asyncs::BlockingThreadPool>& stream)
     if (ready) return std::move(*ready);
     woken->get_future().wait();
   }
-}
-
-std::uint32_t u32_at(const StreamItem& bytes, std::size_t at) {
-  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
-         static_cast<std::uint32_t>(bytes[at + 3]) << 24;
 }
 
 struct Drained {

@@ -125,23 +125,32 @@ struct BlockingThreadPool {
   }
 
   // While one lives on a thread, the steps that `start` and `then` would send from it to
-  // a job of their own run at once there, as they do on a worker, until a run or a job
-  // takes the operation to the pool (whose continuations stay there). An event loop
-  // starts an operation within the poll that awaits it: its light first steps (kana
-  // parsing, validation and its warnings, style lookups) run in that poll, and a
-  // failure among them is the task's outcome at once.
+  // a job of their own run at once there, as they do on a worker, until the thread
+  // queues a job (a run, a model run) that takes the operation to the pool: from then
+  // on its continuations are jobs again, even should that job be done before they are
+  // composed. An event loop starts an operation within the poll that awaits it: its
+  // light first steps (kana parsing, validation and its warnings, style lookups) run in
+  // that poll, and a failure among them is the task's outcome at once.
   class StepsHere {
    public:
-    StepsHere() noexcept { ++depth(); }
-    ~StepsHere() { --depth(); }
+    StepsHere() noexcept {
+      if (state().depth++ == 0) state().jobs_before = WorkerPool::jobs_submitted_here();
+    }
+    ~StepsHere() { --state().depth; }
     StepsHere(const StepsHere&) = delete;
     StepsHere& operator=(const StepsHere&) = delete;
 
-    static bool active() noexcept { return depth() > 0; }
+    static bool active() noexcept {
+      return state().depth > 0 && state().jobs_before == WorkerPool::jobs_submitted_here();
+    }
 
    private:
-    static int& depth() noexcept {
-      thread_local int steps_here = 0;
+    struct State {
+      int depth = 0;
+      std::size_t jobs_before = 0;
+    };
+    static State& state() noexcept {
+      thread_local State steps_here;
       return steps_here;
     }
   };

@@ -11,6 +11,7 @@
 namespace quorlith::asyncs {
 
 thread_local bool detail::on_pool_worker = false;
+thread_local std::size_t detail::jobs_submitted_here = 0;
 
 namespace {
 
@@ -130,6 +131,7 @@ void WorkerPool::submit(Job job) {
       }
     }
   }
+  ++detail::jobs_submitted_here;
   // Outside the lock: a worker never ends, so it is still there.
   if (woken != nullptr) woken->wake.notify_one();
 }

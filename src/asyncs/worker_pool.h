@@ -36,6 +36,7 @@ namespace quorlith::asyncs {
 
 namespace detail {
 extern thread_local bool on_pool_worker;
+extern thread_local std::size_t jobs_submitted_here;
 }  // namespace detail
 
 inline constexpr std::size_t kDefaultThreadLimit = 500;
@@ -94,6 +95,8 @@ class WorkerPool {
 
   // Whether the calling thread is a worker of a pool (of any WorkerPool).
   static bool on_worker_thread() noexcept { return detail::on_pool_worker; }
+  // How many jobs the calling thread has queued (on any WorkerPool) so far.
+  static std::size_t jobs_submitted_here() noexcept { return detail::jobs_submitted_here; }
 
  private:
   // A job, its token and the state of its task.

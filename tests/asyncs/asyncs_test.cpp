@@ -158,21 +158,24 @@ TEST(Flavours, StepsHereRunTheLightStepsOnTheCaller) {
   // own continuations stay on the pool; a failure is the task's outcome at once.
   const auto caller = std::this_thread::get_id();
   std::vector<std::thread::id> where;
+  auto first = [&]() -> CauseOr<int> {
+    where.push_back(std::this_thread::get_id());
+    return 1;
+  };
+  auto last = [&](int two) -> CauseOr<int> {
+    where.push_back(std::this_thread::get_id());
+    return two;
+  };
+  auto second = [&](int one) {
+    where.push_back(std::this_thread::get_id());
+    auto job = BlockingThreadPool::run([one] { return one + 1; });
+    // Most likely done before its step is composed: that step is still the pool's.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return BlockingThreadPool::then(std::move(job), last);
+  };
   Task<CauseOr<int>> task = [&] {
     BlockingThreadPool::StepsHere here;
-    return BlockingThreadPool::and_then(BlockingThreadPool::start([&]() -> CauseOr<int> {
-                                          where.push_back(std::this_thread::get_id());
-                                          return 1;
-                                        }),
-                                        [&](int one) {
-                                          where.push_back(std::this_thread::get_id());
-                                          return BlockingThreadPool::then(
-                                              BlockingThreadPool::run([one] { return one + 1; }),
-                                              [&](int two) -> CauseOr<int> {
-                                                where.push_back(std::this_thread::get_id());
-                                                return two;
-                                              });
-                                        });
+    return BlockingThreadPool::and_then(BlockingThreadPool::start(first), second);
   }();
   EXPECT_EQ(*task.wait(), 2);
   ASSERT_EQ(where.size(), 3u);

@@ -8,6 +8,8 @@
 //   PyMethodDef* methods = synthesizer_methods<Frame>({
 //       method<close>("close", "close($self)\n--\n\n"), ...});   // the flavour's own
 //
+//   return synthesizer_class<Frame>({method<close>(...), ...});  // the whole class
+//
 // `Frame` is the flavour's call frame (operations.h): Frame::synthesizer_member<Op>
 // runs an operation the flavour's way (on this thread, or as a coroutine), and
 // Frame::synthesizer_now<Op> one that every flavour runs at the call.
@@ -223,6 +225,25 @@ PyGetSetDef* synthesizer_getters() {
       kEndOfGetters,
   };
   return getters;
+}
+
+// The class of a flavour: `own` are its closing and context-manager members.
+template <class Frame>
+PyTypeObject* synthesizer_class(std::initializer_list<PyMethodDef> own) {
+  using Members = SynthesizerMembers<Frame>;
+  static PyType_Slot slots[] = {
+      {Py_tp_dealloc, reinterpret_cast<void*>(&dealloc_instance<std::shared_ptr<SynthesizerCell>>)},
+      slot<Members::construct>(Py_tp_new),
+      slot<Members::repr>(Py_tp_repr),
+      {Py_tp_methods, synthesizer_methods<Frame>(own)},
+      {Py_tp_getset, synthesizer_getters<Frame>()},
+      {0, nullptr},
+  };
+  static GilOnceCell<PyObject*> cell;
+  return class_type_object(cell, {"builtins.Synthesizer",
+                                  "Synthesizer(onnxruntime, open_jtalk, *, acceleration_mode=..., "
+                                  "cpu_num_threads=...)\n--\n\n",
+                                  sizeof(Instance<std::shared_ptr<SynthesizerCell>>), true, slots});
 }
 
 }  // namespace quorlith::python

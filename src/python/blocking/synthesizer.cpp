@@ -89,25 +89,11 @@ PyObject* Frame::streaming_synthesis(PyObject* self, const FastArgs& call) {
 }
 
 PyTypeObject* synthesizer_type() {
-  static PyType_Slot slots[] = {
-      {Py_tp_dealloc, reinterpret_cast<void*>(&dealloc_instance<std::shared_ptr<SynthesizerCell>>)},
-      slot<Members::construct>(Py_tp_new),
-      slot<Members::repr>(Py_tp_repr),
-      {Py_tp_methods,
-       synthesizer_methods<Frame>({
-           method<close_member>("close", "close($self)\n--\n\n"),
-           method<enter_member>("__enter__", "__enter__($self)\n--\n\n"),
-           method<exit_member>("__exit__",
-                               "__exit__($self, exc_type, exc_value, traceback)\n--\n\n"),
-       })},
-      {Py_tp_getset, synthesizer_getters<Frame>()},
-      {0, nullptr},
-  };
-  static GilOnceCell<PyObject*> cell;
-  return class_type_object(cell, {"builtins.Synthesizer",
-                                  "Synthesizer(onnxruntime, open_jtalk, *, acceleration_mode=..., "
-                                  "cpu_num_threads=...)\n--\n\n",
-                                  sizeof(Instance<std::shared_ptr<SynthesizerCell>>), true, slots});
+  return synthesizer_class<Frame>({
+      method<close_member>("close", "close($self)\n--\n\n"),
+      method<enter_member>("__enter__", "__enter__($self)\n--\n\n"),
+      method<exit_member>("__exit__", "__exit__($self, exc_type, exc_value, traceback)\n--\n\n"),
+  });
 }
 
 }  // namespace quorlith::python::blocking

@@ -17,17 +17,16 @@ template <class Flavour>
 InFlavour<Flavour, Result<AccentPhrases>> create_accent_phrases(const Synthesizer& synth,
                                                                 std::string_view text,
                                                                 StyleId style_id) {
-  return Flavour::and_then(
-      text_to_accent_phrases<Flavour>(synth.text_analyzer(), text),
-      [shared = SharedSynthesizer(synth.shared()), style_id](AccentPhrases phrases) {
-        return replace_mora_data<Flavour>(shared, std::move(phrases), style_id);
-      });
+  return Flavour::and_then(text_to_accent_phrases<Flavour>(synth.text_analyzer(), text),
+                           [shared = synth.shared(), style_id](AccentPhrases phrases) {
+                             return replace_mora_data<Flavour>(shared, std::move(phrases),
+                                                               style_id);
+                           });
 }
 
 template <class Flavour>
-InFlavour<Flavour, Result<AccentPhrases>> create_accent_phrases_from_kana(SharedSynthesizer synth,
-                                                                          std::string kana,
-                                                                          StyleId style_id) {
+InFlavour<Flavour, Result<AccentPhrases>> create_accent_phrases_from_kana(
+    std::shared_ptr<const SynthesizerShared> synth, std::string kana, StyleId style_id) {
   return Flavour::and_then(Flavour::start([kana = std::move(kana)]() -> Result<AccentPhrases> {
                              return parse_kana(kana);
                            }),
@@ -46,9 +45,8 @@ InFlavour<Flavour, Result<AudioQuery>> create_audio_query(const Synthesizer& syn
 }
 
 template <class Flavour>
-InFlavour<Flavour, Result<AudioQuery>> create_audio_query_from_kana(SharedSynthesizer synth,
-                                                                    std::string kana,
-                                                                    StyleId style_id) {
+InFlavour<Flavour, Result<AudioQuery>> create_audio_query_from_kana(
+    std::shared_ptr<const SynthesizerShared> synth, std::string kana, StyleId style_id) {
   std::string given = kana;
   return Flavour::and_then(
       create_accent_phrases_from_kana<Flavour>(std::move(synth), std::move(kana), style_id),
@@ -62,11 +60,11 @@ InFlavour<Flavour, Result<AudioQuery>> create_audio_query_from_kana(SharedSynthe
   template InFlavour<Flavour, Result<AccentPhrases>> create_accent_phrases<Flavour>(           \
       const Synthesizer&, std::string_view, StyleId);                                          \
   template InFlavour<Flavour, Result<AccentPhrases>> create_accent_phrases_from_kana<Flavour>( \
-      SharedSynthesizer, std::string, StyleId);                                                \
+      std::shared_ptr<const SynthesizerShared>, std::string, StyleId);                         \
   template InFlavour<Flavour, Result<AudioQuery>> create_audio_query<Flavour>(                 \
       const Synthesizer&, std::string_view, StyleId);                                          \
   template InFlavour<Flavour, Result<AudioQuery>> create_audio_query_from_kana<Flavour>(       \
-      SharedSynthesizer, std::string, StyleId);
+      std::shared_ptr<const SynthesizerShared>, std::string, StyleId);
 QL_INSTANTIATE(SingleTasked)
 QL_INSTANTIATE(BlockingThreadPool)
 #undef QL_INSTANTIATE

@@ -32,7 +32,7 @@ asyncs::InFlavour<Flavour, Result<std::vector<AccentPhrase>>> create_accent_phra
     const Synthesizer& synth, std::string_view text, StyleId style_id);
 template <class Flavour>
 asyncs::InFlavour<Flavour, Result<std::vector<AccentPhrase>>> create_accent_phrases_from_kana(
-    SharedSynthesizer synth, std::string kana, StyleId style_id);
+    std::shared_ptr<const SynthesizerShared> synth, std::string kana, StyleId style_id);
 // `kana` is the notation written from the final phrases.
 template <class Flavour>
 asyncs::InFlavour<Flavour, Result<AudioQuery>> create_audio_query(const Synthesizer& synth,
@@ -40,9 +40,8 @@ asyncs::InFlavour<Flavour, Result<AudioQuery>> create_audio_query(const Synthesi
                                                                   StyleId style_id);
 // `kana` is the given notation, verbatim.
 template <class Flavour>
-asyncs::InFlavour<Flavour, Result<AudioQuery>> create_audio_query_from_kana(SharedSynthesizer synth,
-                                                                            std::string kana,
-                                                                            StyleId style_id);
+asyncs::InFlavour<Flavour, Result<AudioQuery>> create_audio_query_from_kana(
+    std::shared_ptr<const SynthesizerShared> synth, std::string kana, StyleId style_id);
 
 Result<std::vector<AccentPhrase>> create_accent_phrases(const Synthesizer& synth,
                                                         std::string_view text, StyleId style_id);

@@ -68,8 +68,9 @@ Result<std::vector<float>> without_margins(ArrayF32 wave) {
 }
 
 template <class Flavour>
-InFlavour<Flavour, Result<Wav>> talk_synthesis(SharedSynthesizer synth, AudioQuery query,
-                                               StyleId style_id, SynthesisOptions options) {
+InFlavour<Flavour, Result<Wav>> talk_synthesis(std::shared_ptr<const SynthesizerShared> synth,
+                                               AudioQuery query, StyleId style_id,
+                                               SynthesisOptions options) {
   return Flavour::and_then(
       Flavour::start([query = std::move(query), options] {
         return prepare_talk(query, options.enable_interrogative_upspeak);
@@ -84,9 +85,9 @@ InFlavour<Flavour, Result<Wav>> talk_synthesis(SharedSynthesizer synth, AudioQue
 }  // namespace
 
 template <class Flavour>
-InFlavour<Flavour, Result<std::vector<float>>> decode(SharedSynthesizer synth,
-                                                      DecoderFeature feature, StyleId style_id,
-                                                      bool cancellable) {
+InFlavour<Flavour, Result<std::vector<float>>> decode(
+    std::shared_ptr<const SynthesizerShared> synth, DecoderFeature feature, StyleId style_id,
+    bool cancellable) {
   return Flavour::and_then(
       Flavour::start([synth = std::move(synth), feature = std::move(feature), style_id]() mutable {
         return prepare_decode(synth->status, std::move(feature), style_id);
@@ -98,8 +99,9 @@ InFlavour<Flavour, Result<std::vector<float>>> decode(SharedSynthesizer synth,
 }
 
 template <class Flavour>
-InFlavour<Flavour, Result<Wav>> synthesis(SharedSynthesizer synth, AudioQuery query,
-                                          StyleId style_id, SynthesisOptions options) {
+InFlavour<Flavour, Result<Wav>> synthesis(std::shared_ptr<const SynthesizerShared> synth,
+                                          AudioQuery query, StyleId style_id,
+                                          SynthesisOptions options) {
   return Flavour::then(
       Flavour::start([synth, style_id] { return talk_road(synth->status, style_id); }),
       [synth, query = std::move(query), style_id,
@@ -112,11 +114,11 @@ InFlavour<Flavour, Result<Wav>> synthesis(SharedSynthesizer synth, AudioQuery qu
       });
 }
 
-#define QL_INSTANTIATE(Flavour)                                                              \
-  template InFlavour<Flavour, Result<Wav>> synthesis<Flavour>(SharedSynthesizer, AudioQuery, \
-                                                              StyleId, SynthesisOptions);    \
-  template InFlavour<Flavour, Result<std::vector<float>>> decode<Flavour>(                   \
-      SharedSynthesizer, DecoderFeature, StyleId, bool);
+#define QL_INSTANTIATE(Flavour)                                                         \
+  template InFlavour<Flavour, Result<Wav>> synthesis<Flavour>(                          \
+      std::shared_ptr<const SynthesizerShared>, AudioQuery, StyleId, SynthesisOptions); \
+  template InFlavour<Flavour, Result<std::vector<float>>> decode<Flavour>(              \
+      std::shared_ptr<const SynthesizerShared>, DecoderFeature, StyleId, bool);
 QL_INSTANTIATE(SingleTasked)
 QL_INSTANTIATE(BlockingThreadPool)
 #undef QL_INSTANTIATE

@@ -34,15 +34,16 @@ namespace quorlith {
 using Wav = std::vector<std::uint8_t>;
 
 template <class Flavour>
-asyncs::InFlavour<Flavour, Result<Wav>> synthesis(SharedSynthesizer synth, AudioQuery query,
-                                                  StyleId style_id, SynthesisOptions options);
+asyncs::InFlavour<Flavour, Result<Wav>> synthesis(std::shared_ptr<const SynthesizerShared> synth,
+                                                  AudioQuery query, StyleId style_id,
+                                                  SynthesisOptions options);
 
 // The talk decoder's wave of the features: n × 256 samples for a decoder that
 // gives 256 per frame. A wave shorter than both margins is a RunModel error.
 template <class Flavour>
-asyncs::InFlavour<Flavour, Result<std::vector<float>>> decode(SharedSynthesizer synth,
-                                                              DecoderFeature feature,
-                                                              StyleId style_id, bool cancellable);
+asyncs::InFlavour<Flavour, Result<std::vector<float>>> decode(
+    std::shared_ptr<const SynthesizerShared> synth, DecoderFeature feature, StyleId style_id,
+    bool cancellable);
 
 Result<Wav> synthesis(const SynthesizerShared& synth, const AudioQuery& query, StyleId style_id,
                       const SynthesisOptions& options);

@@ -38,49 +38,43 @@ namespace quorlith {
 template <class Flavour>
 auto create_accent_phrases_from_kana(const Synthesizer& synth, std::string_view kana,
                                      StyleId style_id) {
-  return create_accent_phrases_from_kana<Flavour>(SharedSynthesizer(synth.shared()),
-                                                  std::string(kana), style_id);
+  return create_accent_phrases_from_kana<Flavour>(synth.shared(), std::string(kana), style_id);
 }
 
 template <class Flavour>
 auto create_audio_query_from_kana(const Synthesizer& synth, std::string_view kana,
                                   StyleId style_id) {
-  return create_audio_query_from_kana<Flavour>(SharedSynthesizer(synth.shared()), std::string(kana),
-                                               style_id);
+  return create_audio_query_from_kana<Flavour>(synth.shared(), std::string(kana), style_id);
 }
 
 template <class Flavour>
 auto replace_mora_data(const Synthesizer& synth, std::vector<AccentPhrase> phrases,
                        StyleId style_id) {
-  return replace_mora_data<Flavour>(SharedSynthesizer(synth.shared()), std::move(phrases),
-                                    style_id);
+  return replace_mora_data<Flavour>(synth.shared(), std::move(phrases), style_id);
 }
 
 template <class Flavour>
 auto replace_phoneme_length(const Synthesizer& synth, std::vector<AccentPhrase> phrases,
                             StyleId style_id) {
-  return replace_phoneme_length<Flavour>(SharedSynthesizer(synth.shared()), std::move(phrases),
-                                         style_id);
+  return replace_phoneme_length<Flavour>(synth.shared(), std::move(phrases), style_id);
 }
 
 template <class Flavour>
 auto replace_mora_pitch(const Synthesizer& synth, std::vector<AccentPhrase> phrases,
                         StyleId style_id) {
-  return replace_mora_pitch<Flavour>(SharedSynthesizer(synth.shared()), std::move(phrases),
-                                     style_id);
+  return replace_mora_pitch<Flavour>(synth.shared(), std::move(phrases), style_id);
 }
 
 template <class Flavour>
 auto synthesis(const Synthesizer& synth, AudioQuery query, StyleId style_id,
                SynthesisOptions options) {
-  return synthesis<Flavour>(SharedSynthesizer(synth.shared()), std::move(query), style_id, options);
+  return synthesis<Flavour>(synth.shared(), std::move(query), style_id, options);
 }
 
 template <class Flavour>
 auto tts_from_kana(const Synthesizer& synth, std::string_view kana, StyleId style_id,
                    SynthesisOptions options) {
-  return tts_from_kana<Flavour>(SharedSynthesizer(synth.shared()), std::string(kana), style_id,
-                                options);
+  return tts_from_kana<Flavour>(synth.shared(), std::string(kana), style_id, options);
 }
 
 }  // namespace quorlith

@@ -31,7 +31,8 @@ asyncs::InFlavour<Flavour, Result<std::vector<std::uint8_t>>> tts(const Synthesi
                                                                   SynthesisOptions options);
 template <class Flavour>
 asyncs::InFlavour<Flavour, Result<std::vector<std::uint8_t>>> tts_from_kana(
-    SharedSynthesizer synth, std::string kana, StyleId style_id, SynthesisOptions options);
+    std::shared_ptr<const SynthesizerShared> synth, std::string kana, StyleId style_id,
+    SynthesisOptions options);
 
 Result<std::vector<std::uint8_t>> tts(const Synthesizer& synth, std::string_view text,
                                       StyleId style_id, const SynthesisOptions& options);

@@ -167,7 +167,7 @@ StreamFrames frames_of(const AudioQuery& query) {
 }
 
 Expected blocking_results(const Synthesizer& synth) {
-  const SharedSynthesizer shared = synth.shared();
+  const std::shared_ptr<const SynthesizerShared> shared = synth.shared();
   Expected e;
   e.phrases = create_accent_phrases<SingleTasked>(synth, kText, kTalk);
   e.kana_phrases = create_accent_phrases_from_kana<SingleTasked>(synth, kKana, kTalk);
@@ -252,7 +252,7 @@ const std::vector<std::pair<const char*, Launch>>& operations() {
        }},
       {"create_audio_feature and render",
        [](const Synthesizer& s, const Expected& e, bool) {
-         SharedSynthesizer shared = s.shared();
+         std::shared_ptr<const SynthesizerShared> shared = s.shared();
          auto rendered = BlockingThreadPool::and_then(
              create_audio_feature<BlockingThreadPool>(shared, *e.streaming_query, kStreaming, true),
              [shared](AudioFeature feature) {

@@ -3,9 +3,9 @@
 // The reference-counted record of one synthesizer that its operations share: the
 // registry of loaded voice models and whether decoding runs on a GPU.
 //
-// An operation of the worker-pool flavour keeps its own reference (SharedSynthesizer),
-// so that it can outlive its caller; the blocking flavour's forms, which end before
-// they return, lend the record without owning it (`borrowed`).
+// An operation of the worker-pool flavour keeps its own reference to it, so that it can
+// outlive its caller; the blocking flavour's forms, which end before they return, lend
+// the record without owning it (`borrowed`).
 
 #include <memory>
 #include <string>
@@ -21,8 +21,6 @@ struct SynthesizerShared {
   Status status;
   bool use_gpu;
 };
-
-using SharedSynthesizer = std::shared_ptr<const SynthesizerShared>;
 
 // A pointer to `object` that does not own it: for calls that end before it could go.
 template <class T>

@@ -67,8 +67,8 @@ Result<std::vector<float>> decoded_wave(ArrayF32 wav) {
 }  // namespace
 
 template <class Flavour>
-InFlavour<Flavour, Wav> frame_synthesis(SharedSynthesizer shared, FrameAudioQuery query,
-                                        StyleId style_id, bool cancellable) {
+InFlavour<Flavour, Wav> frame_synthesis(std::shared_ptr<const SynthesizerShared> shared,
+                                        FrameAudioQuery query, StyleId style_id, bool cancellable) {
   return Flavour::and_then(
       Flavour::start([shared = std::move(shared), query = std::move(query), style_id] {
         return prepare(shared->status, query, style_id);
@@ -85,11 +85,10 @@ InFlavour<Flavour, Wav> frame_synthesis(SharedSynthesizer shared, FrameAudioQuer
       });
 }
 
-template InFlavour<SingleTasked, Wav> frame_synthesis<SingleTasked>(SharedSynthesizer,
-                                                                    FrameAudioQuery, StyleId, bool);
-template InFlavour<BlockingThreadPool, Wav> frame_synthesis<BlockingThreadPool>(SharedSynthesizer,
-                                                                                FrameAudioQuery,
-                                                                                StyleId, bool);
+template InFlavour<SingleTasked, Wav> frame_synthesis<SingleTasked>(
+    std::shared_ptr<const SynthesizerShared>, FrameAudioQuery, StyleId, bool);
+template InFlavour<BlockingThreadPool, Wav> frame_synthesis<BlockingThreadPool>(
+    std::shared_ptr<const SynthesizerShared>, FrameAudioQuery, StyleId, bool);
 
 Wav frame_synthesis(const SynthesizerShared& shared, const FrameAudioQuery& query,
                     StyleId style_id) {

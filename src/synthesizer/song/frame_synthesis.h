@@ -30,7 +30,8 @@ namespace quorlith {
 // their own; the run is cancellable when asked (abandoning the task then stops it).
 template <class Flavour>
 asyncs::InFlavour<Flavour, Result<std::vector<std::uint8_t>>> frame_synthesis(
-    SharedSynthesizer shared, FrameAudioQuery query, StyleId style_id, bool cancellable = false);
+    std::shared_ptr<const SynthesizerShared> shared, FrameAudioQuery query, StyleId style_id,
+    bool cancellable = false);
 
 Result<std::vector<std::uint8_t>> frame_synthesis(const SynthesizerShared& shared,
                                                   const FrameAudioQuery& query, StyleId style_id);

@@ -107,7 +107,7 @@ Result<std::vector<float>> checked_volumes(ArrayF32 output) {
 
 template <class Flavour>
 InFlavour<Flavour, Result<std::vector<std::int64_t>>> predict_sing_consonant_length(
-    SharedSynthesizer shared, NoteFeatureArrays features, StyleId style_id) {
+    std::shared_ptr<const SynthesizerShared> shared, NoteFeatureArrays features, StyleId style_id) {
   return Flavour::and_then(
       Flavour::start(
           [shared = std::move(shared), features = std::move(features), style_id]() mutable {
@@ -120,9 +120,8 @@ InFlavour<Flavour, Result<std::vector<std::int64_t>>> predict_sing_consonant_len
 }
 
 template <class Flavour>
-InFlavour<Flavour, Result<std::vector<float>>> predict_sing_f0(SharedSynthesizer shared,
-                                                               FrameNoteArrays frames,
-                                                               StyleId style_id) {
+InFlavour<Flavour, Result<std::vector<float>>> predict_sing_f0(
+    std::shared_ptr<const SynthesizerShared> shared, FrameNoteArrays frames, StyleId style_id) {
   return Flavour::and_then(
       Flavour::start([shared = std::move(shared), frames = std::move(frames), style_id]() mutable {
         return prepare_f0(shared->status, std::move(frames), style_id);
@@ -133,10 +132,9 @@ InFlavour<Flavour, Result<std::vector<float>>> predict_sing_f0(SharedSynthesizer
 }
 
 template <class Flavour>
-InFlavour<Flavour, Result<std::vector<float>>> predict_sing_volume(SharedSynthesizer shared,
-                                                                   FrameNoteArrays frames,
-                                                                   std::vector<float> f0,
-                                                                   StyleId style_id) {
+InFlavour<Flavour, Result<std::vector<float>>> predict_sing_volume(
+    std::shared_ptr<const SynthesizerShared> shared, FrameNoteArrays frames, std::vector<float> f0,
+    StyleId style_id) {
   return Flavour::and_then(
       Flavour::start([shared = std::move(shared), frames = std::move(frames), f0 = std::move(f0),
                       style_id]() mutable {
@@ -218,8 +216,8 @@ Result<PhonemePlan> plan_phonemes(const ValidatedScore& notes,
 
 // f0, then volume from that f0, and the query of the phonemes with both.
 template <class Flavour>
-InFlavour<Flavour, Result<FrameAudioQuery>> query_of_phonemes(SharedSynthesizer shared,
-                                                              PhonemePlan plan, StyleId style_id) {
+InFlavour<Flavour, Result<FrameAudioQuery>> query_of_phonemes(
+    std::shared_ptr<const SynthesizerShared> shared, PhonemePlan plan, StyleId style_id) {
   FrameNoteArrays frames = plan.frames;
   return Flavour::and_then(
       predict_sing_f0<Flavour>(shared, std::move(frames), style_id),
@@ -240,9 +238,8 @@ InFlavour<Flavour, Result<FrameAudioQuery>> query_of_phonemes(SharedSynthesizer 
 }  // namespace
 
 template <class Flavour>
-InFlavour<Flavour, Result<FrameAudioQuery>> create_sing_frame_audio_query(SharedSynthesizer shared,
-                                                                          Score score,
-                                                                          StyleId style_id) {
+InFlavour<Flavour, Result<FrameAudioQuery>> create_sing_frame_audio_query(
+    std::shared_ptr<const SynthesizerShared> shared, Score score, StyleId style_id) {
   using Query = Result<FrameAudioQuery>;
   return Flavour::and_then(
       Flavour::start([score = std::move(score)] { return plan_score(score); }),
@@ -260,10 +257,9 @@ InFlavour<Flavour, Result<FrameAudioQuery>> create_sing_frame_audio_query(Shared
 }
 
 template <class Flavour>
-InFlavour<Flavour, Result<std::vector<float>>> create_sing_frame_f0(SharedSynthesizer shared,
-                                                                    Score score,
-                                                                    FrameAudioQuery query,
-                                                                    StyleId style_id) {
+InFlavour<Flavour, Result<std::vector<float>>> create_sing_frame_f0(
+    std::shared_ptr<const SynthesizerShared> shared, Score score, FrameAudioQuery query,
+    StyleId style_id) {
   return Flavour::and_then(Flavour::start([score = std::move(score),
                                            query = std::move(query)]() -> Result<FrameNoteArrays> {
                              QL_TRY_ASSIGN(const ValidatedScore notes, validate_score(score));
@@ -276,10 +272,9 @@ InFlavour<Flavour, Result<std::vector<float>>> create_sing_frame_f0(SharedSynthe
 }
 
 template <class Flavour>
-InFlavour<Flavour, Result<std::vector<float>>> create_sing_frame_volume(SharedSynthesizer shared,
-                                                                        Score score,
-                                                                        FrameAudioQuery query,
-                                                                        StyleId style_id) {
+InFlavour<Flavour, Result<std::vector<float>>> create_sing_frame_volume(
+    std::shared_ptr<const SynthesizerShared> shared, Score score, FrameAudioQuery query,
+    StyleId style_id) {
   struct Prepared {
     FrameNoteArrays frames;
     std::vector<float> f0;
@@ -308,11 +303,11 @@ InFlavour<Flavour, Result<std::vector<float>>> create_sing_frame_volume(SharedSy
 
 #define QL_INSTANTIATE(Flavour)                                                                \
   template InFlavour<Flavour, Result<FrameAudioQuery>> create_sing_frame_audio_query<Flavour>( \
-      SharedSynthesizer, Score, StyleId);                                                      \
+      std::shared_ptr<const SynthesizerShared>, Score, StyleId);                               \
   template InFlavour<Flavour, Result<std::vector<float>>> create_sing_frame_f0<Flavour>(       \
-      SharedSynthesizer, Score, FrameAudioQuery, StyleId);                                     \
+      std::shared_ptr<const SynthesizerShared>, Score, FrameAudioQuery, StyleId);              \
   template InFlavour<Flavour, Result<std::vector<float>>> create_sing_frame_volume<Flavour>(   \
-      SharedSynthesizer, Score, FrameAudioQuery, StyleId);
+      std::shared_ptr<const SynthesizerShared>, Score, FrameAudioQuery, StyleId);
 QL_INSTANTIATE(SingleTasked)
 QL_INSTANTIATE(BlockingThreadPool)
 #undef QL_INSTANTIATE

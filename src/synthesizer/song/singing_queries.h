@@ -40,15 +40,17 @@ namespace quorlith {
 // end of the note before it), then f0 and volume per frame as the models give them.
 template <class Flavour>
 asyncs::InFlavour<Flavour, Result<FrameAudioQuery>> create_sing_frame_audio_query(
-    SharedSynthesizer shared, Score score, StyleId style_id);
+    std::shared_ptr<const SynthesizerShared> shared, Score score, StyleId style_id);
 // Fresh f0 values for the query's phonemes; its own f0 and volume are not read.
 template <class Flavour>
 asyncs::InFlavour<Flavour, Result<std::vector<float>>> create_sing_frame_f0(
-    SharedSynthesizer shared, Score score, FrameAudioQuery query, StyleId style_id);
+    std::shared_ptr<const SynthesizerShared> shared, Score score, FrameAudioQuery query,
+    StyleId style_id);
 // Fresh volumes for the query's phonemes and f0; its own volume is not read.
 template <class Flavour>
 asyncs::InFlavour<Flavour, Result<std::vector<float>>> create_sing_frame_volume(
-    SharedSynthesizer shared, Score score, FrameAudioQuery query, StyleId style_id);
+    std::shared_ptr<const SynthesizerShared> shared, Score score, FrameAudioQuery query,
+    StyleId style_id);
 
 Result<FrameAudioQuery> create_sing_frame_audio_query(const SynthesizerShared& shared,
                                                       const Score& score, StyleId style_id);

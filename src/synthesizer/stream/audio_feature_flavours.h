@@ -26,16 +26,16 @@
 namespace quorlith {
 
 template <class Flavour>
-auto create_audio_feature(SharedSynthesizer synthesizer, AudioQuery query, StyleId style_id,
-                          bool enable_interrogative_upspeak) {
+auto create_audio_feature(std::shared_ptr<const SynthesizerShared> synthesizer, AudioQuery query,
+                          StyleId style_id, bool enable_interrogative_upspeak) {
   return precompute_render<Flavour>(std::move(synthesizer), std::move(query), style_id,
                                     enable_interrogative_upspeak);
 }
 
 // `range` has been checked against the feature (check_audio_feature_range).
 template <class Flavour>
-auto render_audio_feature(SharedSynthesizer synthesizer, SharedAudioFeature feature,
-                          FrameRange range) {
+auto render_audio_feature(std::shared_ptr<const SynthesizerShared> synthesizer,
+                          SharedAudioFeature feature, FrameRange range) {
   return render<Flavour>(std::move(synthesizer), std::move(feature), range);
 }
 

@@ -94,7 +94,8 @@ AudioFeature feature_of(std::vector<float> rows, StyleId style_id, const PcmOpti
 
 template <class Flavour>
 InFlavour<Flavour, Result<std::vector<float>>> generate_full_intermediate(
-    SharedSynthesizer synthesizer, ArrayF32 f0, ArrayF32 phoneme, StyleId style_id) {
+    std::shared_ptr<const SynthesizerShared> synthesizer, ArrayF32 f0, ArrayF32 phoneme,
+    StyleId style_id) {
   return Flavour::and_then(
       Flavour::start([synthesizer = std::move(synthesizer), f0 = std::move(f0),
                       phoneme = std::move(phoneme), style_id]() mutable {
@@ -110,10 +111,9 @@ InFlavour<Flavour, Result<std::vector<float>>> generate_full_intermediate(
 }
 
 template <class Flavour>
-InFlavour<Flavour, Result<AudioFeature>> precompute_render(SharedSynthesizer synthesizer,
-                                                           AudioQuery query, StyleId style_id,
-                                                           bool enable_interrogative_upspeak,
-                                                           std::optional<std::uint64_t> frames) {
+InFlavour<Flavour, Result<AudioFeature>> precompute_render(
+    std::shared_ptr<const SynthesizerShared> synthesizer, AudioQuery query, StyleId style_id,
+    bool enable_interrogative_upspeak, std::optional<std::uint64_t> frames) {
   return Flavour::and_then(
       Flavour::start([query = std::move(query), enable_interrogative_upspeak, frames] {
         return prepare_feature(query, enable_interrogative_upspeak, frames);
@@ -131,9 +131,10 @@ InFlavour<Flavour, Result<AudioFeature>> precompute_render(SharedSynthesizer syn
 
 #define QL_INSTANTIATE(Flavour)                                                                \
   template InFlavour<Flavour, Result<std::vector<float>>> generate_full_intermediate<Flavour>( \
-      SharedSynthesizer, ArrayF32, ArrayF32, StyleId);                                         \
+      std::shared_ptr<const SynthesizerShared>, ArrayF32, ArrayF32, StyleId);                  \
   template InFlavour<Flavour, Result<AudioFeature>> precompute_render<Flavour>(                \
-      SharedSynthesizer, AudioQuery, StyleId, bool, std::optional<std::uint64_t>);
+      std::shared_ptr<const SynthesizerShared>, AudioQuery, StyleId, bool,                     \
+      std::optional<std::uint64_t>);
 QL_INSTANTIATE(SingleTasked)
 QL_INSTANTIATE(BlockingThreadPool)
 #undef QL_INSTANTIATE

@@ -35,7 +35,7 @@ inline constexpr std::size_t kGeneratorCutRows = 24;
 // that count is an internal error.
 template <class Flavour>
 asyncs::InFlavour<Flavour, Result<AudioFeature>> precompute_render(
-    SharedSynthesizer synthesizer, AudioQuery query, StyleId style_id,
+    std::shared_ptr<const SynthesizerShared> synthesizer, AudioQuery query, StyleId style_id,
     bool enable_interrogative_upspeak, std::optional<std::uint64_t> frames = std::nullopt);
 
 // `f0`: n values; `phoneme`: n × 45 one-hot values, row after row. The result is
@@ -43,7 +43,8 @@ asyncs::InFlavour<Flavour, Result<AudioFeature>> precompute_render(
 // style; RunModel when the run fails or its output is not (n + 76) × 80.
 template <class Flavour>
 asyncs::InFlavour<Flavour, Result<std::vector<float>>> generate_full_intermediate(
-    SharedSynthesizer synthesizer, ArrayF32 f0, ArrayF32 phoneme, StyleId style_id);
+    std::shared_ptr<const SynthesizerShared> synthesizer, ArrayF32 f0, ArrayF32 phoneme,
+    StyleId style_id);
 
 Result<AudioFeature> precompute_render(const SynthesizerShared& synthesizer,
                                        const AudioQuery& query, StyleId style_id,

@@ -68,8 +68,8 @@ FrameRange check_audio_feature_range(const AudioFeature& feature, FrameRange ran
 }
 
 template <class Flavour>
-InFlavour<Flavour, Result<ArrayF32>> render_audio_segment(SharedSynthesizer synthesizer,
-                                                          ArrayF32 spec, StyleId style_id) {
+InFlavour<Flavour, Result<ArrayF32>> render_audio_segment(
+    std::shared_ptr<const SynthesizerShared> synthesizer, ArrayF32 spec, StyleId style_id) {
   return Flavour::and_then(
       Flavour::start(
           [synthesizer = std::move(synthesizer), spec = std::move(spec), style_id]() mutable {
@@ -83,9 +83,9 @@ InFlavour<Flavour, Result<ArrayF32>> render_audio_segment(SharedSynthesizer synt
 }
 
 template <class Flavour>
-InFlavour<Flavour, Result<std::vector<std::uint8_t>>> render(SharedSynthesizer synthesizer,
-                                                             SharedAudioFeature feature,
-                                                             FrameRange range) {
+InFlavour<Flavour, Result<std::vector<std::uint8_t>>> render(
+    std::shared_ptr<const SynthesizerShared> synthesizer, SharedAudioFeature feature,
+    FrameRange range) {
   return Flavour::then(
       Flavour::start([feature, range] { return spec_of(*feature, range); }),
       [synthesizer = std::move(synthesizer), feature](ArrayF32 spec) {
@@ -95,11 +95,11 @@ InFlavour<Flavour, Result<std::vector<std::uint8_t>>> render(SharedSynthesizer s
       });
 }
 
-#define QL_INSTANTIATE(Flavour)                                                                   \
-  template InFlavour<Flavour, Result<ArrayF32>> render_audio_segment<Flavour>(SharedSynthesizer,  \
-                                                                              ArrayF32, StyleId); \
-  template InFlavour<Flavour, Result<std::vector<std::uint8_t>>> render<Flavour>(                 \
-      SharedSynthesizer, SharedAudioFeature, FrameRange);
+#define QL_INSTANTIATE(Flavour)                                                   \
+  template InFlavour<Flavour, Result<ArrayF32>> render_audio_segment<Flavour>(    \
+      std::shared_ptr<const SynthesizerShared>, ArrayF32, StyleId);               \
+  template InFlavour<Flavour, Result<std::vector<std::uint8_t>>> render<Flavour>( \
+      std::shared_ptr<const SynthesizerShared>, SharedAudioFeature, FrameRange);
 QL_INSTANTIATE(SingleTasked)
 QL_INSTANTIATE(BlockingThreadPool)
 #undef QL_INSTANTIATE

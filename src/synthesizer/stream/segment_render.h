@@ -35,15 +35,15 @@ FrameRange check_audio_feature_range(const AudioFeature& feature, FrameRange ran
 // `spec`: any number of rows of 80 values. The renderer's wave, unchecked.
 // StyleNotFound when no loaded streaming model serves the style.
 template <class Flavour>
-asyncs::InFlavour<Flavour, Result<ArrayF32>> render_audio_segment(SharedSynthesizer synthesizer,
-                                                                  ArrayF32 spec, StyleId style_id);
+asyncs::InFlavour<Flavour, Result<ArrayF32>> render_audio_segment(
+    std::shared_ptr<const SynthesizerShared> synthesizer, ArrayF32 spec, StyleId style_id);
 
 // PCM of the frames of `range`, which the caller has checked. An empty range still
 // runs the renderer (on the 28 context rows) and gives no bytes.
 template <class Flavour>
-asyncs::InFlavour<Flavour, Result<std::vector<std::uint8_t>>> render(SharedSynthesizer synthesizer,
-                                                                     SharedAudioFeature feature,
-                                                                     FrameRange range);
+asyncs::InFlavour<Flavour, Result<std::vector<std::uint8_t>>> render(
+    std::shared_ptr<const SynthesizerShared> synthesizer, SharedAudioFeature feature,
+    FrameRange range);
 
 Result<ArrayF32> render_audio_segment(const SynthesizerShared& synthesizer, ArrayF32 spec,
                                       StyleId style_id);

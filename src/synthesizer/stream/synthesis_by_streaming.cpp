@@ -15,7 +15,8 @@ using asyncs::SingleTasked;
 
 template <class Flavour>
 InFlavour<Flavour, Result<std::vector<std::uint8_t>>> synthesis_by_streaming(
-    SharedSynthesizer synth, AudioQuery query, StyleId style_id, SynthesisOptions options) {
+    std::shared_ptr<const SynthesizerShared> synth, AudioQuery query, StyleId style_id,
+    SynthesisOptions options) {
   using Wav = Result<std::vector<std::uint8_t>>;
   return Flavour::and_then(
       precompute_render<Flavour>(synth, std::move(query), style_id,
@@ -36,9 +37,10 @@ InFlavour<Flavour, Result<std::vector<std::uint8_t>>> synthesis_by_streaming(
 }
 
 template InFlavour<SingleTasked, Result<std::vector<std::uint8_t>>>
-    synthesis_by_streaming<SingleTasked>(SharedSynthesizer, AudioQuery, StyleId, SynthesisOptions);
+    synthesis_by_streaming<SingleTasked>(std::shared_ptr<const SynthesizerShared>, AudioQuery,
+                                         StyleId, SynthesisOptions);
 template InFlavour<BlockingThreadPool, Result<std::vector<std::uint8_t>>>
-    synthesis_by_streaming<BlockingThreadPool>(SharedSynthesizer, AudioQuery, StyleId,
-                                               SynthesisOptions);
+    synthesis_by_streaming<BlockingThreadPool>(std::shared_ptr<const SynthesizerShared>, AudioQuery,
+                                               StyleId, SynthesisOptions);
 
 }  // namespace quorlith

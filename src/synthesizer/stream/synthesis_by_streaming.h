@@ -23,6 +23,7 @@ namespace quorlith {
 
 template <class Flavour>
 asyncs::InFlavour<Flavour, Result<std::vector<std::uint8_t>>> synthesis_by_streaming(
-    SharedSynthesizer synth, AudioQuery query, StyleId style_id, SynthesisOptions options);
+    std::shared_ptr<const SynthesizerShared> synth, AudioQuery query, StyleId style_id,
+    SynthesisOptions options);
 
 }  // namespace quorlith

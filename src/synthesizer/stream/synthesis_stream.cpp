@@ -72,8 +72,8 @@ Result<StreamParts> stream_parts(SharedAudioFeature audio_feature, StreamFrames 
 
 template <class Flavour>
 InFlavour<Flavour, Result<StreamParts>> prepare_synthesis_stream(
-    SharedSynthesizer synthesizer, AudioQuery query, StyleId style_id, StreamFrames frames,
-    bool enable_interrogative_upspeak) {
+    std::shared_ptr<const SynthesizerShared> synthesizer, AudioQuery query, StyleId style_id,
+    StreamFrames frames, bool enable_interrogative_upspeak) {
   checked_stream_frames(frames);
   return Flavour::and_then(
       precompute_render<Flavour>(std::move(synthesizer), std::move(query), style_id,
@@ -85,8 +85,8 @@ InFlavour<Flavour, Result<StreamParts>> prepare_synthesis_stream(
 
 template <class Flavour>
 InFlavour<Flavour, Result<SynthesisStream<Flavour>>> create_synthesis_stream(
-    SharedSynthesizer synthesizer, AudioQuery query, StyleId style_id, StreamFrames frames,
-    bool enable_interrogative_upspeak) {
+    std::shared_ptr<const SynthesizerShared> synthesizer, AudioQuery query, StyleId style_id,
+    StreamFrames frames, bool enable_interrogative_upspeak) {
   return Flavour::and_then(
       prepare_synthesis_stream<Flavour>(synthesizer, std::move(query), style_id, frames,
                                         enable_interrogative_upspeak),
@@ -99,9 +99,9 @@ InFlavour<Flavour, Result<SynthesisStream<Flavour>>> create_synthesis_stream(
 #define QL_INSTANTIATE(Flavour)                                                                   \
   template InFlavour<Flavour, Result<StreamItem>> render_stream_segment<Flavour>(SegmentRender);  \
   template InFlavour<Flavour, Result<StreamParts>> prepare_synthesis_stream<Flavour>(             \
-      SharedSynthesizer, AudioQuery, StyleId, StreamFrames, bool);                                \
+      std::shared_ptr<const SynthesizerShared>, AudioQuery, StyleId, StreamFrames, bool);         \
   template InFlavour<Flavour, Result<SynthesisStream<Flavour>>> create_synthesis_stream<Flavour>( \
-      SharedSynthesizer, AudioQuery, StyleId, StreamFrames, bool);
+      std::shared_ptr<const SynthesizerShared>, AudioQuery, StyleId, StreamFrames, bool);
 QL_INSTANTIATE(SingleTasked)
 QL_INSTANTIATE(BlockingThreadPool)
 #undef QL_INSTANTIATE

@@ -45,7 +45,7 @@ using StreamItem = std::vector<std::uint8_t>;
 // The render of one segment, with its own references, so that it can outlive the
 // request that started it (a worker-pool render whose awaiter went away).
 struct SegmentRender {
-  SharedSynthesizer synthesizer;
+  std::shared_ptr<const SynthesizerShared> synthesizer;
   SharedAudioFeature audio_feature;
   FrameRange range;
 };
@@ -224,8 +224,8 @@ struct StreamParts {
 Result<StreamParts> stream_parts(SharedAudioFeature audio_feature, StreamFrames frames);
 
 template <class Flavour>
-SynthesisStreamInnerOf<Flavour> make_synthesis_stream_inner(SharedSynthesizer synthesizer,
-                                                            StreamParts parts) {
+SynthesisStreamInnerOf<Flavour> make_synthesis_stream_inner(
+    std::shared_ptr<const SynthesizerShared> synthesizer, StreamParts parts) {
   return SynthesisStreamInnerOf<Flavour>(std::move(synthesizer), std::move(parts.audio_feature),
                                          parts.cursor, parts.header);
 }
@@ -234,14 +234,14 @@ SynthesisStreamInnerOf<Flavour> make_synthesis_stream_inner(SharedSynthesizer sy
 // errors) with the frame count of `frames` as the expected one.
 template <class Flavour>
 asyncs::InFlavour<Flavour, Result<StreamParts>> prepare_synthesis_stream(
-    SharedSynthesizer synthesizer, AudioQuery query, StyleId style_id, StreamFrames frames,
-    bool enable_interrogative_upspeak);
+    std::shared_ptr<const SynthesizerShared> synthesizer, AudioQuery query, StyleId style_id,
+    StreamFrames frames, bool enable_interrogative_upspeak);
 
 // The stream itself, in an execution flavour.
 template <class Flavour>
 asyncs::InFlavour<Flavour, Result<SynthesisStream<Flavour>>> create_synthesis_stream(
-    SharedSynthesizer synthesizer, AudioQuery query, StyleId style_id, StreamFrames frames,
-    bool enable_interrogative_upspeak);
+    std::shared_ptr<const SynthesizerShared> synthesizer, AudioQuery query, StyleId style_id,
+    StreamFrames frames, bool enable_interrogative_upspeak);
 
 Result<StreamParts> prepare_synthesis_stream(const SynthesizerShared& synthesizer,
                                              const AudioQuery& query, StyleId style_id,

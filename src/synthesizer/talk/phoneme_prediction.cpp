@@ -162,7 +162,8 @@ AccentPhrases with_pitch(AccentPhrases phrases, const std::vector<std::int64_t>&
 
 template <class Flavour>
 InFlavour<Flavour, Result<std::vector<PositiveFinite>>> predict_duration(
-    SharedSynthesizer synth, std::vector<std::int64_t> phoneme_list, StyleId style_id) {
+    std::shared_ptr<const SynthesizerShared> synth, std::vector<std::int64_t> phoneme_list,
+    StyleId style_id) {
   const std::size_t phonemes = phoneme_list.size();
   return Flavour::and_then(
       Flavour::start([synth = std::move(synth), list = std::move(phoneme_list), style_id] {
@@ -176,9 +177,8 @@ InFlavour<Flavour, Result<std::vector<PositiveFinite>>> predict_duration(
 }
 
 template <class Flavour>
-InFlavour<Flavour, Result<std::vector<float>>> predict_intonation(SharedSynthesizer synth,
-                                                                  IntonationInputs inputs,
-                                                                  StyleId style_id) {
+InFlavour<Flavour, Result<std::vector<float>>> predict_intonation(
+    std::shared_ptr<const SynthesizerShared> synth, IntonationInputs inputs, StyleId style_id) {
   const std::size_t vowels = inputs.vowel_phoneme_list.size();
   return Flavour::and_then(
       Flavour::start([synth = std::move(synth), inputs = std::move(inputs), style_id] {
@@ -192,9 +192,8 @@ InFlavour<Flavour, Result<std::vector<float>>> predict_intonation(SharedSynthesi
 }
 
 template <class Flavour>
-InFlavour<Flavour, Result<AccentPhrases>> replace_phoneme_length(SharedSynthesizer synth,
-                                                                 AccentPhrases phrases,
-                                                                 StyleId style_id) {
+InFlavour<Flavour, Result<AccentPhrases>> replace_phoneme_length(
+    std::shared_ptr<const SynthesizerShared> synth, AccentPhrases phrases, StyleId style_id) {
   return Flavour::and_then(
       Flavour::start(
           [phrases = std::move(phrases)]() mutable { return plan_lengths(std::move(phrases)); }),
@@ -208,9 +207,8 @@ InFlavour<Flavour, Result<AccentPhrases>> replace_phoneme_length(SharedSynthesiz
 }
 
 template <class Flavour>
-InFlavour<Flavour, Result<AccentPhrases>> replace_mora_pitch(SharedSynthesizer synth,
-                                                             AccentPhrases phrases,
-                                                             StyleId style_id) {
+InFlavour<Flavour, Result<AccentPhrases>> replace_mora_pitch(
+    std::shared_ptr<const SynthesizerShared> synth, AccentPhrases phrases, StyleId style_id) {
   return Flavour::and_then(
       Flavour::start(
           [phrases = std::move(phrases)]() mutable { return plan_pitch(std::move(phrases)); }),
@@ -226,9 +224,8 @@ InFlavour<Flavour, Result<AccentPhrases>> replace_mora_pitch(SharedSynthesizer s
 }
 
 template <class Flavour>
-InFlavour<Flavour, Result<AccentPhrases>> replace_mora_data(SharedSynthesizer synth,
-                                                            AccentPhrases phrases,
-                                                            StyleId style_id) {
+InFlavour<Flavour, Result<AccentPhrases>> replace_mora_data(
+    std::shared_ptr<const SynthesizerShared> synth, AccentPhrases phrases, StyleId style_id) {
   return Flavour::and_then(replace_phoneme_length<Flavour>(synth, std::move(phrases), style_id),
                            [synth, style_id](AccentPhrases with_lengths) {
                              return replace_mora_pitch<Flavour>(synth, std::move(with_lengths),
@@ -238,15 +235,15 @@ InFlavour<Flavour, Result<AccentPhrases>> replace_mora_data(SharedSynthesizer sy
 
 #define QL_INSTANTIATE(Flavour)                                                               \
   template InFlavour<Flavour, Result<std::vector<PositiveFinite>>> predict_duration<Flavour>( \
-      SharedSynthesizer, std::vector<std::int64_t>, StyleId);                                 \
+      std::shared_ptr<const SynthesizerShared>, std::vector<std::int64_t>, StyleId);          \
   template InFlavour<Flavour, Result<std::vector<float>>> predict_intonation<Flavour>(        \
-      SharedSynthesizer, IntonationInputs, StyleId);                                          \
+      std::shared_ptr<const SynthesizerShared>, IntonationInputs, StyleId);                   \
   template InFlavour<Flavour, Result<AccentPhrases>> replace_phoneme_length<Flavour>(         \
-      SharedSynthesizer, AccentPhrases, StyleId);                                             \
+      std::shared_ptr<const SynthesizerShared>, AccentPhrases, StyleId);                      \
   template InFlavour<Flavour, Result<AccentPhrases>> replace_mora_pitch<Flavour>(             \
-      SharedSynthesizer, AccentPhrases, StyleId);                                             \
+      std::shared_ptr<const SynthesizerShared>, AccentPhrases, StyleId);                      \
   template InFlavour<Flavour, Result<AccentPhrases>> replace_mora_data<Flavour>(              \
-      SharedSynthesizer, AccentPhrases, StyleId);
+      std::shared_ptr<const SynthesizerShared>, AccentPhrases, StyleId);
 QL_INSTANTIATE(SingleTasked)
 QL_INSTANTIATE(BlockingThreadPool)
 #undef QL_INSTANTIATE

@@ -46,28 +46,25 @@ struct IntonationInputs {
 // Lengths in seconds, one per phoneme id, each at least 0.01.
 template <class Flavour>
 asyncs::InFlavour<Flavour, Result<std::vector<PositiveFinite>>> predict_duration(
-    SharedSynthesizer synth, std::vector<std::int64_t> phoneme_list, StyleId style_id);
+    std::shared_ptr<const SynthesizerShared> synth, std::vector<std::int64_t> phoneme_list,
+    StyleId style_id);
 // One finite pitch per vowel (negative values kept).
 template <class Flavour>
-asyncs::InFlavour<Flavour, Result<std::vector<float>>> predict_intonation(SharedSynthesizer synth,
-                                                                          IntonationInputs inputs,
-                                                                          StyleId style_id);
+asyncs::InFlavour<Flavour, Result<std::vector<float>>> predict_intonation(
+    std::shared_ptr<const SynthesizerShared> synth, IntonationInputs inputs, StyleId style_id);
 // The phrases with every consonant and vowel length predicted (a pause mora: its
 // vowel length only).
 template <class Flavour>
-asyncs::InFlavour<Flavour, Result<AccentPhrases>> replace_phoneme_length(SharedSynthesizer synth,
-                                                                         AccentPhrases phrases,
-                                                                         StyleId style_id);
+asyncs::InFlavour<Flavour, Result<AccentPhrases>> replace_phoneme_length(
+    std::shared_ptr<const SynthesizerShared> synth, AccentPhrases phrases, StyleId style_id);
 // The phrases with every pitch predicted; pau, cl and devoiced vowels get 0.
 template <class Flavour>
-asyncs::InFlavour<Flavour, Result<AccentPhrases>> replace_mora_pitch(SharedSynthesizer synth,
-                                                                     AccentPhrases phrases,
-                                                                     StyleId style_id);
+asyncs::InFlavour<Flavour, Result<AccentPhrases>> replace_mora_pitch(
+    std::shared_ptr<const SynthesizerShared> synth, AccentPhrases phrases, StyleId style_id);
 // Lengths, then pitch.
 template <class Flavour>
-asyncs::InFlavour<Flavour, Result<AccentPhrases>> replace_mora_data(SharedSynthesizer synth,
-                                                                    AccentPhrases phrases,
-                                                                    StyleId style_id);
+asyncs::InFlavour<Flavour, Result<AccentPhrases>> replace_mora_data(
+    std::shared_ptr<const SynthesizerShared> synth, AccentPhrases phrases, StyleId style_id);
 
 Result<std::vector<PositiveFinite>> predict_duration(const SynthesizerShared& synth,
                                                      std::span<const std::int64_t> phoneme_list,

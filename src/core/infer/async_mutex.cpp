@@ -1,6 +1,8 @@
 #include "core/infer/async_mutex.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace quorlith {
 
@@ -46,6 +48,12 @@ void AsyncMutex::unlock() {
   std::function<void()> granted;
   {
     std::lock_guard lock(mutex_);
+#ifdef QUORLITH_CHECKED
+    if (!locked_) {
+      std::fputs("AsyncMutex::unlock() of a lock that is not held\n", stderr);
+      std::abort();
+    }
+#endif
     if (waiters_.empty()) {
       locked_ = false;
       return;

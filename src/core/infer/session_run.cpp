@@ -7,6 +7,7 @@
 #include <exception>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "asyncs/worker_pool.h"
 #include "core/infer/deferred_release.h"
@@ -377,11 +378,11 @@ class PoolRun : public std::enable_shared_from_this<PoolRun> {
     if (status != nullptr) ort_api().ReleaseStatus(status);
   }
 
-  // Gives the lock back after a failure to start.
+  // Gives the lock back, unless abandoning the run already did.
   void give_back() {
     {
       std::lock_guard lock(mutex_);
-      stage_ = Stage::Over;
+      if (std::exchange(stage_, Stage::Over) == Stage::Over) return;
     }
     request_.cell->mutex().unlock();
   }

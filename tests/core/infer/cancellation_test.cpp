@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <future>
 #include <optional>
+#include <random>
 #include <thread>
 
 #include "asyncs/worker_pool.h"
@@ -109,6 +110,22 @@ TEST_P(CancellationTest, AbandonedPoolRunFinishesOnItsWorker) {
   task.reset();
   EXPECT_TRUE(cell_->mutex().is_locked());
   EXPECT_TRUE(eventually([&] { return !cell_->mutex().is_locked(); }));
+  EXPECT_TRUE(run_blocking({cell_, slow_inputs(4)}));
+}
+
+// A run cancelled while it waits for the lock, then dropped as its job starts, gives the
+// lock back once (checked builds stop at a second unlock).
+TEST_P(CancellationTest, CancelledThenDroppedRunsGiveTheLockBackOnce) {
+  std::mt19937 random(7);
+  for (int i = 0; i < 300; ++i) {
+    cell_->mutex().lock();
+    std::optional task = run_async({cell_, slow_inputs(4)}, true);
+    task->cancel();
+    cell_->mutex().unlock();  // granted: its job finds it cancelled
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 50));
+    task.reset();
+    ASSERT_TRUE(eventually([&] { return !cell_->mutex().is_locked(); }));
+  }
   EXPECT_TRUE(run_blocking({cell_, slow_inputs(4)}));
 }
 

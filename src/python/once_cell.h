@@ -8,6 +8,7 @@
 //
 //   static GilOnceCell<PyObject*> cell;
 //   PyObject* const* cls = cell.get_or_init([]() -> std::optional<PyObject*> { ... });
+//   PyObject* f = kept_object(cell, [] { return PyObject_GetAttrString(m, "f"); });
 
 #include <Python.h>
 
@@ -53,5 +54,21 @@ class GilOnceCell {
   std::atomic<bool> filled_{false};
   std::optional<T> value_;
 };
+
+// The object in `cell`, made by `make` (a new reference, or null with a Python
+// exception set) on first use and kept for the life of the process; null with the
+// exception set while it cannot be made. Needs the GIL.
+template <class Make>
+PyObject* kept_object(GilOnceCell<PyObject*>& cell, Make make) {
+  PyObject* const* kept = cell.get_or_init([&]() -> std::optional<PyObject*> {
+    PyObject* made = make();
+    if (made == nullptr) return std::nullopt;
+    return made;
+  });
+  return kept == nullptr ? nullptr : *kept;
+}
+
+// A new weakref.WeakKeyDictionary.
+PyObject* new_weak_key_dictionary();
 
 }  // namespace quorlith::python

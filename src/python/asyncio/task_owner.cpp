@@ -3,6 +3,7 @@
 #include <atomic>
 #include <optional>
 
+#include "python/keys.h"
 #include "python/once_cell.h"
 #include "python/py_ref.h"
 
@@ -12,20 +13,15 @@ namespace {
 // Task -> number, forgotten with the task. Kept for the life of the process.
 PyObject* task_numbers() {
   static GilOnceCell<PyObject*> cell;
-  PyObject* const* made = cell.get_or_init([]() -> std::optional<PyObject*> {
-    PyRef weakref = PyRef::steal(PyImport_ImportModule("weakref"));
-    if (!weakref) return std::nullopt;
-    PyObject* numbers = PyObject_CallMethod(weakref.get(), "WeakKeyDictionary", nullptr);
-    if (numbers == nullptr) return std::nullopt;
-    return numbers;
-  });
-  return made == nullptr ? nullptr : *made;
+  return kept_object(cell, new_weak_key_dictionary);
 }
 
 std::optional<UseOwner> task_owner() {
-  PyRef module = PyRef::steal(PyImport_ImportModule("asyncio"));
-  if (!module) return std::nullopt;
-  PyRef task = PyRef::steal(PyObject_CallMethod(module.get(), "current_task", nullptr));
+  static GilOnceCell<PyObject*> cell;
+  PyObject* current_task =
+      kept_object(cell, [] { return module_attr("asyncio", "current_task").release(); });
+  if (current_task == nullptr) return std::nullopt;
+  PyRef task = PyRef::steal(PyObject_CallNoArgs(current_task));
   if (!task || task.get() == Py_None) return std::nullopt;
   PyObject* numbers = task_numbers();
   if (numbers == nullptr) return std::nullopt;

@@ -13,6 +13,7 @@
 #include "asyncs/worker_pool.h"
 #include "python/boundary.h"
 #include "python/gil.h"
+#include "python/keys.h"
 #include "python/once_cell.h"
 
 namespace quorlith::python::asyncio {
@@ -152,37 +153,19 @@ PyMethodDef resolve_suspension_def = {"_resolve_suspension", resolve_suspension,
 // Each kept for the life of the process.
 PyObject* resolve_callback() {
   static GilOnceCell<PyObject*> cell;
-  PyObject* const* made = cell.get_or_init([]() -> std::optional<PyObject*> {
-    PyObject* callback = PyCFunction_NewEx(&resolve_suspension_def, nullptr, nullptr);
-    if (callback == nullptr) return std::nullopt;
-    return callback;
-  });
-  return made == nullptr ? nullptr : *made;
+  return kept_object(cell,
+                     [] { return PyCFunction_NewEx(&resolve_suspension_def, nullptr, nullptr); });
 }
 
 PyObject* get_running_loop_function() {
   static GilOnceCell<PyObject*> cell;
-  PyObject* const* found = cell.get_or_init([]() -> std::optional<PyObject*> {
-    PyRef module = PyRef::steal(PyImport_ImportModule("asyncio"));
-    if (!module) return std::nullopt;
-    PyObject* function = PyObject_GetAttrString(module.get(), "get_running_loop");
-    if (function == nullptr) return std::nullopt;
-    return function;
-  });
-  return found == nullptr ? nullptr : *found;
+  return kept_object(cell, [] { return module_attr("asyncio", "get_running_loop").release(); });
 }
 
 // Loop -> the capsule of its channel, or None for a loop that cannot watch one.
 PyObject* loop_channels() {
   static GilOnceCell<PyObject*> cell;
-  PyObject* const* made = cell.get_or_init([]() -> std::optional<PyObject*> {
-    PyRef weakref = PyRef::steal(PyImport_ImportModule("weakref"));
-    if (!weakref) return std::nullopt;
-    PyObject* channels = PyObject_CallMethod(weakref.get(), "WeakKeyDictionary", nullptr);
-    if (channels == nullptr) return std::nullopt;
-    return channels;
-  });
-  return made == nullptr ? nullptr : *made;
+  return kept_object(cell, new_weak_key_dictionary);
 }
 
 // A new channel registered with `loop` and remembered for it; null when the loop

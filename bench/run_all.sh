@@ -69,6 +69,13 @@ fi
   echo "repetitions $runs"
 } >"$log/setup.txt"
 
+# Runs a benchmark into its log; a failure shows the log's end and stops the run.
+run() {
+  local out=$1
+  shift
+  "$@" >"$out" 2>&1 || { tail -20 "$out" >&2; echo "run_all: $1 failed (log $out)" >&2; exit 1; }
+}
+
 repeat=(--benchmark_repetitions="$runs" --benchmark_out_format=json)
 for name in demo bench; do
   path=$demo
@@ -76,19 +83,19 @@ for name in demo bench; do
   for threads in 1 4; do
     for program in tts streaming_synthesis; do
       echo "running $program on $name, $threads thread(s)" >&2
-      "$programs/bench_$program" --voice="$path" --threads="$threads" "${repeat[@]}" \
-        --benchmark_out="$log/$program-$name-t$threads.json" >"$log/$program-$name-t$threads.txt" 2>&1
+      run "$log/$program-$name-t$threads.txt" "$programs/bench_$program" --voice="$path" \
+        --threads="$threads" "${repeat[@]}" --benchmark_out="$log/$program-$name-t$threads.json"
     done
     echo "running asyncio_tts.py on $name, $threads thread(s)" >&2
-    "$python" "$here/bench/asyncio_tts.py" --rounds "$runs" --threads "$threads" "$path" \
-      >"$log/asyncio-$name-t$threads.txt" 2>&1
+    run "$log/asyncio-$name-t$threads.txt" "$python" "$here/bench/asyncio_tts.py" \
+      --rounds "$runs" --threads "$threads" "$path"
   done
   echo "running asyncio_tts.py --busy on $name" >&2
-  "$python" "$here/bench/asyncio_tts.py" --busy --rounds "$runs" "$path" >"$log/busy-$name.txt" 2>&1
+  run "$log/busy-$name.txt" "$python" "$here/bench/asyncio_tts.py" --busy --rounds "$runs" "$path"
 done
 echo "running voice_model_load" >&2
-"$programs/bench_voice_model_load" "$work/load/load_stored.qlm" "$work/load/load_deflated.qlm" \
-  "$voice" >"$log/voice_model_load.txt" 2>&1
+run "$log/voice_model_load.txt" "$programs/bench_voice_model_load" "$work/load/load_stored.qlm" \
+  "$work/load/load_deflated.qlm" "$voice"
 
 /usr/bin/python3 "$here/bench/summarize.py" "$log" | tee "$log/summary.txt"
 echo "logs in $log" >&2

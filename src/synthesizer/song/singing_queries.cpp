@@ -46,11 +46,11 @@ auto squeezed(Array output) -> Result<decltype(array_into_vec(std::move(output))
 
 // The run of a singing-teacher step (an empty result when there was nothing to run).
 template <class Flavour, class Array, class Check>
-auto run_teacher(PreparedRun run, CauseOr<Array> (*convert)(std::vector<OutputTensor>),
-                 Check check) {
+auto run_teacher(PreparedRun run, CauseOr<Array> (*convert)(std::vector<OutputTensor>), Check check,
+                 const char* note = nullptr) {
   using Checked = std::invoke_result_t<Check&, Array>;
   if (!run.cell) return Flavour::ready(Checked(typename Checked::value_type{}));
-  return run_operation<Flavour>(std::move(run.cell), std::move(run.inputs), {}, convert,
+  return run_operation<Flavour>(std::move(run.cell), std::move(run.inputs), {false, note}, convert,
                                 std::move(check));
 }
 
@@ -134,15 +134,15 @@ InFlavour<Flavour, Result<std::vector<float>>> predict_sing_f0(
 template <class Flavour>
 InFlavour<Flavour, Result<std::vector<float>>> predict_sing_volume(
     std::shared_ptr<const SynthesizerShared> shared, FrameNoteArrays frames, std::vector<float> f0,
-    StyleId style_id) {
+    StyleId style_id, const char* note = nullptr) {
   return Flavour::and_then(
       Flavour::start([shared = std::move(shared), frames = std::move(frames), f0 = std::move(f0),
                       style_id]() mutable {
         return prepare_volume(shared->status, std::move(frames), std::move(f0), style_id);
       }),
-      [](PreparedRun run) {
+      [note](PreparedRun run) {
         return run_teacher<Flavour>(std::move(run), convert_predict_sing_volume_output,
-                                    checked_volumes);
+                                    checked_volumes, note);
       });
 }
 
@@ -290,14 +290,9 @@ InFlavour<Flavour, Result<std::vector<float>>> create_sing_frame_volume(
                         query.f0.size() != total_frame_length(query.phonemes)};
       }),
       [shared = std::move(shared), style_id](Prepared prepared) {
-        const char* note = prepared.f0_differs ? kF0LengthNote : nullptr;
-        return Flavour::then(
-            predict_sing_volume<Flavour>(shared, std::move(prepared.frames), std::move(prepared.f0),
-                                         style_id),
-            [note](Result<std::vector<float>> volume) -> Result<std::vector<float>> {
-              if (!volume) return with_run_model_note(std::move(volume).error(), note);
-              return volume;
-            });
+        return predict_sing_volume<Flavour>(shared, std::move(prepared.frames),
+                                            std::move(prepared.f0), style_id,
+                                            prepared.f0_differs ? kF0LengthNote : nullptr);
       });
 }
 

@@ -99,13 +99,17 @@ RunResult collect_session_outputs(const std::vector<ValuePtr>& outputs) {
 
 namespace {
 
+// One run of the cell's session, its outputs collected; the caller holds the cell's lock.
+RunResult run_cell(SessionCell& cell, const NamedInputs& inputs) {
+  QL_TRY_ASSIGN(std::vector<ValuePtr> outputs,
+                run_session(cell.session(), inputs, cell.output_names()));
+  return collect_session_outputs(outputs);
+}
+
 // The run of a request whose cell this thread has locked; unlocks it.
 RunResult run_while_locked(RunRequest request) {
-  SessionCell& cell = *request.cell;
-  CellGuard guard(&cell);
-  QL_TRY_ASSIGN(std::vector<ValuePtr> outputs,
-                run_session(cell.session(), request.inputs, cell.output_names()));
-  return collect_session_outputs(outputs);
+  CellGuard guard(request.cell.get());
+  return run_cell(*request.cell, request.inputs);
 }
 
 }  // namespace
@@ -312,12 +316,9 @@ class PoolRun : public std::enable_shared_from_this<PoolRun> {
     stage_ = Stage::Running;
     if (!cancellable_) {
       lock.unlock();
-      RunResult result = [&]() -> RunResult {
+      RunResult result = [&] {
         const CoreLockMark held;  // the session lock, held by this run
-        QL_TRY_ASSIGN(
-            std::vector<ValuePtr> outputs,
-            run_session(request_.cell->session(), request_.inputs, request_.cell->output_names()));
-        return collect_session_outputs(outputs);
+        return run_cell(*request_.cell, request_.inputs);
       }();
       finish(std::move(result));
       return;

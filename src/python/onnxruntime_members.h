@@ -21,9 +21,11 @@
 #include "python/class_repr.h"
 #include "python/classes.h"
 #include "python/meta_records.h"
+#include "python/method_table.h"
 #include "python/module_attrs.h"
 #include "python/onnxruntime_constants.h"
 #include "python/operations.h"
+#include "python/refused_constructors.h"
 #include "python/return_values.h"
 #include "python/runtime_objects.h"
 
@@ -82,6 +84,21 @@ struct OnnxruntimeMembers {
     std::string debug = debug_text(*runtime);
     if (Frame::kFlavour == Flavour::Asyncio) debug = "Onnxruntime(" + debug + ")";
     return class_repr(flavour_name(Frame::kFlavour), kOnnxruntimeClassName, debug).release();
+  }
+
+  // The flavour's class, with its own `methods`.
+  static PyTypeObject* type(PyMethodDef* methods) {
+    static PyType_Slot slots[] = {
+        slot<onnxruntime_refused_new>(Py_tp_new),
+        {Py_tp_dealloc, reinterpret_cast<void*>(dealloc_instance<const Onnxruntime*>)},
+        slot<repr>(Py_tp_repr),
+        {Py_tp_methods, methods},
+        {0, nullptr},
+    };
+    static GilOnceCell<PyObject*> cell;
+    return class_type_object(
+        cell, {"builtins.Onnxruntime", "Onnxruntime($cls, *_args, **_kwargs)\n--\n\n",
+               sizeof(Instance<const Onnxruntime*>), true, slots});
   }
 
   // Adds the class with its six constants to the submodule. False with an error set.

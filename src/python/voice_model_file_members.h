@@ -29,6 +29,7 @@
 #include "python/method_table.h"
 #include "python/operations.h"
 #include "python/py_ref.h"
+#include "python/refused_constructors.h"
 
 namespace quorlith::python {
 
@@ -100,6 +101,22 @@ struct VoiceModelFileMembers {
   static PyGetSetDef* getters() {
     static PyGetSetDef table[] = {getter<id>("id"), getter<metas>("metas"), kEndOfGetters};
     return table;
+  }
+
+  // The flavour's class, with its own `methods`.
+  static PyTypeObject* type(PyMethodDef* methods) {
+    static PyType_Slot slots[] = {
+        slot<voice_model_file_refused_new>(Py_tp_new),
+        {Py_tp_dealloc, reinterpret_cast<void*>(dealloc_instance<VoiceModelFileObject>)},
+        slot<repr>(Py_tp_repr),
+        {Py_tp_methods, methods},
+        {Py_tp_getset, getters()},
+        {0, nullptr},
+    };
+    static GilOnceCell<PyObject*> cell;
+    return class_type_object(
+        cell, {"builtins.VoiceModelFile", "VoiceModelFile($cls, *_args, **_kwargs)\n--\n\n",
+               sizeof(Instance<VoiceModelFileObject>), true, slots});
   }
 };
 

@@ -13,7 +13,6 @@
 #include "python/asyncio/coroutine.h"
 #include "python/asyncio/pending_operation.h"
 #include "python/method_table.h"
-#include "python/refused_constructors.h"
 #include "python/voice_model_file_members.h"
 
 namespace quorlith::python::asyncio {
@@ -77,18 +76,7 @@ PyMethodDef methods[] = {
 }  // namespace
 
 PyTypeObject* voice_model_file_type() {
-  static PyType_Slot slots[] = {
-      slot<voice_model_file_refused_new>(Py_tp_new),
-      {Py_tp_dealloc, reinterpret_cast<void*>(dealloc_instance<VoiceModelFileObject>)},
-      slot<Members::repr>(Py_tp_repr),
-      {Py_tp_methods, methods},
-      {Py_tp_getset, Members::getters()},
-      {0, nullptr},
-  };
-  static GilOnceCell<PyObject*> cell;
-  return class_type_object(
-      cell, {"builtins.VoiceModelFile", "VoiceModelFile($cls, *_args, **_kwargs)\n--\n\n",
-             sizeof(Instance<VoiceModelFileObject>), true, slots});
+  return Members::type(methods);
 }
 
 }  // namespace quorlith::python::asyncio

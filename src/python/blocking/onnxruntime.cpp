@@ -6,7 +6,6 @@
 #include "python/blocking/call_frame.h"
 #include "python/method_table.h"
 #include "python/onnxruntime_members.h"
-#include "python/refused_constructors.h"
 
 namespace quorlith::python::blocking {
 namespace {
@@ -31,17 +30,7 @@ PyMethodDef methods[] = {
 }  // namespace
 
 PyTypeObject* onnxruntime_type() {
-  static PyType_Slot slots[] = {
-      slot<onnxruntime_refused_new>(Py_tp_new),
-      {Py_tp_dealloc, reinterpret_cast<void*>(dealloc_instance<const Onnxruntime*>)},
-      slot<Members::repr>(Py_tp_repr),
-      {Py_tp_methods, methods},
-      {0, nullptr},
-  };
-  static GilOnceCell<PyObject*> cell;
-  return class_type_object(cell,
-                           {"builtins.Onnxruntime", "Onnxruntime($cls, *_args, **_kwargs)\n--\n\n",
-                            sizeof(Instance<const Onnxruntime*>), true, slots});
+  return Members::type(methods);
 }
 
 }  // namespace quorlith::python::blocking

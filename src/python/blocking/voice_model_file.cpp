@@ -9,7 +9,6 @@
 #include "core/voice_model_flavours.h"
 #include "python/blocking/call_frame.h"
 #include "python/method_table.h"
-#include "python/refused_constructors.h"
 #include "python/return_values.h"
 #include "python/voice_model_file_members.h"
 
@@ -66,18 +65,7 @@ PyMethodDef methods[] = {
 }  // namespace
 
 PyTypeObject* voice_model_file_type() {
-  static PyType_Slot slots[] = {
-      slot<voice_model_file_refused_new>(Py_tp_new),
-      {Py_tp_dealloc, reinterpret_cast<void*>(dealloc_instance<VoiceModelFileObject>)},
-      slot<Members::repr>(Py_tp_repr),
-      {Py_tp_methods, methods},
-      {Py_tp_getset, Members::getters()},
-      {0, nullptr},
-  };
-  static GilOnceCell<PyObject*> cell;
-  return class_type_object(
-      cell, {"builtins.VoiceModelFile", "VoiceModelFile($cls, *_args, **_kwargs)\n--\n\n",
-             sizeof(Instance<VoiceModelFileObject>), true, slots});
+  return Members::type(methods);
 }
 
 }  // namespace quorlith::python::blocking

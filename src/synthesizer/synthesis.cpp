@@ -35,13 +35,7 @@ Result<TalkSynthesis> prepare_talk(const AudioQuery& query, bool enable_interrog
   return talk;
 }
 
-struct PreparedDecode {
-  SharedSessionCell cell;
-  CauseOr<NamedInputs> inputs;
-};
-
-Result<PreparedDecode> prepare_decode(const Status& status, DecoderFeature feature,
-                                      StyleId style_id) {
+Result<PreparedRun> prepare_decode(const Status& status, DecoderFeature feature, StyleId style_id) {
   QL_TRY_ASSIGN(ServingSession serving,
                 status.session_for<TalkDomain>(style_id, TalkOperation::Decode));
   const std::size_t n = feature.frame_count();
@@ -50,7 +44,7 @@ Result<PreparedDecode> prepare_decode(const Status& status, DecoderFeature featu
   PaddedDecoderFeature padded =
       pad_decoder_feature(ArrayF32::vector(std::move(feature.f0)), phoneme);
   const std::size_t rows = padded.f0.size();
-  return PreparedDecode{
+  return PreparedRun{
       std::move(serving.cell),
       make_decode_inputs({std::move(padded.f0).reshaped({rows, 1}), std::move(padded.phoneme),
                           make_speaker_id(serving.inner_voice_id.value)})};
@@ -92,9 +86,9 @@ InFlavour<Flavour, Result<std::vector<float>>> decode(
       Flavour::start([synth = std::move(synth), feature = std::move(feature), style_id]() mutable {
         return prepare_decode(synth->status, std::move(feature), style_id);
       }),
-      [cancellable](PreparedDecode run) {
-        return run_operation<Flavour>(std::move(run.cell), std::move(run.inputs), {cancellable},
-                                      convert_decode_output, without_margins);
+      [cancellable](PreparedRun run) {
+        return run_operation<Flavour>(std::move(run), {cancellable}, convert_decode_output,
+                                      without_margins);
       });
 }
 

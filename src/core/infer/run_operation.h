@@ -9,6 +9,7 @@
 //   return run_operation<Flavour>(std::move(serving.cell), make_decode_inputs({...}),
 //                                 {cancellable}, convert_decode_output,
 //                                 [](ArrayF32 wave) -> Result<std::vector<float>> { ... });
+//   return run_operation<Flavour>(std::move(prepared), {}, convert, check);  // a PreparedRun
 //
 // SingleTasked gives the checked Result on the calling thread; BlockingThreadPool a Task
 // whose conversion and check run on the pool thread the run completes on.
@@ -26,6 +27,13 @@
 #include "core/infer/session_run.h"
 
 namespace quorlith {
+
+// A run about to be made, as a road's first step leaves it: the session and the inputs
+// built for it.
+struct PreparedRun {
+  SharedSessionCell cell;
+  CauseOr<NamedInputs> inputs{NamedInputs{}};
+};
 
 struct RunSettings {
   // Worker-pool flavour: a run that abandoning the call stops (session_run.h).
@@ -50,6 +58,13 @@ auto run_operation(SharedSessionCell cell, CauseOr<NamedInputs> inputs, RunSetti
         if (!checked) return with_run_model_note(std::move(checked).error(), note);
         return checked;
       });
+}
+
+template <class Flavour, class Array, class Check>
+auto run_operation(PreparedRun run, RunSettings settings,
+                   CauseOr<Array> (*convert)(std::vector<OutputTensor>), Check check) {
+  return run_operation<Flavour>(std::move(run.cell), std::move(run.inputs), settings, convert,
+                                std::move(check));
 }
 
 }  // namespace quorlith

@@ -23,13 +23,6 @@ using asyncs::SingleTasked;
 constexpr const char* kF0LengthNote =
     "おそらく`f0`の長さが、`frame_length`の合計値と異なるためです";
 
-// A run about to be made: the session and the inputs built for it; no session when the
-// inputs are empty and only the style was looked up.
-struct PreparedRun {
-  SharedSessionCell cell;
-  CauseOr<NamedInputs> inputs{NamedInputs{}};
-};
-
 ArrayI64 batch(std::vector<std::int64_t> values) {
   return add_batch_axis(ArrayI64::vector(std::move(values)));
 }
@@ -50,8 +43,7 @@ auto run_teacher(PreparedRun run, CauseOr<Array> (*convert)(std::vector<OutputTe
                  const char* note = nullptr) {
   using Checked = std::invoke_result_t<Check&, Array>;
   if (!run.cell) return Flavour::ready(Checked(typename Checked::value_type{}));
-  return run_operation<Flavour>(std::move(run.cell), std::move(run.inputs), {false, note}, convert,
-                                std::move(check));
+  return run_operation<Flavour>(std::move(run), {false, note}, convert, std::move(check));
 }
 
 Result<PreparedRun> prepare_consonant_length(const Status& status, NoteFeatureArrays features,

@@ -17,16 +17,10 @@ using asyncs::BlockingThreadPool;
 using asyncs::InFlavour;
 using asyncs::SingleTasked;
 
-struct PreparedRender {
-  SharedSessionCell cell;
-  CauseOr<NamedInputs> inputs;
-};
-
-Result<PreparedRender> prepare_render(const Status& status, ArrayF32 spec, StyleId style_id) {
+Result<PreparedRun> prepare_render(const Status& status, ArrayF32 spec, StyleId style_id) {
   QL_TRY_ASSIGN(ServingSession serving, status.session_for<StreamingTalkDomain>(
                                             style_id, StreamingTalkOperation::RenderAudioSegment));
-  return PreparedRender{std::move(serving.cell),
-                        make_render_audio_segment_inputs({std::move(spec)})};
+  return PreparedRun{std::move(serving.cell), make_render_audio_segment_inputs({std::move(spec)})};
 }
 
 // The rows of the range with their context.
@@ -75,9 +69,8 @@ InFlavour<Flavour, Result<ArrayF32>> render_audio_segment(
           [synthesizer = std::move(synthesizer), spec = std::move(spec), style_id]() mutable {
             return prepare_render(synthesizer->status, std::move(spec), style_id);
           }),
-      [](PreparedRender run) {
-        return run_operation<Flavour>(std::move(run.cell), std::move(run.inputs), {},
-                                      convert_render_audio_segment_output,
+      [](PreparedRun run) {
+        return run_operation<Flavour>(std::move(run), {}, convert_render_audio_segment_output,
                                       [](ArrayF32 wave) -> Result<ArrayF32> { return wave; });
       });
 }

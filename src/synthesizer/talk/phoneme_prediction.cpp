@@ -31,12 +31,6 @@ Result<ServingSession> serving_session(const Status& status, StyleId style_id,
   return status.session_for<StreamingTalkDomain>(style_id, streaming);
 }
 
-// A run about to be made: the session and the inputs built for it.
-struct PreparedRun {
-  SharedSessionCell cell;
-  CauseOr<NamedInputs> inputs;
-};
-
 // A shorter output than the input would leave phonemes or moras without a value.
 Result<void> ensure_output_length(const char* operation, std::size_t actual, std::size_t expected) {
   if (actual >= expected) return ok();
@@ -171,7 +165,7 @@ InFlavour<Flavour, Result<std::vector<PositiveFinite>>> predict_duration(
       }),
       [phonemes](PreparedRun run) {
         return run_operation<Flavour>(
-            std::move(run.cell), std::move(run.inputs), {}, convert_predict_duration_output,
+            std::move(run), {}, convert_predict_duration_output,
             [phonemes](ArrayF32 output) { return checked_durations(std::move(output), phonemes); });
       });
 }
@@ -186,7 +180,7 @@ InFlavour<Flavour, Result<std::vector<float>>> predict_intonation(
       }),
       [vowels](PreparedRun run) {
         return run_operation<Flavour>(
-            std::move(run.cell), std::move(run.inputs), {}, convert_predict_intonation_output,
+            std::move(run), {}, convert_predict_intonation_output,
             [vowels](ArrayF32 output) { return checked_intonation(std::move(output), vowels); });
       });
 }

@@ -32,7 +32,6 @@
 #include "python/asyncio/pending_operation.h"
 #include "python/asyncio/task_owner.h"
 #include "python/closable.h"
-#include "python/gil.h"
 #include "python/py_ref.h"
 
 namespace quorlith::python::asyncio {
@@ -97,13 +96,8 @@ class AsyncClose final : public PendingOperation {
         return true;
       }));
     }
-    std::optional<bool> released;
-    {
-      ReleaseGil unlocked;
-      released = release_->poll(std::move(wake));
-      if (released) release_.reset();
-    }
-    if (!released) return PollResult::pending();
+    if (!release_->poll(std::move(wake))) return PollResult::pending();
+    release_.reset();
     return done();
   }
 

@@ -186,7 +186,7 @@ struct Frame {
     auto operation = std::make_unique<TaskOperation<T>>(
         PyRef::borrow(self),
         [payload = *payload, request = std::move(request)]() mutable -> std::optional<Opened<T>> {
-          ReleaseGil unlocked;  // as in under_read
+          ReleaseGil unlocked;  // its start may wait for core locks
           return Opened<T>{nullptr, Op::template run<Frame>(payload, std::move(request))};
         },
         [payload = *payload](T outcome) { return Op::to_python(payload, std::move(outcome)); });

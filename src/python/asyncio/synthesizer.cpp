@@ -80,13 +80,9 @@ class LoadVoiceModelOperation final : public PendingOperation {
       synthesizer_read_.emplace(std::move(*synthesizer));
       file_read_.emplace(std::move(*file));
     }
-    std::optional<Result<void>> loaded;
-    {
-      ReleaseGil unlocked;
-      loaded = task_->poll(std::move(wake));
-      if (loaded) task_.reset();
-    }
+    std::optional<Result<void>> loaded = task_->poll(std::move(wake));
     if (!loaded) return PollResult::pending();
+    task_.reset();
     synthesizer_read_.reset();
     PyObject* converted = none_or_raise(*loaded);
     file_read_.reset();

@@ -1,9 +1,6 @@
 #include "asyncs/worker_pool.h"
 
-#include <pthread.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <system_error>
 #include <thread>
@@ -18,10 +15,6 @@ namespace {
 std::size_t clamp_thread_limit(std::size_t limit) {
   return std::clamp(limit, kMinThreadLimit, kMaxThreadLimit);
 }
-
-std::atomic<WorkerPool*> shared_pool{nullptr};
-// The pool whose lock the forking thread took (forks take turns on that lock).
-WorkerPool* locked_for_fork = nullptr;
 
 }  // namespace
 
@@ -48,40 +41,21 @@ WorkerPool::WorkerPool(std::size_t thread_limit)
 
 WorkerPool& WorkerPool::shared() {
   static WorkerPool* const pool = [] {
-    if (const int error =
-            pthread_atfork(&prepare_fork, &after_fork_in_parent, &after_fork_in_child)) {
-      throw std::system_error(error, std::generic_category(), "pthread_atfork");
-    }
     auto* made = new WorkerPool();
-    shared_pool.store(made, std::memory_order_release);
+    ForkGuard<WorkerPool>::install(made);
     return made;
   }();
   return *pool;
 }
 
-// The forking thread holds the lock across fork(), so the child finds the pool whole,
-// not halfway through a change by a thread it lacks. The child then forgets the
-// parent's threads, with their wake-ups.
-void WorkerPool::prepare_fork() noexcept {
-  WorkerPool* pool = shared_pool.load(std::memory_order_acquire);
-  if (pool != nullptr) pool->mutex_.lock();
-  locked_for_fork = pool;
-}
-
-void WorkerPool::after_fork_in_parent() noexcept {
-  if (WorkerPool* pool = std::exchange(locked_for_fork, nullptr)) pool->mutex_.unlock();
-}
-
-void WorkerPool::after_fork_in_child() noexcept {
-  WorkerPool* pool = std::exchange(locked_for_fork, nullptr);
-  if (pool == nullptr) return;
-  // The queued jobs may hold anything of the parent's, locks of its vanished threads
-  // among them: set aside, not run nor destroyed.
-  pool->parents_jobs_.splice(pool->parents_jobs_.end(), pool->jobs_);
-  pool->idle_.clear();
-  pool->threads_ = 0;
-  pool->starting_ = 0;
-  pool->mutex_.unlock();
+// In a child of fork(), under the lock: the queued jobs may hold anything of the
+// parent's, locks of its vanished threads among them, so they are set aside, not run
+// nor destroyed.
+void WorkerPool::forget_parent_threads() noexcept {
+  parents_jobs_.splice(parents_jobs_.end(), jobs_);
+  idle_.clear();
+  threads_ = 0;
+  starting_ = 0;
 }
 
 bool WorkerPool::set_thread_limit(std::size_t limit) {

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "asyncs/core_mutex.h"
+#include "asyncs/fork_guard.h"
 #include "asyncs/task.h"
 
 namespace quorlith::asyncs {
@@ -147,11 +148,11 @@ class WorkerPool {
 
   void work(Worker& self);
 
-  // Around fork(): the shared pool's lock is held across it, and the child forgets the
-  // parent's threads.
-  static void prepare_fork() noexcept;
-  static void after_fork_in_parent() noexcept;
-  static void after_fork_in_child() noexcept;
+  // Around fork() (fork_guard.h): the shared pool's lock is held across it, and the
+  // child forgets the parent's threads, with their wake-ups.
+  friend class ForkGuard<WorkerPool>;
+  CoreMutex& fork_mutex() noexcept { return mutex_; }
+  void forget_parent_threads() noexcept;
 
   mutable CoreMutex mutex_;
   // Jobs no worker has taken yet. Never while a worker is idle.

@@ -1,16 +1,13 @@
 #include "core/infer/deferred_release.h"
 
-#include <pthread.h>
-
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <utility>
 
 #include "asyncs/core_mutex.h"
+#include "asyncs/fork_guard.h"
 
 namespace quorlith {
 namespace {
@@ -21,12 +18,8 @@ class Releaser {
  public:
   static Releaser& instance() {
     static Releaser* const releaser = [] {
-      if (const int error =
-              pthread_atfork(&prepare_fork, &after_fork_in_parent, &after_fork_in_child)) {
-        throw std::system_error(error, std::generic_category(), "pthread_atfork");
-      }
       auto* made = new Releaser();  // lives as long as the process
-      current.store(made, std::memory_order_release);
+      asyncs::ForkGuard<Releaser>::install(made);
       return made;
     }();
     return *releaser;
@@ -68,24 +61,10 @@ class Releaser {
     }
   }
 
-  static void prepare_fork() noexcept {
-    Releaser* releaser = current.load(std::memory_order_acquire);
-    if (releaser != nullptr) releaser->mutex_.lock();
-    locked_for_fork = releaser;
-  }
-  static void after_fork_in_parent() noexcept {
-    if (Releaser* releaser = std::exchange(locked_for_fork, nullptr)) releaser->mutex_.unlock();
-  }
+  friend class asyncs::ForkGuard<Releaser>;
+  CoreMutex& fork_mutex() noexcept { return mutex_; }
   // The parent's thread is gone; its line, with what it still held, is left as it is.
-  static void after_fork_in_child() noexcept {
-    Releaser* releaser = std::exchange(locked_for_fork, nullptr);
-    if (releaser == nullptr) return;
-    releaser->line_ = nullptr;
-    releaser->mutex_.unlock();
-  }
-
-  static inline std::atomic<Releaser*> current{nullptr};
-  static inline Releaser* locked_for_fork = nullptr;
+  void forget_parent_threads() noexcept { line_ = nullptr; }
 
   CoreMutex mutex_;
   Line* line_ = nullptr;

@@ -95,9 +95,10 @@ class CoroutineRead {
 // of the cell taken at the first await; `finish` converts the value with the GIL after
 // the use is given back.
 template <class T, class Start>
-std::unique_ptr<TaskOperation<T>> under_read(PyObject* self, std::shared_ptr<SynthesizerCell> cell,
-                                             Start start,
-                                             typename TaskOperation<T>::Finish finish) {
+std::unique_ptr<TaskOperation<T>> operation_under_read(PyObject* self,
+                                                       std::shared_ptr<SynthesizerCell> cell,
+                                                       Start start,
+                                                       typename TaskOperation<T>::Finish finish) {
   return std::make_unique<TaskOperation<T>>(
       PyRef::borrow(self),
       [cell = std::move(cell), start = std::move(start)]() mutable -> std::optional<Opened<T>> {
@@ -145,7 +146,7 @@ struct Frame {
     using T = typename TaskValue<decltype(Op::template run<Frame>(
         std::declval<const SynthesizerCore&>(), std::declval<Request>()))>::type;
     return make_coroutine(Op::kClassName, Op::kName,
-                          under_read<T>(
+                          operation_under_read<T>(
                               self, *cell,
                               [request = std::move(request)](const SynthesizerCore& core) mutable {
                                 return Op::template run<Frame>(core, std::move(request));

@@ -144,7 +144,7 @@ PyObject* Frame::streaming_synthesis(PyObject* self, const FastArgs& call) {
       return std::shared_ptr<const SynthesizerShared>(core.synthesizer.shared());
     });
     if (!shared) return std::nullopt;
-    ReleaseGil unlocked;  // its first steps run here, as in under_read
+    ReleaseGil unlocked;  // its first steps run here, as in operation_under_read
     Pool::StepsHere here;
     return Opened<Made>{nullptr,
                         StreamingSynthesis::run<Pool>(std::move(*shared), std::move(request))};
